@@ -1,0 +1,152 @@
+// The embedded database engine's C++ API: the only header that layers above the
+// engine include. It runs Oracle-dialect SQL and PL/SQL on SQLite storage.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace kdb {
+
+// An Oracle error: `code` is the ORA number (942 for ORA-00942), `what()` the full
+// Oracle text, for instance "ORA-00942: table or view does not exist". PL/SQL errors
+// carry their whole stack ("ORA-20001: x\nORA-06512: at line 3").
+class Error : public std::runtime_error {
+public:
+    Error(int code, const std::string& text);
+    int code() const noexcept { return code_; }
+
+private:
+    int code_;
+};
+
+// Builds an Error from its code and message: Error(942, ...) reads
+// "ORA-00942: table or view does not exist" when `message` is empty.
+Error oraError(int code, std::string_view message = {});
+
+using Blob = std::vector<std::uint8_t>;
+
+// Dates are day serials: days since 1899-12-30, the fraction is the time of day.
+struct Date {
+    double serial = 0;
+    bool operator==(const Date&) const = default;
+};
+
+// One SQL value. An empty text is NULL, as in Oracle: Value(std::string()) is null.
+class Value {
+public:
+    enum class Kind { Null, Number, Text, Date, Blob };
+
+    Value() = default;
+    Value(double n) : v_(n) {}
+    Value(int n) : v_(static_cast<double>(n)) {}
+    Value(long long n) : v_(static_cast<double>(n)) {}
+    Value(std::string s);
+    Value(const char* s) : Value(std::string(s)) {}
+    Value(Date d) : v_(d) {}
+    Value(Blob b) : v_(std::move(b)) {}
+    static Value date(double serial) { return Value(Date{serial}); }
+
+    Kind kind() const noexcept { return static_cast<Kind>(v_.index()); }
+    bool isNull() const noexcept { return v_.index() == 0; }
+    double number() const;              // Number or Date serial; text is converted (ORA-01722)
+    const std::string& text() const;    // only for Kind::Text
+    double dateSerial() const;          // only for Kind::Date
+    const Blob& blob() const;           // only for Kind::Blob
+    std::string toString() const;       // Oracle's default conversion to text; "" for NULL
+
+    bool operator==(const Value&) const = default;
+
+private:
+    std::variant<std::monostate, double, std::string, Date, Blob> v_;
+};
+
+enum class ColumnType { Unknown, Number, Varchar2, Char, Date, Clob, Blob };
+
+struct ColumnInfo {
+    std::string name;          // as Oracle names it: unquoted identifiers in upper case
+    ColumnType type = ColumnType::Unknown;
+    int size = 0;              // VARCHAR2(n) / CHAR(n) length; 0 when unknown
+};
+
+class Session;
+
+// A prepared statement: SQL, a PL/SQL block or DDL. Binds are by name, case ignored
+// (":1" is the name "1"). After execute() a query is positioned before its first row.
+class Statement {
+public:
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    const std::vector<std::string>& paramNames() const; // upper case, first-appearance order
+    void bind(std::string_view name, const Value& value);
+    void clearBindings();
+    void execute();
+    bool fetch();                                  // next row; false at the end
+    bool isQuery() const;
+    const std::vector<ColumnInfo>& columns() const;
+    const Value& value(std::size_t column) const;  // of the current row
+    long long rowsAffected() const;
+    Value boundValue(std::string_view name) const; // OUT / IN OUT value after a PL/SQL block
+
+    struct Impl;
+
+private:
+    friend class Session;
+    explicit Statement(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+// One signed-in connection. Statements autocommit unless begin() started a transaction.
+class Session {
+public:
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    std::unique_ptr<Statement> prepare(std::string_view sql);
+    // Prepares, binds the given values by name, executes; returns the rows affected.
+    long long execute(std::string_view sql,
+                      const std::vector<std::pair<std::string, Value>>& binds = {});
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const;
+    const std::string& user() const; // upper case
+
+    struct Impl;
+    Impl& impl() { return *impl_; }
+
+private:
+    friend class Database;
+    explicit Session(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+// A database is a directory: main.db plus one file per schema, attached by name.
+class Database : public std::enable_shared_from_this<Database> {
+public:
+    // Creates an empty database with the administrative user SYSTEM.
+    static std::shared_ptr<Database> create(const std::filesystem::path& dir,
+                                            std::string_view systemPassword);
+    static std::shared_ptr<Database> open(const std::filesystem::path& dir);
+    ~Database();
+
+    // ORA-01017 for an unknown user or a wrong password.
+    std::unique_ptr<Session> connect(std::string_view user, std::string_view password);
+    const std::filesystem::path& path() const;
+
+    struct Impl;
+
+private:
+    explicit Database(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace kdb
