@@ -1,0 +1,72 @@
+// The storage seam: the one place that knows which database library runs the
+// translated SQL. Everything above it speaks kdb::Value and these interfaces.
+#pragma once
+
+#include "engine/kdb.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kdb::backend {
+
+// Why the storage refused a statement, so the session can say it in Oracle's words.
+enum class FailureKind { Syntax, NoTable, NoColumn, Unique, NotNull, Check, Busy, TooBig, Other };
+
+class Failure : public std::runtime_error {
+public:
+    Failure(FailureKind kind, std::string detail)
+        : std::runtime_error(detail), kind_(kind), detail_(std::move(detail)) {}
+    FailureKind kind() const noexcept { return kind_; }
+    // The object the storage named: a table, "TABLE.COLUMN" list, a column...
+    const std::string& detail() const noexcept { return detail_; }
+
+private:
+    FailureKind kind_;
+    std::string detail_;
+};
+
+// A prepared statement of the storage. Parameters and columns count from 0.
+class Cursor {
+public:
+    virtual ~Cursor() = default;
+    virtual int parameterCount() const = 0;
+    virtual std::string parameterName(int index) const = 0; // as written, e.g. ":NAME"; "" when anonymous
+    virtual void bind(int index, const Value& value) = 0;
+    virtual void clearBindings() = 0;
+    virtual void reset() = 0;
+    virtual bool step() = 0; // true while a row is available
+    virtual int columnCount() const = 0;
+    virtual std::string columnName(int column) const = 0;
+    virtual std::string columnDeclaredType(int column) const = 0; // "" for expressions
+    // The current row's value; `asDate` turns a number into a Date.
+    virtual Value column(int column, bool asDate) const = 0;
+    virtual bool readOnly() const = 0;
+};
+
+// A scalar function the storage calls back; arguments arrive as Values (dates as numbers).
+using ScalarFunction = std::function<Value(const std::vector<Value>&)>;
+
+// One connection to the storage.
+class Connection {
+public:
+    virtual ~Connection() = default;
+    virtual void execute(std::string_view script) = 0;
+    virtual std::unique_ptr<Cursor> prepare(std::string_view sql) = 0;
+    virtual void attach(const std::filesystem::path& file, std::string_view schema) = 0;
+    virtual bool isAttached(std::string_view schema) = 0;
+    virtual long long changes() = 0;
+    virtual bool inTransaction() = 0;
+    // `arguments` -1 accepts any count. Deterministic functions may be factored out by the planner.
+    virtual void defineFunction(const std::string& name, int arguments, ScalarFunction function,
+                                bool deterministic) = 0;
+};
+
+// Opens (creating when missing) a SQLite file in WAL mode with a busy timeout.
+std::unique_ptr<Connection> openSqlite(const std::filesystem::path& file, int busyTimeoutMs);
+
+} // namespace kdb::backend

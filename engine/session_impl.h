@@ -1,0 +1,100 @@
+// The inside of kdb::Session, as the procedural half of the engine sees it: it runs
+// SQL inside the same connection and transaction, keeps per-session state and gives
+// the clock and the storage connection for catalogue tables.
+#pragma once
+
+#include "engine/backend/backend.h"
+#include "engine/kdb.h"
+#include "engine/statement_impl.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kdb {
+
+struct DatabaseState;
+
+struct Session::Impl {
+    Impl(std::shared_ptr<DatabaseState> database, std::unique_ptr<backend::Connection> connection,
+         std::string user);
+    ~Impl();
+
+    // Any statement: PL/SQL texts go to the procedural half, the rest to the SQL half.
+    std::unique_ptr<Statement::Impl> prepare(std::string_view text);
+    // Plain SQL only (SELECT, DML, DDL), never routed to the procedural half.
+    std::unique_ptr<Statement::Impl> prepareSql(std::string_view sql);
+    // Prepares, binds by name, executes; returns the rows affected.
+    long long executeSql(std::string_view sql,
+                         const std::vector<std::pair<std::string, Value>>& binds = {});
+    // Runs a query with binds and returns its first row, or nothing when it has none.
+    std::vector<Value> queryRow(std::string_view sql,
+                                const std::vector<std::pair<std::string, Value>>& binds = {});
+
+    const std::string& user() const { return user_; } // upper case
+    bool isAdministrator() const { return user_ == "SYSTEM"; }
+
+    // Transactions. Without begin() every statement commits on its own. COMMIT and
+    // ROLLBACK of a PL/SQL block call commit()/rollback(): they end the transaction,
+    // including one the block's statement scope opened, and a new one starts at once
+    // for the rest of that block.
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return explicitTransaction_; }
+
+    // A failed statement changes nothing: every statement runs inside a scope that
+    // rolls back what it did unless done() is called. `writes` begins an autocommit
+    // transaction as an immediate one, so two writers never deadlock on an upgrade.
+    class StatementScope {
+    public:
+        StatementScope(Impl& session, bool writes);
+        ~StatementScope();
+        StatementScope(const StatementScope&) = delete;
+        StatementScope& operator=(const StatementScope&) = delete;
+        void done(); // keeps the changes (and commits them when the session autocommits)
+
+    private:
+        Impl& session_;
+        std::string savepoint_;
+        bool finished_ = false;
+    };
+
+    // The current date and time as a day serial (local time).
+    double sysdate() const;
+    // NEXT_DAY's day numbers follow the territory: Brazil counts 1 = Sunday.
+    const std::string& territory() const { return territory_; }
+
+    // The storage connection, for the catalogue tables of the procedural half.
+    backend::Connection& connection() { return *connection_; }
+    DatabaseState& database() { return *database_; }
+
+    // Roles enabled in this session (upper case); the procedural half fills it on
+    // SET ROLE and reads it for grants.
+    std::vector<std::string> enabledRoles;
+    // Per-session state of the procedural half (package variables...).
+    std::shared_ptr<void> plsqlState;
+
+    // For the engine's own use.
+    void attachSchema(const std::string& schema);
+    void ensureSchemasAttached();
+    int activeScopes() const { return static_cast<int>(scopes_.size()); }
+
+private:
+    friend class StatementScope;
+    void restartScopes();
+
+    std::shared_ptr<DatabaseState> database_;
+    std::unique_ptr<backend::Connection> connection_;
+    std::string user_;
+    std::string territory_ = "BRAZIL";
+    bool explicitTransaction_ = false;
+    bool autoTransaction_ = false; // opened by an outermost StatementScope
+    std::vector<std::string> scopes_;
+    int savepointCounter_ = 0;
+    long long schemaGeneration_ = -1;
+};
+
+} // namespace kdb
