@@ -1,0 +1,130 @@
+#include "platform/ui/application.h"
+
+#include "platform/ui/dialogs.h"
+#include "platform/ui/form.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace ui {
+
+namespace {
+int qtArgc = 1;
+char qtArg0[] = "keran";
+char* qtArgv[] = {qtArg0, nullptr};
+
+QString describe(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+} // namespace
+
+Application& Application::instance() {
+    static Application* app = new Application(); // lives until the process ends
+    return *app;
+}
+
+Application::Application() {
+    if (QCoreApplication::instance() == nullptr) {
+        ownQt_ = std::make_unique<QApplication>(qtArgc, qtArgv);
+    } else if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        throw std::logic_error("the host runs a Qt application without widgets");
+    }
+}
+
+Application::~Application() = default;
+
+void Application::setExceptionHandler(ExceptionHandler handler) { handler_ = std::move(handler); }
+
+void Application::handleException(std::exception_ptr error) {
+    if (handler_) {
+        try {
+            handler_(error);
+            return;
+        } catch (...) {
+            // The handler itself failed: fall back to the plain error box below.
+            error = std::current_exception();
+        }
+    }
+    Dialogs::error(describe(error));
+}
+
+void Application::processMessages() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+void Application::own(QWidget* window) {
+    if (window != nullptr)
+        owned_.emplace_back(window);
+}
+
+void Application::release(QWidget* window) {
+    if (window == nullptr)
+        return;
+    std::erase_if(owned_, [window](const QPointer<QWidget>& w) { return w.isNull() || w == window; });
+    if (auto* form = dynamic_cast<Form*>(window))
+        form->Release();
+    else
+        delete window;
+}
+
+void Application::releaseAll() {
+    auto windows = std::move(owned_);
+    owned_.clear();
+    for (auto& w : windows)
+        if (!w.isNull())
+            release(w.data());
+}
+
+std::vector<QWidget*> Application::ownedWindows() const {
+    std::vector<QWidget*> out;
+    for (const auto& w : owned_)
+        if (!w.isNull())
+            out.push_back(w.data());
+    return out;
+}
+
+void Application::setModalDriver(ModalDriver driver) { driver_ = std::move(driver); }
+
+int Application::showModal(Form& form) {
+    if (driver_) {
+        QPointer<Form> guard(&form);
+        ModalDriver driver = driver_;
+        QTimer::singleShot(0, &form, [guard, driver] {
+            if (!guard.isNull())
+                driver(*guard);
+        });
+    } else if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        // Nobody could ever answer this window: refuse instead of hanging.
+        throw std::logic_error("modal window \"" + form.windowTitle().toStdString() +
+                               "\" shown without a driver");
+    }
+    return form.execModal();
+}
+
+QWidget* Application::handle() {
+    if (!handle_)
+        handle_ = std::make_unique<QWidget>();
+    return handle_.get();
+}
+
+bool guarded(const std::function<void()>& fn) {
+    try {
+        fn();
+        return true;
+    } catch (...) {
+        Application::instance().handleException(std::current_exception());
+        return false;
+    }
+}
+
+} // namespace ui

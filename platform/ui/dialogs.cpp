@@ -1,0 +1,142 @@
+#include "platform/ui/dialogs.h"
+
+#include "platform/ui/application.h"
+#include "platform/ui/language.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace ui {
+
+namespace {
+Dialogs::Driver& driver() {
+    static Dialogs::Driver d;
+    return d;
+}
+
+struct ButtonTexts {
+    const char *yes, *no, *ok, *cancel;
+};
+
+ButtonTexts buttonTexts(int language) {
+    switch (language) {
+    case Spanish:
+        return {"&Sí", "&No", "OK", "Cancelar"};
+    case English:
+        return {"&Yes", "&No", "OK", "Cancel"};
+    default:
+        return {"&Sim", "&Não", "OK", "Cancela"};
+    }
+}
+
+int showReal(const Box& box, int language) {
+    Application::instance(); // a box needs the Qt application
+    QMessageBox mb;
+    mb.setWindowTitle(box.caption);
+    mb.setText(box.text);
+    switch (box.kind) {
+    case BoxKind::Warning:
+        mb.setIcon(QMessageBox::Warning);
+        break;
+    case BoxKind::Information:
+        mb.setIcon(QMessageBox::Information);
+        break;
+    case BoxKind::Confirmation:
+        mb.setIcon(QMessageBox::Question);
+        break;
+    case BoxKind::Error:
+        mb.setIcon(QMessageBox::Critical);
+        break;
+    }
+    const ButtonTexts t = buttonTexts(language);
+    QAbstractButton* yes = nullptr;
+    QAbstractButton* no = nullptr;
+    QAbstractButton* cancel = nullptr;
+    QAbstractButton* ok = nullptr;
+    switch (box.buttons) {
+    case BoxButtons::Ok:
+        ok = mb.addButton(QString::fromUtf8(t.ok), QMessageBox::AcceptRole);
+        mb.setEscapeButton(ok);
+        break;
+    case BoxButtons::YesNo:
+        yes = mb.addButton(QString::fromUtf8(t.yes), QMessageBox::YesRole);
+        no = mb.addButton(QString::fromUtf8(t.no), QMessageBox::NoRole);
+        mb.setEscapeButton(no);
+        break;
+    case BoxButtons::YesNoCancel:
+        yes = mb.addButton(QString::fromUtf8(t.yes), QMessageBox::YesRole);
+        no = mb.addButton(QString::fromUtf8(t.no), QMessageBox::NoRole);
+        cancel = mb.addButton(QString::fromUtf8(t.cancel), QMessageBox::RejectRole);
+        mb.setEscapeButton(cancel);
+        break;
+    }
+    mb.exec();
+    QAbstractButton* clicked = mb.clickedButton();
+    if (clicked != nullptr && clicked == yes)
+        return mrYes;
+    if (clicked != nullptr && clicked == no)
+        return mrNo;
+    if (clicked != nullptr && clicked == ok)
+        return mrOk;
+    return box.buttons == BoxButtons::YesNo ? mrNo : mrCancel;
+}
+} // namespace
+
+QString Dialogs::caption(BoxKind kind, int language) {
+    static const Texts captions[] = {
+        {"Advertência", "Advertencia", "Warning"},
+        {"Informação", "Información", "Information"},
+        {"Confirmação", "Confirmación", "Confirm"},
+        {"Erro", "Error", "Error"},
+    };
+    return captions[static_cast<int>(kind)].in(language);
+}
+
+int Dialogs::show(BoxKind kind, BoxButtons buttons, const QString& text) {
+    const int language = mainLanguageSource().activeLanguage();
+    Box box{kind, buttons, caption(kind, language), text};
+    if (driver())
+        return driver()(box);
+    return showReal(box, language);
+}
+
+void Dialogs::warning(const QString& text) { show(BoxKind::Warning, BoxButtons::Ok, text); }
+void Dialogs::information(const QString& text) { show(BoxKind::Information, BoxButtons::Ok, text); }
+void Dialogs::error(const QString& text) { show(BoxKind::Error, BoxButtons::Ok, text); }
+int Dialogs::confirm(const QString& text) { return show(BoxKind::Confirmation, BoxButtons::YesNo, text); }
+int Dialogs::confirmCancel(const QString& text) {
+    return show(BoxKind::Confirmation, BoxButtons::YesNoCancel, text);
+}
+
+Dialogs::Driver Dialogs::setDriver(Driver d) {
+    Driver previous = std::move(driver());
+    driver() = std::move(d);
+    return previous;
+}
+
+DialogScript::DialogScript(std::vector<int> answers) : answers_(answers.begin(), answers.end()) {
+    previous_ = Dialogs::setDriver([this](const Box& box) {
+        boxes_.push_back(box);
+        if (box.buttons == BoxButtons::Ok)
+            return static_cast<int>(mrOk);
+        if (answers_.empty()) {
+            ++unanswered_;
+            return static_cast<int>(box.buttons == BoxButtons::YesNo ? mrNo : mrCancel);
+        }
+        int answer = answers_.front();
+        answers_.pop_front();
+        return answer;
+    });
+}
+
+DialogScript::~DialogScript() { Dialogs::setDriver(std::move(previous_)); }
+
+QStringList DialogScript::texts() const {
+    QStringList out;
+    for (const auto& b : boxes_)
+        out << b.text;
+    return out;
+}
+
+} // namespace ui

@@ -1,0 +1,176 @@
+#include "platform/ui/form.h"
+
+#include "platform/ui/controls.h"
+#include "platform/ui/grid.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace ui {
+
+Form::Form(QWidget* parent) : QDialog(parent) {
+    Application::instance();
+    setFont(windowFont());
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    qApp->installEventFilter(this);
+}
+
+Form::~Form() { qApp->removeEventFilter(this); }
+
+int Form::ShowModal() { return Application::instance().showModal(*this); }
+
+void Form::Show() {
+    show();
+    raise();
+    activateWindow();
+}
+
+int Form::execModal() {
+    modalResult_ = mrNone;
+    inModal_ = true;
+    QDialog::exec();
+    inModal_ = false;
+    return modalResult_ == mrNone ? mrCancel : modalResult_;
+}
+
+void Form::Close() {
+    if (!isVisible())
+        return;
+    if (modalResult_ == mrNone && inModal_)
+        modalResult_ = mrCancel;
+    QWidget::close();
+}
+
+void Form::SetModalResult(int result) {
+    modalResult_ = result;
+    if (result != mrNone && isVisible())
+        QWidget::close();
+}
+
+void Form::done(int result) {
+    // Qt's own paths (Esc in a dialog, accept/reject) take the window's close protocol.
+    SetModalResult(result == QDialog::Accepted ? mrOk : mrCancel);
+}
+
+void Form::closeEvent(QCloseEvent* event) {
+    CloseAction action = CloseAction::Hide;
+    bool ok = !OnClose || guarded([&] { OnClose(this, action); });
+    if (!ok || action == CloseAction::None) {
+        modalResult_ = mrNone;
+        event->ignore();
+        return;
+    }
+    if (inModal_ && modalResult_ == mrNone)
+        modalResult_ = mrCancel;
+    event->accept();
+    QDialog::done(modalResult_);
+}
+
+void Form::Release() {
+    if (!destroyed_) {
+        destroyed_ = true;
+        if (OnDestroy)
+            guarded([&] { OnDestroy(this); });
+    }
+    delete this;
+}
+
+QWidget* Form::ActiveControl() const {
+    QWidget* focus = QApplication::focusWidget();
+    return focus != nullptr && focus != this && focus->window() == this ? focus : nullptr;
+}
+
+void Form::SetActiveControl(QWidget* control) {
+    if (control == nullptr) {
+        if (QWidget* focus = ActiveControl())
+            focus->clearFocus();
+        setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    control->setFocus(Qt::OtherFocusReason);
+}
+
+void Form::SelectNext() { focusNextChild(); }
+
+void Form::setClientSize(int width, int height, bool fixed) {
+    if (fixed) {
+        setFixedSize(width, height);
+    } else {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        resize(width, height);
+    }
+}
+
+void Form::ApplyEnterRule(QChar& key, bool memoKeepsEnter) {
+    if (key != QChar(13))
+        return;
+    QWidget* focus = ActiveControl();
+    for (QWidget* w = focus; w != nullptr && w != this; w = w->parentWidget()) {
+        if (auto* grid = dynamic_cast<DBGrid*>(w)) {
+            grid->SelectNextColumn();
+            return;
+        }
+    }
+    if (memoKeepsEnter && (qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QTextEdit*>(focus)))
+        return;
+    key = QChar(0);
+    SelectNext();
+}
+
+void Form::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous() && OnShow)
+        guarded([&] { OnShow(this); });
+}
+
+bool Form::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate && OnActivate) {
+        bool result = QDialog::event(event);
+        guarded([&] { OnActivate(this); });
+        return result;
+    }
+    return QDialog::event(event);
+}
+
+bool Form::runKeyPress(QKeyEvent* event) {
+    if (!OnKeyPress)
+        return false;
+    QChar key;
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        key = QChar(13);
+    else if (event->key() == Qt::Key_Escape)
+        key = QChar(27);
+    else if (!event->text().isEmpty())
+        key = event->text().at(0);
+    else
+        return false;
+    guarded([&] { OnKeyPress(this, key); });
+    return key.isNull();
+}
+
+bool Form::eventFilter(QObject* watched, QEvent* event) {
+    // Key preview: the first delivery of a key press goes to the focused control.
+    if (KeyPreview && event->type() == QEvent::KeyPress && watched == QApplication::focusWidget() &&
+        watched != this && static_cast<QWidget*>(watched)->window() == this) {
+        return runKeyPress(static_cast<QKeyEvent*>(event));
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void Form::keyPressEvent(QKeyEvent* event) {
+    // Keys sent to the window itself (no control has the focus).
+    if (QApplication::focusWidget() == this || QApplication::focusWidget() == nullptr) {
+        if (runKeyPress(event))
+            return;
+    }
+    // Unlike a plain dialog, a window does not close on Esc nor click a default
+    // button on Enter by itself: its menus decide.
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace ui

@@ -1,0 +1,141 @@
+#include "platform/ui/language.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QWidget>
+
+namespace ui {
+
+namespace {
+int normalised(int language) {
+    return language >= Portuguese && language <= English ? language : Portuguese;
+}
+
+LanguageDispatcher& builtInDispatcher() {
+    static LanguageDispatcher dispatcher;
+    return dispatcher;
+}
+
+LanguageSource* mainSource = nullptr;
+} // namespace
+
+void LanguageDispatcher::setActiveLanguage(int language) {
+    active_ = normalised(language);
+    auto listeners = listeners_; // a listener may unsubscribe while being told
+    for (auto& [token, listener] : listeners)
+        listener(active_);
+}
+
+QString LanguageDispatcher::languageName() const { return languageName(active_); }
+
+QString LanguageDispatcher::languageName(int language) {
+    switch (normalised(language)) {
+    case Spanish:
+        return QStringLiteral("Spanish");
+    case English:
+        return QStringLiteral("English");
+    default:
+        return QStringLiteral("Portuguese");
+    }
+}
+
+int LanguageDispatcher::subscribe(std::function<void(int)> listener) {
+    listeners_[next_] = std::move(listener);
+    return next_++;
+}
+
+void LanguageDispatcher::unsubscribe(int token) { listeners_.erase(token); }
+
+LanguageSource& mainLanguageSource() { return mainSource != nullptr ? *mainSource : builtInDispatcher(); }
+
+void setMainLanguageSource(LanguageSource* source) { mainSource = source; }
+
+QString Texts::in(int language) const {
+    if (language == Spanish && !es.isEmpty())
+        return es;
+    if (language == English && !en.isEmpty())
+        return en;
+    return pt;
+}
+
+Translator::Translator(QObject* owner, LanguageSource* source) : QObject(owner) {
+    follow(source != nullptr ? source : &mainLanguageSource());
+}
+
+Translator::~Translator() {
+    if (source_ != nullptr)
+        source_->unsubscribe(token_);
+}
+
+void Translator::follow(LanguageSource* source) {
+    if (source_ != nullptr)
+        source_->unsubscribe(token_);
+    source_ = source;
+    if (source_ != nullptr) {
+        token_ = source_->subscribe([this](int language) { apply(language); });
+        language_ = normalised(source_->activeLanguage());
+    }
+}
+
+void Translator::caption(QObject* target, Texts texts) {
+    setCaption(target, texts.in(language_));
+    items_.push_back({target, false, std::move(texts)});
+}
+
+void Translator::hint(QObject* target, Texts texts) {
+    if (auto* w = qobject_cast<QWidget*>(target))
+        w->setToolTip(texts.in(language_));
+    items_.push_back({target, true, std::move(texts)});
+}
+
+void Translator::text(const QString& id, Texts texts) { texts_[id] = std::move(texts); }
+
+QString Translator::text(const QString& id) const {
+    auto it = texts_.find(id);
+    return it == texts_.end() ? QString() : it->second.in(language_);
+}
+
+void Translator::apply(int language) {
+    language_ = normalised(language);
+    for (auto& item : items_) {
+        if (item.target.isNull())
+            continue;
+        if (item.isHint) {
+            if (auto* w = qobject_cast<QWidget*>(item.target.data()))
+                w->setToolTip(item.texts.in(language_));
+        } else {
+            setCaption(item.target, item.texts.in(language_));
+        }
+    }
+}
+
+void setCaption(QObject* target, const QString& caption) {
+    if (auto* b = qobject_cast<QAbstractButton*>(target))
+        b->setText(caption);
+    else if (auto* a = qobject_cast<QAction*>(target))
+        a->setText(caption);
+    else if (auto* l = qobject_cast<QLabel*>(target))
+        l->setText(caption);
+    else if (auto* g = qobject_cast<QGroupBox*>(target))
+        g->setTitle(caption);
+    else if (auto* w = qobject_cast<QWidget*>(target))
+        w->setWindowTitle(caption);
+}
+
+QString captionOf(const QObject* target) {
+    if (auto* b = qobject_cast<const QAbstractButton*>(target))
+        return b->text();
+    if (auto* a = qobject_cast<const QAction*>(target))
+        return a->text();
+    if (auto* l = qobject_cast<const QLabel*>(target))
+        return l->text();
+    if (auto* g = qobject_cast<const QGroupBox*>(target))
+        return g->title();
+    if (auto* w = qobject_cast<const QWidget*>(target))
+        return w->windowTitle();
+    return {};
+}
+
+} // namespace ui
