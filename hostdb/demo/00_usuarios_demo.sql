@@ -1,0 +1,13 @@
+-- The demo's ERP users. {{SENHA:NAME}} is replaced by a generated password while
+-- the text is fed to keran-sql (see 00_esquemas.sql). Run as SYSTEM.
+--   GESTOR    administers the cloud API RUDEVEVIZAV and the ERP's own procedures
+--   OPERADOR  sees only the ERP's procedures, administers nothing
+--   AUDITOR   sees two APIs and may not change rows (keran.permissao_usuario)
+
+CREATE USER gestor IDENTIFIED BY {{SENHA:GESTOR}};
+CREATE USER operador IDENTIFIED BY {{SENHA:OPERADOR}};
+CREATE USER auditor IDENTIFIED BY {{SENHA:AUDITOR}};
+
+GRANT KERAN_USER TO gestor;
+GRANT KERAN_USER TO operador;
+GRANT KERAN_USER TO auditor;
