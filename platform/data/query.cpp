@@ -1,0 +1,954 @@
+#include "platform/data/query.h"
+
+#include "platform/data/data_source.h"
+#include "platform/data/database.h"
+#include "platform/data/error.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace data {
+
+namespace {
+
+FieldType typeOf(kdb::ColumnType type) {
+    switch (type) {
+    case kdb::ColumnType::Number:
+        return FieldType::Float;
+    case kdb::ColumnType::Varchar2:
+    case kdb::ColumnType::Char:
+        return FieldType::String;
+    case kdb::ColumnType::Date:
+        return FieldType::DateTime;
+    case kdb::ColumnType::Clob:
+        return FieldType::Memo;
+    case kdb::ColumnType::Blob:
+        return FieldType::Blob;
+    case kdb::ColumnType::Unknown:
+        break;
+    }
+    return FieldType::Unknown;
+}
+
+FieldType typeOf(const kdb::Value& v) {
+    switch (v.kind()) {
+    case kdb::Value::Kind::Number:
+        return FieldType::Float;
+    case kdb::Value::Kind::Text:
+        return FieldType::String;
+    case kdb::Value::Kind::Date:
+        return FieldType::DateTime;
+    case kdb::Value::Kind::Blob:
+        return FieldType::Blob;
+    case kdb::Value::Kind::Null:
+        break;
+    }
+    return FieldType::Unknown;
+}
+
+const kdb::Value& nullValue() {
+    static const kdb::Value v;
+    return v;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- Field
+
+const kdb::Value& Field::Raw() const {
+    const std::vector<kdb::Value>* values = dataSet_->currentValues();
+    if (!values)
+        return nullValue();
+    return (*values)[static_cast<std::size_t>(index_)];
+}
+
+bool Field::IsNull() const { return Raw().isNull(); }
+
+Variant Field::AsVariant() const { return Variant::fromValue(Raw()); }
+
+std::string Field::AsString() const {
+    const kdb::Value& v = Raw();
+    switch (v.kind()) {
+    case kdb::Value::Kind::Null:
+        return "";
+    case kdb::Value::Kind::Text:
+        return v.text();
+    default:
+        if (type_ == FieldType::String && v.kind() == kdb::Value::Kind::Number)
+            return floatToStr(v.number());
+        return Variant::fromValue(v).toString();
+    }
+}
+
+double Field::AsFloat() const { return AsVariant().toFloat(); }
+
+long long Field::AsInteger() const { return AsVariant().toInteger(); }
+
+DateTime Field::AsDateTime() const { return AsVariant().toDateTime(); }
+
+bool Field::AsBoolean() const { return AsVariant().toBool(); }
+
+Variant Field::OldValue() const {
+    const Query& q = *dataSet_;
+    if (q.cur_ < 0 || q.state_ == DataSetState::Insert)
+        return Variant();
+    const Query::Row& row = q.rows_[static_cast<std::size_t>(q.cur_)];
+    if (row.status == UpdateStatus::Inserted)
+        return Variant();
+    const std::vector<kdb::Value>& values = row.original ? *row.original : row.values;
+    return Variant::fromValue(values[static_cast<std::size_t>(index_)]);
+}
+
+bool Field::Modified() const {
+    const Query& q = *dataSet_;
+    if (q.state_ != DataSetState::Edit && q.state_ != DataSetState::Insert)
+        return false;
+    return q.editChanged_[static_cast<std::size_t>(index_)];
+}
+
+kdb::Value Field::convert(const Variant& value) const {
+    if (value.isNull())
+        return kdb::Value();
+    switch (type_) {
+    case FieldType::Float:
+    case FieldType::Integer:
+    case FieldType::Boolean:
+        if (value.type() == Variant::Type::String)
+            return kdb::Value(strToFloat(value.toString()));
+        return kdb::Value(value.toFloat());
+    case FieldType::String:
+    case FieldType::Memo:
+        return kdb::Value(value.toString());
+    case FieldType::DateTime:
+        return kdb::Value::date(value.toDateTime());
+    case FieldType::Blob:
+        if (value.type() == Variant::Type::Blob)
+            return kdb::Value(value.blob());
+        {
+            const std::string s = value.toString();
+            return kdb::Value(kdb::Blob(s.begin(), s.end()));
+        }
+    case FieldType::Unknown:
+        break;
+    }
+    return value.toValue();
+}
+
+void Field::set(kdb::Value value) {
+    Query& q = *dataSet_;
+    if (q.state_ != DataSetState::Edit && q.state_ != DataSetState::Insert)
+        throw Error("Dataset not in edit or insert mode");
+    if (ReadOnly)
+        throw Error("Field '" + name_ + "' cannot be modified");
+    if (type_ == FieldType::String && size_ > 0 && value.kind() == kdb::Value::Kind::Text &&
+        value.text().size() > static_cast<std::size_t>(size_))
+        value = kdb::Value(value.text().substr(0, static_cast<std::size_t>(size_)));
+    q.editBuffer_[static_cast<std::size_t>(index_)] = std::move(value);
+    q.editChanged_[static_cast<std::size_t>(index_)] = true;
+    q.modified_ = true;
+    if (OnChange)
+        OnChange(*this);
+    q.notifyData(this);
+}
+
+void Field::SetValue(const Variant& value) { set(convert(value)); }
+void Field::SetAsString(const std::string& value) {
+    if (value.empty() && type_ != FieldType::String && type_ != FieldType::Memo) {
+        set(kdb::Value());
+        return;
+    }
+    set(convert(Variant(value)));
+}
+void Field::SetAsFloat(double value) { set(convert(Variant(value))); }
+void Field::SetAsInteger(long long value) { set(convert(Variant(value))); }
+void Field::SetAsDateTime(DateTime value) { set(convert(Variant::dateTime(value))); }
+void Field::SetAsBoolean(bool value) {
+    if (type_ == FieldType::String)
+        set(kdb::Value(value ? "True" : "False"));
+    else
+        set(kdb::Value(value ? 1.0 : 0.0));
+}
+void Field::SetAsBlob(const kdb::Blob& value) { set(convert(Variant(value))); }
+void Field::Clear() { set(kdb::Value()); }
+
+// ---------------------------------------------------------------- Query
+
+Query::Query(std::string databaseName) : databaseName_(std::move(databaseName)) {
+    sql_.OnChange = [this] { sqlChanged(); };
+}
+
+Query::~Query() {
+    try {
+        Close();
+    } catch (...) {
+        // Close events may throw; a destructor cannot pass that on.
+    }
+    for (DataSource* s : sources_)
+        s->dataSet_ = nullptr;
+    if (database_)
+        database_->detach(this);
+}
+
+void Query::SetDatabaseName(const std::string& name) {
+    if (Active())
+        throw Error("Cannot change the database of an open query");
+    databaseName_ = name;
+}
+
+Database& Query::GetDatabase() const {
+    Database* db = Database::Find(databaseName_);
+    if (!db)
+        throw Error("Database '" + databaseName_ + "' not found");
+    return *db;
+}
+
+void Query::sqlChanged() {
+    Close();
+    const ParsedSql parsed = parseSql(sql_.Text());
+    params_.Rebuild(parsed.params);
+    engineSql_ = parsed.sql;
+    sqlDirty_ = false;
+}
+
+std::unique_ptr<kdb::Statement> Query::prepare(Database& db) {
+    if (sqlDirty_)
+        sqlChanged();
+    if (onlyComments(engineSql_))
+        throw Error("No SQL statement available");
+    std::unique_ptr<kdb::Statement> stmt = db.Session().prepare(engineSql_);
+    for (const std::string& name : stmt->paramNames()) {
+        Param* p = params_.FindParam(name);
+        if (!p || !p->Bound())
+            throw Error("No value for parameter '" + (p ? p->Name() : name) + "'");
+        stmt->bind(name, p->Value().toValue());
+    }
+    return stmt;
+}
+
+void Query::Open() {
+    if (Active())
+        return;
+    fire(BeforeOpen);
+    Database& db = GetDatabase();
+    std::unique_ptr<kdb::Statement> stmt = prepare(db);
+    stmt->execute();
+    if (!stmt->isQuery())
+        throw Error("The statement returns no result set");
+
+    const std::vector<kdb::ColumnInfo>& columns = stmt->columns();
+    std::vector<std::string> names;
+    std::vector<FieldType> types;
+    std::vector<int> sizes;
+    for (const kdb::ColumnInfo& c : columns) {
+        names.push_back(c.name);
+        types.push_back(typeOf(c.type));
+        sizes.push_back(c.size);
+    }
+    rows_.clear();
+    deleted_.clear();
+    cursor_ = std::move(stmt);
+    database_ = &db;
+    db.attach(this);
+    try {
+        fetchOne();
+    } catch (...) {
+        releaseCursor();
+        db.detach(this);
+        database_ = nullptr;
+        rows_.clear();
+        throw;
+    }
+    // A column the engine cannot type (an expression) takes the type of its first value.
+    for (std::size_t i = 0; i < types.size(); ++i)
+        if (types[i] == FieldType::Unknown)
+            types[i] = rows_.empty() ? FieldType::String : typeOf(rows_[0].values[i]);
+    for (std::size_t i = 0; i < types.size(); ++i)
+        if (types[i] == FieldType::Unknown)
+            types[i] = FieldType::String;
+    buildFields(names, types, sizes);
+
+    cur_ = rows_.empty() ? -1 : 0;
+    bof_ = true;
+    eof_ = rows_.empty();
+    modified_ = false;
+    setState(DataSetState::Browse);
+    notifyData(nullptr);
+    fire(AfterOpen);
+    if (!rows_.empty())
+        fire(AfterScroll);
+}
+
+void Query::buildFields(const std::vector<std::string>& names, const std::vector<FieldType>& types,
+                        const std::vector<int>& sizes) {
+    // A field of the same name and type survives a reopen, so a control may hold it.
+    std::vector<std::unique_ptr<Field>> old = std::move(fields_);
+    fields_.clear();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::unique_ptr<Field> f;
+        for (auto& o : old)
+            if (o && o->name_ == names[i] && o->type_ == types[i]) {
+                f = std::move(o);
+                break;
+            }
+        if (f) {
+            f->size_ = sizes[i];
+            f->index_ = static_cast<int>(i);
+        } else {
+            f = std::make_unique<Field>(*this, names[i], types[i], sizes[i], static_cast<int>(i));
+        }
+        fields_.push_back(std::move(f));
+    }
+}
+
+void Query::Close() {
+    if (!Active())
+        return;
+    fire(BeforeClose);
+    closeCursorOnly();
+    fire(AfterClose);
+}
+
+void Query::closeCursorOnly() {
+    releaseCursor();
+    rows_.clear();
+    rows_.shrink_to_fit();
+    deleted_.clear();
+    editBuffer_.clear();
+    editChanged_.clear();
+    modified_ = false;
+    cur_ = -1;
+    bof_ = eof_ = true;
+    if (database_) {
+        database_->detach(this);
+        database_ = nullptr;
+    }
+    setState(DataSetState::Inactive);
+}
+
+void Query::ExecSQL() {
+    Database& db = GetDatabase();
+    std::unique_ptr<kdb::Statement> stmt = prepare(db);
+    stmt->execute();
+    rowsAffected_ = stmt->rowsAffected();
+}
+
+void Query::releaseCursor() { cursor_.reset(); }
+
+bool Query::fetchOne() {
+    if (!cursor_)
+        return false;
+    if (!cursor_->fetch()) {
+        releaseCursor();
+        return false;
+    }
+    const std::size_t n = cursor_->columns().size();
+    Row row;
+    row.values.reserve(n);
+    for (std::size_t i = 0; i < n; ++i)
+        row.values.push_back(cursor_->value(i));
+    row.id = nextId_++;
+    rows_.push_back(std::move(row));
+    return true;
+}
+
+bool Query::FetchTo(int count) {
+    while (static_cast<int>(rows_.size()) < count && fetchOne()) {
+    }
+    return static_cast<int>(rows_.size()) >= count;
+}
+
+void Query::FetchAll() {
+    while (fetchOne()) {
+    }
+}
+
+const kdb::Value& Query::Cell(int row, int column) const {
+    if (row < 0 || row >= static_cast<int>(rows_.size()) || column < 0 || column >= FieldCount())
+        throw Error("Row or column out of range");
+    if (row == cur_ && (state_ == DataSetState::Edit || state_ == DataSetState::Insert))
+        return editBuffer_[static_cast<std::size_t>(column)];
+    return rows_[static_cast<std::size_t>(row)].values[static_cast<std::size_t>(column)];
+}
+
+void Query::checkActive() const {
+    if (!Active())
+        throw Error("Cannot perform this operation on a closed dataset");
+}
+
+void Query::checkCanModify() const {
+    if (!CachedUpdates && !UpdateObject)
+        throw Error("Cannot modify a read-only dataset");
+}
+
+Field& Query::Fields(int index) const {
+    if (index < 0 || index >= FieldCount())
+        throw Error("Field index out of range (" + std::to_string(index) + ")");
+    return *fields_[static_cast<std::size_t>(index)];
+}
+
+Field* Query::FindField(const std::string& name) const {
+    for (const auto& f : fields_)
+        if (sameName(f->FieldName(), name))
+            return f.get();
+    return nullptr;
+}
+
+Field& Query::FieldByName(const std::string& name) const {
+    Field* f = FindField(name);
+    if (!f)
+        throw Error((Name.empty() ? std::string("Query") : Name) + ": Field '" + name + "' not found");
+    return *f;
+}
+
+std::vector<std::string> Query::fieldNames() const {
+    std::vector<std::string> names;
+    for (const auto& f : fields_)
+        names.push_back(f->FieldName());
+    return names;
+}
+
+const std::vector<kdb::Value>* Query::currentValues() const {
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+        return &editBuffer_;
+    if (cur_ < 0 || cur_ >= static_cast<int>(rows_.size()))
+        return nullptr;
+    return &rows_[static_cast<std::size_t>(cur_)].values;
+}
+
+void Query::setState(DataSetState state) {
+    if (state_ == state)
+        return;
+    state_ = state;
+    notifyState();
+}
+
+void Query::notifyState() {
+    if (disableCount_ > 0)
+        return;
+    for (DataSource* s : std::vector<DataSource*>(sources_))
+        s->stateChanged();
+}
+
+void Query::notifyData(Field* field) {
+    if (disableCount_ > 0)
+        return;
+    for (DataSource* s : std::vector<DataSource*>(sources_))
+        s->dataChanged(field);
+}
+
+void Query::notifyUpdateRecord() {
+    if (disableCount_ > 0)
+        return;
+    for (DataSource* s : std::vector<DataSource*>(sources_))
+        s->updateRecord();
+}
+
+void Query::DisableControls() {
+    if (disableCount_++ == 0)
+        disableState_ = state_;
+}
+
+void Query::EnableControls() {
+    if (disableCount_ == 0 || --disableCount_ > 0)
+        return;
+    if (disableState_ != state_)
+        notifyState();
+    if (disableState_ != DataSetState::Inactive && state_ != DataSetState::Inactive)
+        notifyData(nullptr);
+}
+
+// ---------------------------------------------------------------- navigation
+
+void Query::moveTo(int index) {
+    cur_ = index;
+    notifyData(nullptr);
+}
+
+void Query::First() {
+    checkActive();
+    CheckBrowseMode();
+    fire(BeforeScroll);
+    moveTo(rows_.empty() ? -1 : 0);
+    bof_ = true;
+    eof_ = rows_.empty();
+    fire(AfterScroll);
+}
+
+void Query::Last() {
+    checkActive();
+    CheckBrowseMode();
+    fire(BeforeScroll);
+    FetchAll();
+    moveTo(static_cast<int>(rows_.size()) - 1);
+    eof_ = true;
+    bof_ = rows_.empty();
+    fire(AfterScroll);
+}
+
+int Query::MoveBy(int distance) {
+    checkActive();
+    CheckBrowseMode();
+    fire(BeforeScroll);
+    int moved = 0;
+    if (distance > 0 && !eof_) {
+        bof_ = false;
+        while (moved < distance) {
+            if (cur_ + 1 >= static_cast<int>(rows_.size()) && !fetchOne()) {
+                eof_ = true;
+                break;
+            }
+            ++cur_;
+            ++moved;
+        }
+        if (moved)
+            notifyData(nullptr);
+    } else if (distance < 0 && !bof_) {
+        eof_ = false;
+        while (moved > distance) {
+            if (cur_ <= 0) {
+                bof_ = true;
+                break;
+            }
+            --cur_;
+            --moved;
+        }
+        if (moved)
+            notifyData(nullptr);
+    }
+    fire(AfterScroll);
+    return moved;
+}
+
+void Query::Next() { MoveBy(1); }
+
+void Query::Prior() { MoveBy(-1); }
+
+void Query::SetRecNo(int recNo) {
+    checkActive();
+    CheckBrowseMode();
+    if (recNo < 1 || !FetchTo(recNo))
+        return;
+    fire(BeforeScroll);
+    moveTo(recNo - 1);
+    bof_ = eof_ = false;
+    fire(AfterScroll);
+}
+
+int Query::RecordCount() {
+    checkActive();
+    FetchAll();
+    return static_cast<int>(rows_.size());
+}
+
+Bookmark Query::GetBookmark() const {
+    if (cur_ < 0 || state_ == DataSetState::Inactive)
+        return 0;
+    return rows_[static_cast<std::size_t>(cur_)].id;
+}
+
+bool Query::BookmarkValid(Bookmark bookmark) const {
+    if (!bookmark)
+        return false;
+    for (const Row& r : rows_)
+        if (r.id == bookmark)
+            return true;
+    return false;
+}
+
+void Query::GotoBookmark(Bookmark bookmark) {
+    checkActive();
+    CheckBrowseMode();
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        if (rows_[i].id == bookmark) {
+            fire(BeforeScroll);
+            moveTo(static_cast<int>(i));
+            bof_ = eof_ = false;
+            fire(AfterScroll);
+            return;
+        }
+    throw Error("Record not found");
+}
+
+namespace {
+
+// One key of a Locate, converted once to the field's kind.
+struct LocateKey {
+    int column;
+    bool isNull = false;
+    bool numeric = false;
+    bool validNumber = true;
+    double number = 0;
+    std::string text;
+};
+
+bool equalsIgnoreCase(const std::string& a, const std::string& b, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+bool matches(const kdb::Value& v, const LocateKey& key, const LocateOptions& options) {
+    if (key.isNull)
+        return v.isNull();
+    if (v.isNull())
+        return false;
+    if (key.numeric) {
+        if (!key.validNumber)
+            return false;
+        if (v.kind() == kdb::Value::Kind::Number)
+            return v.number() == key.number;
+        if (v.kind() == kdb::Value::Kind::Date)
+            return v.dateSerial() == key.number;
+        return false;
+    }
+    const std::string& s = v.kind() == kdb::Value::Kind::Text ? v.text() : v.toString();
+    if (options.partialKey) {
+        if (s.size() < key.text.size())
+            return false;
+    } else if (s.size() != key.text.size()) {
+        return false;
+    }
+    const std::size_t n = key.text.size();
+    return options.caseInsensitive ? equalsIgnoreCase(s, key.text, n) : s.compare(0, n, key.text) == 0;
+}
+
+} // namespace
+
+bool Query::Locate(const std::string& keyFields, const std::vector<Variant>& values, LocateOptions options) {
+    checkActive();
+    CheckBrowseMode();
+    std::vector<LocateKey> keys;
+    std::size_t start = 0;
+    while (start <= keyFields.size()) {
+        std::size_t end = keyFields.find(';', start);
+        if (end == std::string::npos)
+            end = keyFields.size();
+        std::string name = keyFields.substr(start, end - start);
+        while (!name.empty() && name.front() == ' ')
+            name.erase(0, 1);
+        while (!name.empty() && name.back() == ' ')
+            name.pop_back();
+        if (!name.empty()) {
+            LocateKey key;
+            key.column = FieldByName(name).Index();
+            keys.push_back(key);
+        }
+        start = end + 1;
+    }
+    if (keys.size() != values.size())
+        throw Error("Locate: " + std::to_string(keys.size()) + " key fields but " +
+                    std::to_string(values.size()) + " values");
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        LocateKey& key = keys[k];
+        const Variant& value = values[k];
+        const FieldType type = fields_[static_cast<std::size_t>(key.column)]->DataType();
+        key.isNull = value.isNull();
+        if (key.isNull)
+            continue;
+        key.numeric = type == FieldType::Float || type == FieldType::Integer || type == FieldType::DateTime ||
+                      type == FieldType::Boolean;
+        if (key.numeric) {
+            try {
+                key.number = type == FieldType::DateTime ? value.toDateTime() : value.toFloat();
+            } catch (const Error&) {
+                key.validNumber = false;
+            }
+        } else {
+            key.text = value.toString();
+        }
+    }
+    for (std::size_t i = 0;; ++i) {
+        if (i >= rows_.size() && !fetchOne())
+            return false;
+        const std::vector<kdb::Value>& row = rows_[i].values;
+        bool all = true;
+        for (const LocateKey& key : keys)
+            if (!matches(row[static_cast<std::size_t>(key.column)], key, options)) {
+                all = false;
+                break;
+            }
+        if (all) {
+            fire(BeforeScroll);
+            moveTo(static_cast<int>(i));
+            bof_ = eof_ = false;
+            fire(AfterScroll);
+            return true;
+        }
+    }
+}
+
+bool Query::Locate(const std::string& keyField, const Variant& value, LocateOptions options) {
+    return Locate(keyField, std::vector<Variant>{value}, options);
+}
+
+// ---------------------------------------------------------------- editing
+
+void Query::Edit() {
+    checkActive();
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+        return;
+    if (rows_.empty()) {
+        Insert();
+        return;
+    }
+    checkCanModify();
+    fire(BeforeEdit);
+    const Row& row = rows_[static_cast<std::size_t>(cur_)];
+    editBuffer_ = row.values;
+    editChanged_.assign(fields_.size(), false);
+    modified_ = false;
+    setState(DataSetState::Edit);
+    notifyData(nullptr);
+    fire(AfterEdit);
+}
+
+void Query::beginInsert(bool append) {
+    checkActive();
+    CheckBrowseMode();
+    checkCanModify();
+    fire(BeforeInsert);
+    fire(BeforeScroll);
+    if (append)
+        FetchAll();
+    Row row;
+    row.values.assign(fields_.size(), kdb::Value());
+    row.id = nextId_++;
+    const int at = append || cur_ < 0 ? static_cast<int>(rows_.size()) : cur_;
+    rows_.insert(rows_.begin() + at, std::move(row));
+    cur_ = at;
+    editBuffer_.assign(fields_.size(), kdb::Value());
+    editChanged_.assign(fields_.size(), false);
+    state_ = DataSetState::Insert; // announced after the defaults are set
+    try {
+        fire(OnNewRecord);
+    } catch (...) {
+        rows_.erase(rows_.begin() + at);
+        cur_ = rows_.empty() ? -1 : std::min(at, static_cast<int>(rows_.size()) - 1);
+        state_ = DataSetState::Browse;
+        editBuffer_.clear();
+        notifyData(nullptr);
+        throw;
+    }
+    modified_ = false;
+    bof_ = eof_ = false;
+    notifyState();
+    notifyData(nullptr);
+    fire(AfterInsert);
+    fire(AfterScroll);
+}
+
+void Query::Insert() { beginInsert(false); }
+
+void Query::Append() { beginInsert(true); }
+
+void Query::Post() {
+    checkActive();
+    notifyUpdateRecord();
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+        return;
+    fire(BeforePost);
+    Row& row = rows_[static_cast<std::size_t>(cur_)];
+    if (CachedUpdates) {
+        if (state_ == DataSetState::Insert) {
+            row.status = UpdateStatus::Inserted;
+            row.seq = ++seq_;
+        } else if (row.status == UpdateStatus::Unmodified) {
+            row.original = std::make_unique<std::vector<kdb::Value>>(row.values);
+            row.status = UpdateStatus::Modified;
+            row.seq = ++seq_;
+        }
+    } else {
+        // No cache: the row goes to the database now; a failure keeps the edit.
+        const std::vector<kdb::Value> none(fields_.size());
+        applyRow(state_ == DataSetState::Insert ? UpdateKind::Insert : UpdateKind::Modify, editBuffer_,
+                 state_ == DataSetState::Insert ? none : row.values);
+    }
+    row.values = std::move(editBuffer_);
+    editBuffer_.clear();
+    editChanged_.clear();
+    modified_ = false;
+    setState(DataSetState::Browse);
+    notifyData(nullptr);
+    fire(AfterPost);
+}
+
+void Query::Cancel() {
+    checkActive();
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+        return;
+    fire(BeforeCancel);
+    const bool wasInsert = state_ == DataSetState::Insert;
+    if (wasInsert) {
+        rows_.erase(rows_.begin() + cur_);
+        if (cur_ >= static_cast<int>(rows_.size()))
+            cur_ = static_cast<int>(rows_.size()) - 1;
+    }
+    editBuffer_.clear();
+    editChanged_.clear();
+    modified_ = false;
+    eof_ = rows_.empty();
+    setState(DataSetState::Browse);
+    notifyData(nullptr);
+    fire(AfterCancel);
+    if (wasInsert) {
+        fire(BeforeScroll);
+        fire(AfterScroll);
+    }
+}
+
+void Query::CheckBrowseMode() {
+    checkActive();
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) {
+        notifyUpdateRecord();
+        if (modified_)
+            Post();
+        else
+            Cancel();
+    }
+}
+
+void Query::Delete() {
+    checkActive();
+    if (state_ == DataSetState::Insert) {
+        Cancel();
+        return;
+    }
+    if (rows_.empty())
+        throw Error("Cannot perform this operation on an empty dataset");
+    checkCanModify();
+    fire(BeforeDelete);
+    fire(BeforeScroll);
+    Row& row = rows_[static_cast<std::size_t>(cur_)];
+    if (CachedUpdates) {
+        if (row.status != UpdateStatus::Inserted) {
+            if (!row.original)
+                row.original = std::make_unique<std::vector<kdb::Value>>(row.values);
+            row.status = UpdateStatus::Deleted;
+            row.seq = ++seq_;
+            deleted_.push_back(DeletedRow{cur_, std::move(row)});
+        }
+    } else {
+        applyRow(UpdateKind::Delete, row.values, row.values);
+    }
+    rows_.erase(rows_.begin() + cur_);
+    editBuffer_.clear();
+    editChanged_.clear();
+    modified_ = false;
+    if (cur_ >= static_cast<int>(rows_.size()) && !fetchOne())
+        cur_ = static_cast<int>(rows_.size()) - 1;
+    eof_ = rows_.empty();
+    bof_ = rows_.empty();
+    setState(DataSetState::Browse);
+    notifyData(nullptr);
+    fire(AfterDelete);
+    fire(AfterScroll);
+}
+
+// ---------------------------------------------------------------- cached updates
+
+void Query::applyRow(UpdateKind kind, const std::vector<kdb::Value>& newValues,
+                     const std::vector<kdb::Value>& oldValues) {
+    if (!UpdateObject)
+        throw Error("Cannot modify a read-only dataset");
+    UpdateObject->Apply(*database_, kind, fieldNames(), newValues, oldValues);
+}
+
+bool Query::UpdatesPending() const {
+    if (!deleted_.empty())
+        return true;
+    for (const Row& r : rows_)
+        if (r.status != UpdateStatus::Unmodified)
+            return true;
+    return false;
+}
+
+UpdateStatus Query::GetUpdateStatus() const {
+    if (cur_ < 0 || state_ == DataSetState::Inactive)
+        return UpdateStatus::Unmodified;
+    return rows_[static_cast<std::size_t>(cur_)].status;
+}
+
+void Query::ApplyUpdates() {
+    checkActive();
+    if (!CachedUpdates)
+        throw Error("Cached updates are not enabled");
+    CheckBrowseMode();
+    struct Pending {
+        std::uint64_t seq;
+        UpdateKind kind;
+        const Row* row;
+    };
+    std::vector<Pending> pending;
+    for (const Row& r : rows_) {
+        if (r.status == UpdateStatus::Modified)
+            pending.push_back({r.seq, UpdateKind::Modify, &r});
+        else if (r.status == UpdateStatus::Inserted)
+            pending.push_back({r.seq, UpdateKind::Insert, &r});
+    }
+    for (const DeletedRow& d : deleted_)
+        pending.push_back({d.row.seq, UpdateKind::Delete, &d.row});
+    if (pending.empty())
+        return;
+    std::sort(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) { return a.seq < b.seq; });
+
+    // All rows or none: without a transaction of the caller's, the apply runs in its own.
+    TransactionGuard transaction(*database_);
+    const std::vector<kdb::Value> none(fields_.size());
+    for (const Pending& p : pending) {
+        const Row& r = *p.row;
+        const std::vector<kdb::Value>& oldValues =
+            p.kind == UpdateKind::Insert ? none : (r.original ? *r.original : r.values);
+        const std::vector<kdb::Value>& newValues = p.kind == UpdateKind::Delete ? oldValues : r.values;
+        applyRow(p.kind, newValues, oldValues);
+    }
+    transaction.Commit();
+}
+
+void Query::CommitUpdates() {
+    for (Row& r : rows_) {
+        r.status = UpdateStatus::Unmodified;
+        r.original.reset();
+    }
+    deleted_.clear();
+}
+
+void Query::CancelUpdates() {
+    if (!Active())
+        return;
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+        Cancel();
+    const Bookmark current = GetBookmark();
+    std::vector<Row> kept;
+    kept.reserve(rows_.size());
+    for (Row& r : rows_) {
+        if (r.status == UpdateStatus::Inserted)
+            continue;
+        if (r.original)
+            r.values = std::move(*r.original);
+        r.original.reset();
+        r.status = UpdateStatus::Unmodified;
+        kept.push_back(std::move(r));
+    }
+    rows_ = std::move(kept);
+    for (auto it = deleted_.rbegin(); it != deleted_.rend(); ++it) {
+        Row r = std::move(it->row);
+        if (r.original)
+            r.values = std::move(*r.original);
+        r.original.reset();
+        r.status = UpdateStatus::Unmodified;
+        const int at = std::min(it->index, static_cast<int>(rows_.size()));
+        rows_.insert(rows_.begin() + at, std::move(r));
+    }
+    deleted_.clear();
+    cur_ = rows_.empty() ? -1 : 0;
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        if (rows_[i].id == current)
+            cur_ = static_cast<int>(i);
+    bof_ = cur_ <= 0;
+    eof_ = rows_.empty();
+    notifyData(nullptr);
+}
+
+} // namespace data

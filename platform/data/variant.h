@@ -1,0 +1,103 @@
+// Variant values, date-time serials and the process's formatting settings.
+//
+// A date-time is a day serial, as in the engine: days since 1899-12-30, the fraction is
+// the time of day. Numbers read from the database are floating-point.
+#pragma once
+
+#include "engine/kdb.h"
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace data {
+
+using DateTime = double;
+
+// The process's number and date formats (one set per process, like the platform's
+// global format settings).
+struct FormatSettings {
+    char decimalSeparator = '.';
+    char dateSeparator = '/';
+    char timeSeparator = ':';
+    std::string shortDateFormat = "dd/mm/yyyy";
+    std::string longTimeFormat = "hh:nn:ss";
+};
+
+FormatSettings& formatSettings();
+
+// Date-time serials.
+DateTime encodeDate(int year, int month, int day);
+DateTime encodeTime(int hour, int minute, int second, int millisecond = 0);
+DateTime encodeDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+                        int millisecond = 0);
+struct DateTimeParts {
+    int year, month, day, hour, minute, second, millisecond;
+};
+DateTimeParts decodeDateTime(DateTime value);
+DateTime now();   // the local clock
+DateTime today(); // the local date at midnight
+
+// Formatting with the tokens d dd m mm yy yyyy h hh n nn s ss z zzz, "/" and ":" (the
+// separators of the settings) and text in quotes.
+std::string formatDateTime(const std::string& format, DateTime value);
+// Date, and the time when it is not midnight.
+std::string dateTimeToStr(DateTime value);
+// Reads a date in the short date format's day/month/year order, optionally followed by
+// a time; throws data::Error for a text that is not a date.
+DateTime strToDateTime(const std::string& text);
+bool tryStrToDateTime(const std::string& text, DateTime& out);
+
+// Shortest general form with up to 15 significant digits and the settings' decimal
+// separator ("1.5", "100000", "1E20").
+std::string floatToStr(double value);
+// Reads a number written with the settings' decimal separator; throws data::Error.
+double strToFloat(const std::string& text);
+bool tryStrToFloat(const std::string& text, double& out);
+
+// A tagged value as the windows and routines pass it around.
+class Variant {
+public:
+    enum class Type { Null, Bool, Integer, Float, String, DateTime, Blob };
+    struct Date {
+        DateTime serial;
+        bool operator==(const Date&) const = default;
+    };
+
+    Variant() = default;
+    Variant(bool b) : v_(b) {}
+    Variant(int i) : v_(static_cast<long long>(i)) {}
+    Variant(long long i) : v_(i) {}
+    Variant(double d) : v_(d) {}
+    Variant(std::string s) : v_(std::move(s)) {}
+    Variant(const char* s) : v_(std::string(s)) {}
+    Variant(kdb::Blob b) : v_(std::move(b)) {}
+    static Variant dateTime(DateTime serial) {
+        Variant v;
+        v.v_ = Date{serial};
+        return v;
+    }
+    static Variant fromValue(const kdb::Value& value);
+
+    Type type() const noexcept { return static_cast<Type>(v_.index()); }
+    bool isNull() const noexcept { return v_.index() == 0; }
+
+    // Conversions; a null reads as "" / 0 / false. Text that is no number throws.
+    std::string toString() const;
+    double toFloat() const;
+    long long toInteger() const; // rounds a float to the nearest integer (halves to even)
+    bool toBool() const;
+    DateTime toDateTime() const;
+    const kdb::Blob& blob() const;
+
+    // The engine value to bind: integers and booleans become numbers.
+    kdb::Value toValue() const;
+
+    bool operator==(const Variant&) const = default;
+
+private:
+    std::variant<std::monostate, bool, long long, double, std::string, Date, kdb::Blob> v_;
+};
+
+} // namespace data
