@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/backend/backend.h"
+#include "engine/sql/emit.h"
 #include "engine/kdb.h"
 #include "engine/statement_impl.h"
 
@@ -59,6 +60,7 @@ struct Session::Impl {
     private:
         Impl& session_;
         std::string savepoint_;
+        bool opened_ = false;
         bool finished_ = false;
     };
 
@@ -77,14 +79,31 @@ struct Session::Impl {
     // Per-session state of the procedural half (package variables...).
     std::shared_ptr<void> plsqlState;
 
-    // For the engine's own use.
-    void attachSchema(const std::string& schema);
-    void ensureSchemasAttached();
+    // ---- for the engine's own use
+    // The catalogue as the emitter sees it, from this session's point of view.
+    sql::Catalog& catalog() { return *catalog_; }
+    // Fixes SYSDATE for the statement about to run (Oracle reads the clock once per statement).
+    void startStatement();
+    double statementTime() const { return statementTime_; }
+    // The storage name of a schema ("main" for SYSTEM); empty when the schema has no file yet.
+    std::string storageSchema(const std::string& schema);
+    // Creates the file of a schema that exists as a user, the first time an object goes in it.
+    std::string createSchemaStorage(const std::string& schema);
+    // Attaches schema files created by other sessions and creates this session's copy of
+    // every global temporary table; used after a "no such table" from the storage.
+    void refreshStorage();
+    void createTemporaryTables();
+    double nextValue(const std::string& sequence);
+    double currentValue(const std::string& sequence) const;
+    // A DDL statement ends the open transaction first, as in Oracle.
+    void commitBeforeDdl();
     int activeScopes() const { return static_cast<int>(scopes_.size()); }
 
 private:
     friend class StatementScope;
     void restartScopes();
+    void registerFunctions();
+    void clearTemporaryRowsOnCommit();
 
     std::shared_ptr<DatabaseState> database_;
     std::unique_ptr<backend::Connection> connection_;
@@ -94,7 +113,9 @@ private:
     bool autoTransaction_ = false; // opened by an outermost StatementScope
     std::vector<std::string> scopes_;
     int savepointCounter_ = 0;
-    long long schemaGeneration_ = -1;
+    double statementTime_ = 0;
+    std::unique_ptr<sql::Catalog> catalog_;
+    std::vector<std::pair<std::string, double>> currentValues_;
 };
 
 } // namespace kdb

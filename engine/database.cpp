@@ -1,0 +1,177 @@
+#include "engine/database_state.h"
+#include "engine/kdb_c.h"
+#include "engine/plsql/plsql.h"
+#include "engine/session_impl.h"
+#include "engine/sql/lexer.h"
+#include "engine/users.h"
+
+#include <system_error>
+
+namespace kdb {
+
+struct Database::Impl {
+    std::shared_ptr<DatabaseState> state;
+};
+
+namespace {
+
+// The engine's own catalogue in main.db. Schemas are users: a user's objects live
+// in the file named after it, created with the first object; SYSTEM's objects live
+// in main.db and every user sees them without a schema prefix.
+constexpr const char* kCatalogue = R"(
+CREATE TABLE KDB_USERS (NAME TEXT PRIMARY KEY, SALT BLOB NOT NULL, HASH BLOB NOT NULL, ITERATIONS INTEGER NOT NULL, CREATED REAL);
+CREATE TABLE KDB_SCHEMAS (NAME TEXT PRIMARY KEY, FILE TEXT NOT NULL);
+CREATE TABLE KDB_SEQUENCES (SCHEMA_NAME TEXT, NAME TEXT, NEXT_VALUE REAL NOT NULL, INCREMENT REAL NOT NULL, PRIMARY KEY (SCHEMA_NAME, NAME));
+CREATE TABLE KDB_CONSTRAINTS (SCHEMA_NAME TEXT, TABLE_NAME TEXT, NAME TEXT, KIND TEXT, COLUMNS TEXT);
+CREATE TABLE KDB_TEMP_TABLES (SCHEMA_NAME TEXT, NAME TEXT, DDL TEXT NOT NULL, PRESERVE INTEGER NOT NULL, PRIMARY KEY (SCHEMA_NAME, NAME));
+CREATE TABLE KDB_VIEWS (SCHEMA_NAME TEXT, NAME TEXT, TEXT TEXT NOT NULL, PRIMARY KEY (SCHEMA_NAME, NAME));
+CREATE TABLE KDB_VIEW_COLUMNS (SCHEMA_NAME TEXT, VIEW_NAME TEXT, POSITION INTEGER, NAME TEXT, TYPE INTEGER, SIZE INTEGER);
+CREATE TABLE KDB_COUNTERS (NAME TEXT PRIMARY KEY, VALUE INTEGER NOT NULL);
+)";
+
+std::unique_ptr<backend::Connection> openMain(const DatabaseState& state) {
+    try {
+        return backend::openSqlite(DatabaseState::mainFile(state.directory), state.busyTimeoutMs);
+    } catch (const backend::Failure&) {
+        throw oraError(1034, "ORACLE not available");
+    }
+}
+
+std::string userName(std::string_view user) {
+    // A name typed in double quotes keeps its case; any other folds to upper case.
+    if (user.size() >= 2 && user.front() == '"' && user.back() == '"') return std::string(user.substr(1, user.size() - 2));
+    return sql::upperAscii(user);
+}
+
+} // namespace
+
+Database::Database(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Database::~Database() = default;
+
+std::shared_ptr<Database> Database::create(const std::filesystem::path& dir, std::string_view systemPassword) {
+    if (systemPassword.empty()) throw oraError(988);
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) throw oraError(1501, "CREATE DATABASE failed: cannot create directory");
+    if (std::filesystem::exists(DatabaseState::mainFile(dir))) throw oraError(1501, "CREATE DATABASE failed: database exists");
+    auto state = std::make_shared<DatabaseState>();
+    state->directory = dir;
+    {
+        auto conn = openMain(*state);
+        PasswordHash h = hashPassword(systemPassword);
+        try {
+            conn->execute("BEGIN IMMEDIATE");
+            conn->execute(kCatalogue);
+            auto c = conn->prepare("INSERT INTO KDB_USERS (NAME, SALT, HASH, ITERATIONS, CREATED) VALUES ('SYSTEM', ?1, ?2, ?3, NULL)");
+            c->bind(0, Value(h.salt));
+            c->bind(1, Value(h.hash));
+            c->bind(2, Value(h.iterations));
+            c->step();
+            c.reset();
+            conn->execute("COMMIT");
+        } catch (const backend::Failure&) {
+            throw oraError(1501, "CREATE DATABASE failed");
+        }
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->state = state;
+    std::shared_ptr<Database> db(new Database(std::move(impl)));
+    auto system = db->connect("SYSTEM", systemPassword);
+    plsql::installCatalog(system->impl());
+    return db;
+}
+
+std::shared_ptr<Database> Database::open(const std::filesystem::path& dir) {
+    if (!std::filesystem::exists(DatabaseState::mainFile(dir))) throw oraError(1034, "ORACLE not available");
+    auto impl = std::make_unique<Impl>();
+    impl->state = std::make_shared<DatabaseState>();
+    impl->state->directory = dir;
+    return std::shared_ptr<Database>(new Database(std::move(impl)));
+}
+
+std::unique_ptr<Session> Database::connect(std::string_view user, std::string_view password) {
+    std::string name = userName(user);
+    auto conn = openMain(*impl_->state);
+    PasswordHash stored;
+    try {
+        auto c = conn->prepare("SELECT SALT, HASH, ITERATIONS FROM KDB_USERS WHERE NAME = ?1");
+        c->bind(0, Value(name));
+        if (c->step()) {
+            Value salt = c->column(0, false), hash = c->column(1, false);
+            if (salt.kind() == Value::Kind::Blob) stored.salt = salt.blob();
+            if (hash.kind() == Value::Kind::Blob) stored.hash = hash.blob();
+            stored.iterations = static_cast<int>(c->column(2, false).number());
+        }
+    } catch (const backend::Failure&) {
+        throw oraError(1034, "ORACLE not available");
+    }
+    // The same work is done for an unknown user, so timing does not tell names apart.
+    if (stored.iterations == 0) {
+        verifyPassword(password, PasswordHash{Blob(16), Blob(32), 100000});
+        throw oraError(1017);
+    }
+    if (!verifyPassword(password, stored)) throw oraError(1017);
+    try {
+        auto impl = std::make_unique<Session::Impl>(impl_->state, std::move(conn), name);
+        return std::unique_ptr<Session>(new Session(std::move(impl)));
+    } catch (const backend::Failure&) {
+        throw oraError(1034, "ORACLE not available");
+    }
+}
+
+const std::filesystem::path& Database::path() const { return impl_->state->directory; }
+
+} // namespace kdb
+
+// ---------------------------------------------------------------- C API
+
+struct kdb_database {
+    std::shared_ptr<kdb::Database> db;
+};
+
+struct kdb_session {
+    std::unique_ptr<kdb::Session> session;
+};
+
+namespace {
+thread_local std::string lastError;
+
+template <typename F>
+auto guarded(F&& f) -> decltype(f()) {
+    try {
+        lastError.clear();
+        return f();
+    } catch (const std::exception& e) {
+        lastError = e.what();
+    } catch (...) {
+        lastError = "ORA-00600: internal error code";
+    }
+    return nullptr;
+}
+} // namespace
+
+extern "C" {
+
+kdb_database* kdb_open(const char* directory) {
+    return guarded([&]() -> kdb_database* {
+        if (!directory) throw kdb::oraError(1034, "ORACLE not available");
+        return new kdb_database{kdb::Database::open(directory)};
+    });
+}
+
+void kdb_close(kdb_database* db) { delete db; }
+
+kdb_session* kdb_connect(kdb_database* db, const char* user, const char* password) {
+    return guarded([&]() -> kdb_session* {
+        if (!db || !user || !password) throw kdb::oraError(1017);
+        return new kdb_session{db->db->connect(user, password)};
+    });
+}
+
+void kdb_disconnect(kdb_session* session) { delete session; }
+
+const char* kdb_last_error(void) { return lastError.c_str(); }
+
+} // extern "C"
+
+kdb::Session* kdb_session_cpp(kdb_session* session) { return session ? session->session.get() : nullptr; }

@@ -1,0 +1,43 @@
+// What every session of one open database shares: where it lives and the cache of
+// translated statements.
+#pragma once
+
+#include "engine/sql/emit.h"
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace kdb {
+
+struct DatabaseState {
+    std::filesystem::path directory;
+    int busyTimeoutMs = 30000;
+
+    // Translations keyed by user and statement text. Any DDL clears it, because
+    // a translation depends on the tables and views it names.
+    std::shared_ptr<const sql::Translation> cached(const std::string& key) {
+        std::lock_guard lock(mutex_);
+        auto it = cache_.find(key);
+        return it == cache_.end() ? nullptr : it->second;
+    }
+    void store(const std::string& key, std::shared_ptr<const sql::Translation> translation) {
+        std::lock_guard lock(mutex_);
+        if (cache_.size() > 4096) cache_.clear();
+        cache_[key] = std::move(translation);
+    }
+    void invalidate() {
+        std::lock_guard lock(mutex_);
+        cache_.clear();
+    }
+
+    static std::filesystem::path mainFile(const std::filesystem::path& dir) { return dir / "main.db"; }
+
+private:
+    std::mutex mutex_;
+    std::unordered_map<std::string, std::shared_ptr<const sql::Translation>> cache_;
+};
+
+} // namespace kdb

@@ -1,0 +1,59 @@
+// Compiles a parsed statement to the storage's SQL (SQLite): names resolved against
+// the catalogue, Oracle's rules for outer joins, NULLs, dates and functions applied.
+#pragma once
+
+#include "engine/kdb.h"
+#include "engine/sql/ast.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kdb::sql {
+
+struct TableInfo {
+    std::string schema;   // Oracle schema, upper case
+    std::string name;     // Oracle name
+    std::string storage;  // reference in the storage SQL, e.g. "KERAN_MAT"."INTEGRACAO_LOG"
+    std::vector<ColumnInfo> columns;
+    bool view = false;       // a view is expanded where it is used, from its Oracle text
+    std::string viewText;
+    bool temporary = false;
+};
+
+// What the emitter needs to know about the database.
+class Catalog {
+public:
+    virtual ~Catalog() = default;
+    virtual std::string currentSchema() = 0;
+    // Looks `name` up in `schema`; with `orShared` a miss there falls back to the
+    // shared objects of SYSTEM (DUAL-like catalogue views such as DBA_JOBS).
+    virtual std::optional<TableInfo> findTable(const std::string& schema, const std::string& name,
+                                               bool orShared) = 0;
+    virtual bool isStoredFunction(const std::string& dottedName) = 0;
+    virtual bool sequenceExists(const std::string& schema, const std::string& name) = 0;
+};
+
+// A compiled DML statement or query, reusable by any session of the same user.
+struct Translation {
+    StatementKind kind = StatementKind::Select;
+    std::string sql;
+    std::vector<std::string> params;   // bind names; storage parameter ?N is params[N-1]
+    std::vector<ColumnInfo> columns;   // of a query
+    bool writes = false;               // changes data (DML, NEXTVAL)
+    std::string targetSchema, targetTable; // of INSERT/UPDATE/DELETE
+};
+
+Translation translate(const SqlStatement& statement, Catalog& catalog);
+// Compiles one expression that refers to no table (a column DEFAULT); binds are refused.
+std::string translateExpression(const Expr& expression, Catalog& catalog);
+// Compiles a query; `columns` receives its result columns.
+std::string translateQuery(const Select& query, Catalog& catalog, std::vector<ColumnInfo>& columns,
+                           std::vector<std::string>& params);
+
+// Parses a declared type as the storage keeps it ("VARCHAR2(30)") back into a column type.
+ColumnType columnTypeFromDeclared(const std::string& declared, int* size);
+std::string quoteIdentifier(const std::string& name);
+std::string quoteLiteral(const std::string& text);
+
+} // namespace kdb::sql

@@ -1,0 +1,319 @@
+#include "engine/database_state.h"
+#include "engine/sql/lexer.h"
+#include "engine/sql/parser.h"
+#include "engine/statement_sql.h"
+
+#include <algorithm>
+
+namespace kdb {
+
+// ---------------------------------------------------------------- Statement
+
+Statement::Statement(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Statement::~Statement() = default;
+const std::vector<std::string>& Statement::paramNames() const { return impl_->paramNames(); }
+void Statement::bind(std::string_view name, const Value& value) { impl_->bind(name, value); }
+void Statement::clearBindings() { impl_->clearBindings(); }
+void Statement::execute() { impl_->execute(); }
+bool Statement::fetch() { return impl_->fetch(); }
+bool Statement::isQuery() const { return impl_->isQuery(); }
+const std::vector<ColumnInfo>& Statement::columns() const { return impl_->columns(); }
+const Value& Statement::value(std::size_t column) const { return impl_->value(column); }
+long long Statement::rowsAffected() const { return impl_->rowsAffected(); }
+Value Statement::boundValue(std::string_view name) const { return impl_->boundValue(name); }
+
+// ---------------------------------------------------------------- errors
+
+namespace {
+
+std::vector<std::string> split(const std::string& text, const std::string& separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t p = text.find(separator, start);
+        parts.push_back(text.substr(start, p == std::string::npos ? std::string::npos : p - start));
+        if (p == std::string::npos) return parts;
+        start = p + separator.size();
+    }
+}
+
+// "KERAN$KERAN_SESSION" (a temporary table's storage name) reads as KERAN_SESSION.
+std::string tableOf(const std::string& storageName) {
+    std::size_t dollar = storageName.find('$');
+    return dollar == std::string::npos ? storageName : storageName.substr(dollar + 1);
+}
+
+} // namespace
+
+Error oracleError(Session::Impl& session, const backend::Failure& failure, const sql::Translation* translation) {
+    std::string schema = translation ? translation->targetSchema : session.user();
+    switch (failure.kind()) {
+    case backend::FailureKind::Unique: {
+        // "T.A, T.B" -> the constraint on (A,B) of T
+        std::vector<std::string> cols;
+        std::string table;
+        for (const auto& item : split(failure.detail(), ", ")) {
+            std::size_t dot = item.find('.');
+            table = tableOf(item.substr(0, dot));
+            cols.push_back(item.substr(dot + 1));
+        }
+        std::string joined;
+        for (const auto& c : cols) joined += (joined.empty() ? "" : ",") + c;
+        std::string name;
+        try {
+            auto c = session.connection().prepare(
+                "SELECT NAME FROM main.KDB_CONSTRAINTS WHERE SCHEMA_NAME = ?1 AND TABLE_NAME = ?2 AND COLUMNS = ?3 "
+                "AND KIND IN ('P', 'U') ORDER BY KIND LIMIT 1");
+            c->bind(0, Value(schema));
+            c->bind(1, Value(table));
+            c->bind(2, Value(joined));
+            if (c->step()) name = c->column(0, false).toString();
+        } catch (const backend::Failure&) {
+        }
+        if (name.empty()) name = "SYS_C" + table;
+        return oraError(1, "unique constraint (" + schema + "." + name + ") violated");
+    }
+    case backend::FailureKind::NotNull: {
+        std::size_t dot = failure.detail().find('.');
+        std::string table = tableOf(failure.detail().substr(0, dot));
+        std::string column = failure.detail().substr(dot + 1);
+        std::string target = "(\"" + schema + "\".\"" + table + "\".\"" + column + "\")";
+        if (translation && translation->kind == sql::StatementKind::Update)
+            return oraError(1407, "cannot update " + target + " to NULL");
+        return oraError(1400, "cannot insert NULL into " + target);
+    }
+    case backend::FailureKind::Check: {
+        const std::string& name = failure.detail();
+        if (name.rfind("KDB_LEN$", 0) == 0) {
+            std::vector<std::string> parts = split(name, "$"); // KDB_LEN$COLUMN$MAX
+            std::string table = translation ? translation->targetTable : "";
+            return oraError(12899, "value too large for column \"" + schema + "\".\"" + table + "\".\"" +
+                                       (parts.size() > 1 ? parts[1] : "") + "\" (maximum: " +
+                                       (parts.size() > 2 ? parts[2] : "") + ")");
+        }
+        return oraError(2290, "check constraint (" + schema + "." + name + ") violated");
+    }
+    case backend::FailureKind::NoTable: return oraError(942);
+    case backend::FailureKind::NoColumn: {
+        std::string column = failure.detail();
+        std::size_t dot = column.rfind('.');
+        if (dot != std::string::npos) column = column.substr(dot + 1);
+        return oraError(904, "\"" + column + "\": invalid identifier");
+    }
+    case backend::FailureKind::Busy:
+        return oraError(54, "resource busy and acquire with NOWAIT specified or timeout expired");
+    case backend::FailureKind::TooBig: return oraError(1401);
+    case backend::FailureKind::Syntax:
+    case backend::FailureKind::Other: break;
+    }
+    return oraError(600, "internal error code, arguments: [storage], [" + std::to_string(static_cast<int>(failure.kind())) + "]");
+}
+
+// ---------------------------------------------------------------- DML and queries
+
+namespace {
+
+class SqlStatementImpl final : public Statement::Impl {
+public:
+    SqlStatementImpl(Session::Impl& session, std::shared_ptr<const sql::Translation> translation, std::string key)
+        : session_(session), tr_(std::move(translation)), key_(std::move(key)), binds_(tr_->params.size()),
+          bound_(tr_->params.size(), false) {}
+
+    const std::vector<std::string>& paramNames() const override { return tr_->params; }
+
+    void bind(std::string_view name, const Value& value) override {
+        std::string upper = sql::upperAscii(name);
+        if (!upper.empty() && upper[0] == ':') upper.erase(0, 1);
+        auto it = std::find(tr_->params.begin(), tr_->params.end(), upper);
+        if (it == tr_->params.end()) throw oraError(1036);
+        std::size_t i = static_cast<std::size_t>(it - tr_->params.begin());
+        // An empty text is NULL, as in Oracle.
+        if (value.kind() == Value::Kind::Text && value.text().empty()) binds_[i] = Value();
+        else binds_[i] = value;
+        bound_[i] = true;
+    }
+
+    void clearBindings() override {
+        std::fill(binds_.begin(), binds_.end(), Value());
+        std::fill(bound_.begin(), bound_.end(), false);
+    }
+
+    void execute() override {
+        if (std::find(bound_.begin(), bound_.end(), false) != bound_.end()) throw oraError(1008);
+        session_.startStatement();
+        rowReady_ = false;
+        done_ = false;
+        affected_ = 0;
+        try {
+            run();
+        } catch (const backend::Failure& f) {
+            if (f.kind() != backend::FailureKind::NoTable && f.kind() != backend::FailureKind::NoColumn) throw oracleError(session_, f, tr_.get());
+            // The translation may be older than the storage (another process changed
+            // it, or this connection lacks a temporary table): refresh and try once more.
+            cursor_.reset();
+            session_.database().invalidate();
+            try {
+                session_.refreshStorage();
+                run();
+            } catch (const backend::Failure& again) {
+                throw oracleError(session_, again, tr_.get());
+            }
+        }
+    }
+
+    bool fetch() override {
+        if (!isQuery() || done_) return false;
+        if (rowReady_) {
+            rowReady_ = false;
+            return true;
+        }
+        try {
+            if (!cursor_->step()) {
+                done_ = true;
+                cursor_->reset();
+                return false;
+            }
+        } catch (const backend::Failure& f) {
+            done_ = true;
+            throw oracleError(session_, f, tr_.get());
+        }
+        readRow();
+        return true;
+    }
+
+    bool isQuery() const override { return tr_->kind == sql::StatementKind::Select; }
+    const std::vector<ColumnInfo>& columns() const override { return tr_->columns; }
+
+    const Value& value(std::size_t column) const override {
+        if (column >= row_.size()) throw oraError(1007, "variable not in select list");
+        return row_[column];
+    }
+
+    long long rowsAffected() const override { return affected_; }
+
+    Value boundValue(std::string_view name) const override {
+        std::string upper = sql::upperAscii(name);
+        auto it = std::find(tr_->params.begin(), tr_->params.end(), upper);
+        if (it == tr_->params.end()) throw oraError(1036);
+        return binds_[static_cast<std::size_t>(it - tr_->params.begin())];
+    }
+
+private:
+    void prepareCursor() {
+        if (!cursor_) cursor_ = session_.connection().prepare(tr_->sql);
+        else cursor_->reset();
+        for (std::size_t i = 0; i < binds_.size(); ++i) cursor_->bind(static_cast<int>(i), binds_[i]);
+    }
+
+    void run() {
+        if (isQuery() && !tr_->writes) {
+            prepareCursor();
+            // The first row is read now, so that errors surface at execute().
+            if (cursor_->step()) {
+                readRow();
+                rowReady_ = true;
+            } else {
+                done_ = true;
+                cursor_->reset();
+            }
+            return;
+        }
+        Session::Impl::StatementScope scope(session_, true);
+        prepareCursor();
+        if (isQuery()) {
+            // A query that writes (NEXTVAL) is read whole inside its scope.
+            buffered_.clear();
+            while (cursor_->step()) {
+                readRow();
+                buffered_.push_back(row_);
+            }
+            cursor_->reset();
+            scope.done();
+            bufferedMode_ = true;
+            position_ = 0;
+            return;
+        }
+        while (cursor_->step()) {
+        }
+        affected_ = session_.connection().changes();
+        cursor_->reset();
+        scope.done();
+    }
+
+    void readRow() {
+        const auto& cols = tr_->columns;
+        row_.resize(cols.size());
+        for (std::size_t i = 0; i < cols.size(); ++i)
+            row_[i] = cursor_->column(static_cast<int>(i), cols[i].type == ColumnType::Date);
+    }
+
+    Session::Impl& session_;
+    std::shared_ptr<const sql::Translation> tr_;
+    std::string key_;
+    std::unique_ptr<backend::Cursor> cursor_;
+    std::vector<Value> binds_;
+    std::vector<bool> bound_;
+    std::vector<Value> row_;
+    std::vector<std::vector<Value>> buffered_;
+    bool bufferedMode_ = false;
+    std::size_t position_ = 0;
+    bool rowReady_ = false;
+    bool done_ = false;
+    long long affected_ = 0;
+
+public:
+    // Queries that wrote (NEXTVAL) hand out their buffered rows.
+    bool fetchBuffered() {
+        if (position_ >= buffered_.size()) return false;
+        row_ = buffered_[position_++];
+        return true;
+    }
+    bool buffered() const { return bufferedMode_; }
+};
+
+class BufferedAwareStatement final : public Statement::Impl {
+public:
+    explicit BufferedAwareStatement(std::unique_ptr<SqlStatementImpl> inner) : inner_(std::move(inner)) {}
+    const std::vector<std::string>& paramNames() const override { return inner_->paramNames(); }
+    void bind(std::string_view name, const Value& value) override { inner_->bind(name, value); }
+    void clearBindings() override { inner_->clearBindings(); }
+    void execute() override { inner_->execute(); }
+    bool fetch() override { return inner_->buffered() ? inner_->fetchBuffered() : inner_->fetch(); }
+    bool isQuery() const override { return inner_->isQuery(); }
+    const std::vector<ColumnInfo>& columns() const override { return inner_->columns(); }
+    const Value& value(std::size_t column) const override { return inner_->value(column); }
+    long long rowsAffected() const override { return inner_->rowsAffected(); }
+    Value boundValue(std::string_view name) const override { return inner_->boundValue(name); }
+
+private:
+    std::unique_ptr<SqlStatementImpl> inner_;
+};
+
+bool isDdl(sql::StatementKind k) {
+    using K = sql::StatementKind;
+    return !(k == K::Select || k == K::Insert || k == K::Update || k == K::Delete);
+}
+
+} // namespace
+
+std::unique_ptr<Statement::Impl> makeSqlStatement(Session::Impl& session, std::string_view text) {
+    std::string key = session.user() + '\n' + std::string(text);
+    auto translation = session.database().cached(key);
+    if (!translation) {
+        sql::Parser parser(text);
+        sql::SqlStatement st = parser.parseStatement();
+        if (isDdl(st.kind)) return makeDdlStatement(session, std::move(st), std::string(text));
+        try {
+            translation = std::make_shared<const sql::Translation>(sql::translate(st, session.catalog()));
+        } catch (const backend::Failure& f) {
+            throw oracleError(session, f, nullptr);
+        }
+        session.database().store(key, translation);
+    }
+    auto impl = std::make_unique<SqlStatementImpl>(session, translation, std::move(key));
+    if (translation->writes && translation->kind == sql::StatementKind::Select)
+        return std::make_unique<BufferedAwareStatement>(std::move(impl));
+    return impl;
+}
+
+} // namespace kdb
