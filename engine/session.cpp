@@ -207,6 +207,7 @@ Session::Impl::StatementScope::StatementScope(Impl& session, bool writes) : sess
     (void)writes;
     auto& conn = *session.connection_;
     if (!conn.inTransaction()) {
+        session.drainOpenQueries();
         // Immediate: the write lock is taken now, never upgraded from a read lock later.
         conn.execute("BEGIN IMMEDIATE");
         if (!session.explicitTransaction_) session.autoTransaction_ = true;
@@ -246,6 +247,15 @@ void Session::Impl::StatementScope::done() {
         session_.autoTransaction_ = false;
         session_.clearTemporaryRowsOnCommit();
     }
+}
+
+void Session::Impl::queryOpened(OpenQuery* q) { openQueries_.push_back(q); }
+
+void Session::Impl::queryClosed(OpenQuery* q) { std::erase(openQueries_, q); }
+
+void Session::Impl::drainOpenQueries() {
+    auto queries = openQueries_;
+    for (OpenQuery* q : queries) q->drain();
 }
 
 double Session::Impl::sysdate() const { return sql::currentSerial(); }

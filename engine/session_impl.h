@@ -99,6 +99,19 @@ struct Session::Impl {
     void commitBeforeDdl();
     int activeScopes() const { return static_cast<int>(scopes_.size()); }
 
+    // A query being fetched holds a read snapshot of the storage; a write must not
+    // start from an old snapshot, so open queries read their remaining rows into
+    // memory first.
+    struct OpenQuery {
+        virtual void drain() = 0;
+
+    protected:
+        ~OpenQuery() = default;
+    };
+    void queryOpened(OpenQuery* q);
+    void queryClosed(OpenQuery* q);
+    void drainOpenQueries();
+
 private:
     friend class StatementScope;
     void restartScopes();
@@ -116,6 +129,7 @@ private:
     double statementTime_ = 0;
     std::unique_ptr<sql::Catalog> catalog_;
     std::vector<std::pair<std::string, double>> currentValues_;
+    std::vector<OpenQuery*> openQueries_;
 };
 
 } // namespace kdb

@@ -113,11 +113,26 @@ Error oracleError(Session::Impl& session, const backend::Failure& failure, const
 
 namespace {
 
-class SqlStatementImpl final : public Statement::Impl {
+class SqlStatementImpl final : public Statement::Impl, public Session::Impl::OpenQuery {
 public:
     SqlStatementImpl(Session::Impl& session, std::shared_ptr<const sql::Translation> translation, std::string key)
         : session_(session), tr_(std::move(translation)), key_(std::move(key)), binds_(tr_->params.size()),
           bound_(tr_->params.size(), false) {}
+    ~SqlStatementImpl() { close(); }
+
+    void drain() override {
+        // Reads what is left of the result into memory and lets go of the snapshot.
+        try {
+            while (cursor_->step()) {
+                readRow();
+                buffered_.push_back(row_);
+            }
+        } catch (const backend::Failure& f) {
+            pendingFailure_ = std::make_unique<backend::Failure>(f);
+        }
+        close();
+        bufferedMode_ = true;
+    }
 
     const std::vector<std::string>& paramNames() const override { return tr_->params; }
 
@@ -141,6 +156,11 @@ public:
     void execute() override {
         if (std::find(bound_.begin(), bound_.end(), false) != bound_.end()) throw oraError(1008);
         session_.startStatement();
+        close();
+        bufferedMode_ = false;
+        buffered_.clear();
+        position_ = 0;
+        pendingFailure_.reset();
         rowReady_ = false;
         done_ = false;
         affected_ = 0;
@@ -162,19 +182,31 @@ public:
     }
 
     bool fetch() override {
-        if (!isQuery() || done_) return false;
+        if (!isQuery()) return false;
         if (rowReady_) {
             rowReady_ = false;
             return true;
         }
+        if (bufferedMode_) {
+            if (position_ < buffered_.size()) {
+                row_ = std::move(buffered_[position_++]);
+                return true;
+            }
+            if (pendingFailure_) {
+                auto f = *pendingFailure_;
+                pendingFailure_.reset();
+                throw oracleError(session_, f, tr_.get());
+            }
+            return false;
+        }
+        if (done_) return false;
         try {
             if (!cursor_->step()) {
-                done_ = true;
-                cursor_->reset();
+                close();
                 return false;
             }
         } catch (const backend::Failure& f) {
-            done_ = true;
+            close();
             throw oracleError(session_, f, tr_.get());
         }
         readRow();
@@ -199,6 +231,15 @@ public:
     }
 
 private:
+    void close() {
+        if (open_) {
+            session_.queryClosed(this);
+            open_ = false;
+        }
+        done_ = true;
+        if (cursor_) cursor_->reset();
+    }
+
     void prepareCursor() {
         if (!cursor_) cursor_ = session_.connection().prepare(tr_->sql);
         else cursor_->reset();
@@ -209,12 +250,14 @@ private:
         if (isQuery() && !tr_->writes) {
             prepareCursor();
             // The first row is read now, so that errors surface at execute().
+            done_ = false;
             if (cursor_->step()) {
                 readRow();
                 rowReady_ = true;
+                session_.queryOpened(this);
+                open_ = true;
             } else {
-                done_ = true;
-                cursor_->reset();
+                close();
             }
             return;
         }
@@ -257,36 +300,11 @@ private:
     std::vector<std::vector<Value>> buffered_;
     bool bufferedMode_ = false;
     std::size_t position_ = 0;
+    std::unique_ptr<backend::Failure> pendingFailure_;
     bool rowReady_ = false;
-    bool done_ = false;
+    bool done_ = true;
+    bool open_ = false;
     long long affected_ = 0;
-
-public:
-    // Queries that wrote (NEXTVAL) hand out their buffered rows.
-    bool fetchBuffered() {
-        if (position_ >= buffered_.size()) return false;
-        row_ = buffered_[position_++];
-        return true;
-    }
-    bool buffered() const { return bufferedMode_; }
-};
-
-class BufferedAwareStatement final : public Statement::Impl {
-public:
-    explicit BufferedAwareStatement(std::unique_ptr<SqlStatementImpl> inner) : inner_(std::move(inner)) {}
-    const std::vector<std::string>& paramNames() const override { return inner_->paramNames(); }
-    void bind(std::string_view name, const Value& value) override { inner_->bind(name, value); }
-    void clearBindings() override { inner_->clearBindings(); }
-    void execute() override { inner_->execute(); }
-    bool fetch() override { return inner_->buffered() ? inner_->fetchBuffered() : inner_->fetch(); }
-    bool isQuery() const override { return inner_->isQuery(); }
-    const std::vector<ColumnInfo>& columns() const override { return inner_->columns(); }
-    const Value& value(std::size_t column) const override { return inner_->value(column); }
-    long long rowsAffected() const override { return inner_->rowsAffected(); }
-    Value boundValue(std::string_view name) const override { return inner_->boundValue(name); }
-
-private:
-    std::unique_ptr<SqlStatementImpl> inner_;
 };
 
 bool isDdl(sql::StatementKind k) {
@@ -310,10 +328,7 @@ std::unique_ptr<Statement::Impl> makeSqlStatement(Session::Impl& session, std::s
         }
         session.database().store(key, translation);
     }
-    auto impl = std::make_unique<SqlStatementImpl>(session, translation, std::move(key));
-    if (translation->writes && translation->kind == sql::StatementKind::Select)
-        return std::make_unique<BufferedAwareStatement>(std::move(impl));
-    return impl;
+    return std::make_unique<SqlStatementImpl>(session, translation, std::move(key));
 }
 
 } // namespace kdb

@@ -236,7 +236,18 @@ private:
             std::string sql = select(*query, nullptr, &cols);
             schema_ = saved;
             --viewDepth_;
-            src.columns = info.columns.size() == cols.size() ? info.columns : cols;
+            if (info.columns.size() != cols.size()) throw oraError(4063, "view \"" + info.schema + "\".\"" + info.name + "\" has errors");
+            // A view with its own column names renames the query's columns.
+            bool renamed = false;
+            for (std::size_t i = 0; i < cols.size(); ++i) renamed = renamed || cols[i].name != info.columns[i].name;
+            if (renamed) {
+                std::string outer;
+                for (std::size_t i = 0; i < cols.size(); ++i)
+                    outer += (i ? ", " : "") + std::string("\"KDB$V\".") + quoteIdentifier(cols[i].name) + " AS " +
+                             quoteIdentifier(info.columns[i].name);
+                sql = "SELECT " + outer + " FROM (" + sql + ") AS \"KDB$V\"";
+            }
+            src.columns = info.columns;
             src.fromSql = "(" + sql + ") AS " + quoteIdentifier(src.alias);
             return src;
         }

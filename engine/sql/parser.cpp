@@ -62,7 +62,6 @@ void Parser::expectOp(std::string_view op) {
 }
 
 void Parser::fail(int ora, std::string_view detail) const {
-    if (ora == 936 && atEnd()) ora = 921;
     throw oraError(ora, detail);
 }
 
