@@ -420,13 +420,15 @@ private:
             collectConcat(e, operands);
             std::string out = "kdb_concat(";
             int size = 0;
+            bool sized = true;
             for (std::size_t i = 0; i < operands.size(); ++i) {
                 Emitted a = expr(*operands[i], scope);
                 if (a.type == Type::Date) a.sql = "kdb_datetext(" + a.sql + ")";
+                if (a.size == 0 && a.type != Type::Unknown) sized = false;
                 size += a.size;
                 out += (i ? ", " : "") + a.sql;
             }
-            return {out + ")", Type::Varchar2, size};
+            return {out + ")", Type::Varchar2, sized ? size : 0};
         }
         if (op == "AND" || op == "OR") {
             return {"(" + expr(*e.args[0], scope).sql + " " + op + " " + expr(*e.args[1], scope).sql + ")", Type::Number, 0};
@@ -537,14 +539,23 @@ private:
             }
             return {out + " END)", type, size};
         }
-        if (f == "SUBSTR") return call("kdb_substr", e, scope, Type::Varchar2, 2, 3);
+        if (f == "SUBSTR") {
+            Emitted r = call("kdb_substr", e, scope, Type::Varchar2, 2, 3);
+            if (e.args.size() == 3) r.size = literalSize(*e.args[2]);
+            if (r.size == 0) r.size = expr(*e.args[0], scope).size;
+            return r;
+        }
         if (f == "INSTR") return call("kdb_instr", e, scope, Type::Number, 2, 4);
         if (f == "LENGTH") return call("kdb_length", e, scope, Type::Number, 1, 1);
         if (f == "UPPER") return call("kdb_upper", e, scope, Type::Varchar2, 1, 1);
         if (f == "LOWER") return call("kdb_lower", e, scope, Type::Varchar2, 1, 1);
         if (f == "INITCAP") return call("kdb_initcap", e, scope, Type::Varchar2, 1, 1);
-        if (f == "RPAD") return call("kdb_rpad", e, scope, Type::Varchar2, 2, 3);
-        if (f == "LPAD") return call("kdb_lpad", e, scope, Type::Varchar2, 2, 3);
+        if (f == "RPAD" || f == "LPAD") {
+            // A constant width is the width of the column (rpad(' ', 30) is VARCHAR2(30)).
+            Emitted r = call(f == "RPAD" ? "kdb_rpad" : "kdb_lpad", e, scope, Type::Varchar2, 2, 3);
+            r.size = literalSize(*e.args[1]);
+            return r;
+        }
         if (f == "TRIM") return call("kdb_trim", e, scope, Type::Varchar2, 1, 1);
         if (f == "LTRIM") return call("kdb_ltrim", e, scope, Type::Varchar2, 1, 2);
         if (f == "RTRIM") return call("kdb_rtrim", e, scope, Type::Varchar2, 1, 2);
@@ -595,6 +606,16 @@ private:
             return r;
         }
         return storedCall(e, scope);
+    }
+
+    static int literalSize(const Expr& e) {
+        if (e.kind != ExprKind::Number) return 0;
+        try {
+            double d = std::stod(e.text);
+            return d > 0 && d < 32768 ? static_cast<int>(d) : 0;
+        } catch (...) {
+            return 0;
+        }
     }
 
     Emitted storedCall(const Expr& e, Scope& scope) {
