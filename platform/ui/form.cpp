@@ -79,6 +79,12 @@ void Form::Release() {
     delete this;
 }
 
+void Form::DeleteControls() {
+    const auto children = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* child : children)
+        delete child;
+}
+
 QWidget* Form::ActiveControl() const {
     QWidget* focus = QApplication::focusWidget();
     return focus != nullptr && focus != this && focus->window() == this ? focus : nullptr;

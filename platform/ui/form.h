@@ -39,6 +39,10 @@ public:
 
     // Runs the destruction step (OnDestroy) and deletes the window.
     void Release();
+    // Deletes the window's controls now. A window whose data sources are its own
+    // members calls it first in its destructor, so no control outlives the source it
+    // is subscribed to.
+    void DeleteControls();
 
     QWidget* ActiveControl() const;
     // nullptr takes the focus away from every control; a data-aware control that

@@ -1,0 +1,325 @@
+#include "platform/ui/dbcontrols.h"
+
+#include "platform/data/error.h"
+
+#include <QFocusEvent>
+
+namespace ui {
+
+namespace {
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+bool editing(const data::Query& q) {
+    return q.State() == data::DataSetState::Edit || q.State() == data::DataSetState::Insert;
+}
+} // namespace
+
+FieldLink::~FieldLink() {
+    if (source_ != nullptr)
+        source_->Unsubscribe(token_);
+}
+
+void FieldLink::setDataSource(data::DataSource* source) {
+    if (source_ != nullptr)
+        source_->Unsubscribe(token_);
+    source_ = source;
+    subscribe();
+    if (refresh)
+        refresh();
+}
+
+void FieldLink::setDataField(const std::string& name) {
+    fieldName_ = name;
+    if (refresh)
+        refresh();
+}
+
+void FieldLink::subscribe() {
+    if (source_ == nullptr)
+        return;
+    data::DataSource::Observer o;
+    o.stateChanged = [this] {
+        if (refresh)
+            refresh();
+    };
+    o.dataChanged = [this](data::Field* f) {
+        if ((f == nullptr || f == field()) && refresh)
+            refresh();
+    };
+    o.updateRecord = [this] {
+        if (storeRecord)
+            storeRecord();
+    };
+    token_ = source_->Subscribe(std::move(o));
+}
+
+data::Field* FieldLink::field() const {
+    data::Query* q = source_ != nullptr ? source_->DataSet() : nullptr;
+    if (q == nullptr || !q->Active() || fieldName_.empty())
+        return nullptr;
+    return q->FindField(fieldName_);
+}
+
+bool FieldLink::active() const { return field() != nullptr; }
+
+bool FieldLink::canModify() const {
+    data::Field* f = field();
+    return f != nullptr && !f->ReadOnly;
+}
+
+bool FieldLink::edit() {
+    data::Field* f = field();
+    if (f == nullptr || f->ReadOnly)
+        return false;
+    data::Query& q = f->DataSet();
+    if (editing(q))
+        return true;
+    q.Edit();
+    return editing(q);
+}
+
+// --- DBEdit ---
+
+DBEdit::DBEdit(QWidget* parent) : QLineEdit(parent) {
+    link_.refresh = [this] { show(); };
+    link_.storeRecord = [this] { UpdateRecord(); };
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        if (loading_)
+            return;
+        modified_ = true; // before the state change, which would show the old value
+        if (!guarded([&] {
+                if (!link_.edit())
+                    throw data::Error("Field '" + link_.dataField() + "' cannot be modified");
+            })) {
+            modified_ = false;
+            show();
+        }
+    });
+}
+
+void DBEdit::show() {
+    if (modified_ && link_.active() && editing(link_.field()->DataSet()))
+        return; // keep what the user is typing
+    loading_ = true;
+    data::Field* f = link_.field();
+    setText(f != nullptr ? qs(f->AsString()) : QString());
+    setReadOnly(f == nullptr || f->ReadOnly);
+    modified_ = false;
+    loading_ = false;
+}
+
+void DBEdit::UpdateRecord() {
+    if (!modified_)
+        return;
+    data::Field* f = link_.field();
+    if (f == nullptr)
+        return;
+    link_.edit();
+    f->SetAsString(text().toStdString());
+    modified_ = false;
+}
+
+void DBEdit::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    if (!guarded([&] { UpdateRecord(); })) {
+        selectAll();
+        return;
+    }
+    if (OnExit)
+        guarded([&] { OnExit(this); });
+}
+
+// --- DBMemo ---
+
+DBMemo::DBMemo(QWidget* parent) : QPlainTextEdit(parent) {
+    link_.refresh = [this] { show(); };
+    link_.storeRecord = [this] { UpdateRecord(); };
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (loading_)
+            return;
+        modified_ = true;
+        if (!guarded([&] { link_.edit(); })) {
+            modified_ = false;
+            show();
+        }
+    });
+}
+
+void DBMemo::show() {
+    if (modified_ && link_.active() && editing(link_.field()->DataSet()))
+        return;
+    loading_ = true;
+    data::Field* f = link_.field();
+    setPlainText(f != nullptr ? qs(f->AsString()) : QString());
+    setReadOnly(f == nullptr || f->ReadOnly);
+    modified_ = false;
+    loading_ = false;
+}
+
+void DBMemo::UpdateRecord() {
+    if (!modified_)
+        return;
+    data::Field* f = link_.field();
+    if (f == nullptr)
+        return;
+    link_.edit();
+    f->SetAsString(toPlainText().toStdString());
+    modified_ = false;
+}
+
+void DBMemo::focusOutEvent(QFocusEvent* event) {
+    QPlainTextEdit::focusOutEvent(event);
+    if (guarded([&] { UpdateRecord(); }) && OnExit)
+        guarded([&] { OnExit(this); });
+}
+
+// --- DBText ---
+
+DBText::DBText(QWidget* parent) : QLabel(parent) {
+    link_.refresh = [this] {
+        data::Field* f = link_.field();
+        setText(f != nullptr ? qs(f->AsString()) : QString());
+    };
+}
+
+// --- DBCheckBox ---
+
+DBCheckBox::DBCheckBox(QWidget* parent) : QCheckBox(parent) {
+    link_.refresh = [this] { show(); };
+    connect(this, &QCheckBox::clicked, this, [this](bool checked) {
+        if (loading_)
+            return;
+        bool ok = guarded([&] {
+            data::Field* f = link_.field();
+            if (f == nullptr || !link_.edit())
+                throw data::Error("Field '" + link_.dataField() + "' cannot be modified");
+            f->SetAsString(checked ? ValueChecked : ValueUnchecked);
+        });
+        if (!ok)
+            show();
+    });
+}
+
+void DBCheckBox::show() {
+    loading_ = true;
+    data::Field* f = link_.field();
+    setChecked(f != nullptr && f->AsString() == ValueChecked);
+    loading_ = false;
+}
+
+// --- DBComboBox ---
+
+DBComboBox::DBComboBox(QWidget* parent) : QComboBox(parent) {
+    link_.refresh = [this] { show(); };
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        if (loading_ || index < 0)
+            return;
+        bool ok = guarded([&] {
+            data::Field* f = link_.field();
+            if (f == nullptr || !link_.edit())
+                throw data::Error("Field '" + link_.dataField() + "' cannot be modified");
+            f->SetAsString(values_.empty() ? itemText(index).toStdString() : values_.at(static_cast<std::size_t>(index)));
+        });
+        if (!ok)
+            show();
+    });
+}
+
+void DBComboBox::SetItems(const QStringList& items, const std::vector<std::string>& values) {
+    loading_ = true;
+    clear();
+    addItems(items);
+    values_ = values;
+    loading_ = false;
+    show();
+}
+
+void DBComboBox::show() {
+    loading_ = true;
+    data::Field* f = link_.field();
+    int index = -1;
+    if (f != nullptr && !f->IsNull()) {
+        const std::string v = f->AsString();
+        if (values_.empty()) {
+            index = findText(qs(v));
+        } else {
+            for (std::size_t i = 0; i < values_.size(); ++i)
+                if (values_[i] == v)
+                    index = static_cast<int>(i);
+        }
+    }
+    setCurrentIndex(index);
+    loading_ = false;
+}
+
+// --- DBLookupComboBox ---
+
+DBLookupComboBox::DBLookupComboBox(QWidget* parent) : QComboBox(parent) {
+    link_.refresh = [this] { show(); };
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        if (loading_ || index < 0 || index >= static_cast<int>(keys_.size()))
+            return;
+        bool ok = guarded([&] {
+            data::Field* f = link_.field();
+            if (f == nullptr || !link_.edit())
+                throw data::Error("Field '" + link_.dataField() + "' cannot be modified");
+            f->SetAsString(keys_[static_cast<std::size_t>(index)]);
+        });
+        if (!ok)
+            show();
+    });
+}
+
+DBLookupComboBox::~DBLookupComboBox() {
+    if (list_ != nullptr)
+        list_->Unsubscribe(listToken_);
+}
+
+void DBLookupComboBox::SetListSource(data::DataSource* list, const std::string& keyField,
+                                     const std::string& listField) {
+    if (list_ != nullptr)
+        list_->Unsubscribe(listToken_);
+    list_ = list;
+    keyField_ = keyField;
+    listField_ = listField;
+    if (list_ != nullptr) {
+        data::DataSource::Observer o;
+        o.stateChanged = [this] { RefreshList(); };
+        listToken_ = list_->Subscribe(std::move(o));
+    }
+    RefreshList();
+}
+
+void DBLookupComboBox::RefreshList() {
+    loading_ = true;
+    clear();
+    keys_.clear();
+    data::Query* q = list_ != nullptr ? list_->DataSet() : nullptr;
+    const data::Field* key = q != nullptr && q->Active() ? q->FindField(keyField_) : nullptr;
+    const data::Field* text = q != nullptr && q->Active() ? q->FindField(listField_) : nullptr;
+    if (key != nullptr && text != nullptr) {
+        q->FetchAll(); // a list for picking is short
+        for (int r = 0; r < q->FetchedCount(); ++r) {
+            keys_.push_back(data::Variant::fromValue(q->Cell(r, key->Index())).toString());
+            addItem(qs(data::Variant::fromValue(q->Cell(r, text->Index())).toString()));
+        }
+    }
+    loading_ = false;
+    show();
+}
+
+void DBLookupComboBox::show() {
+    loading_ = true;
+    data::Field* f = link_.field();
+    int index = -1;
+    if (f != nullptr && !f->IsNull()) {
+        const std::string v = f->AsString();
+        for (std::size_t i = 0; i < keys_.size(); ++i)
+            if (keys_[i] == v)
+                index = static_cast<int>(i);
+    }
+    setCurrentIndex(index);
+    loading_ = false;
+}
+
+} // namespace ui

@@ -1,0 +1,158 @@
+// Data-aware controls: each shows one field of the current row of a DataSource, puts the
+// data set into edit state when the user changes it, and stores its pending text in the
+// field when it loses the focus or before the row is posted.
+#pragma once
+
+#include "platform/data/data_source.h"
+#include "platform/ui/application.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+// The tie between a control and its field.
+class FieldLink {
+public:
+    FieldLink() = default;
+    ~FieldLink();
+    FieldLink(const FieldLink&) = delete;
+    FieldLink& operator=(const FieldLink&) = delete;
+
+    void setDataSource(data::DataSource* source);
+    data::DataSource* dataSource() const { return source_; }
+    void setDataField(const std::string& name);
+    const std::string& dataField() const { return fieldName_; }
+    data::Field* field() const;
+    bool active() const;
+    bool canModify() const;
+    // Puts the data set into edit state when it browses; false when it cannot.
+    bool edit();
+
+    std::function<void()> refresh;     // show the field's value
+    std::function<void()> storeRecord; // store pending input in the field
+
+private:
+    void subscribe();
+    data::DataSource* source_ = nullptr;
+    int token_ = 0;
+    std::string fieldName_;
+};
+
+class DBEdit : public QLineEdit {
+public:
+    explicit DBEdit(QWidget* parent = nullptr);
+    void SetDataSource(data::DataSource* source) { link_.setDataSource(source); }
+    void SetDataField(const std::string& name) { link_.setDataField(name); }
+    data::Field* Field() const { return link_.field(); }
+    // Stores the typed text in the field (when the user changed it).
+    void UpdateRecord();
+    bool Modified() const { return modified_; }
+    NotifyEvent OnExit;
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void show();
+    FieldLink link_;
+    bool modified_ = false;
+    bool loading_ = false;
+};
+
+class DBMemo : public QPlainTextEdit {
+public:
+    explicit DBMemo(QWidget* parent = nullptr);
+    void SetDataSource(data::DataSource* source) { link_.setDataSource(source); }
+    void SetDataField(const std::string& name) { link_.setDataField(name); }
+    data::Field* Field() const { return link_.field(); }
+    void UpdateRecord();
+    NotifyEvent OnExit;
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void show();
+    FieldLink link_;
+    bool modified_ = false;
+    bool loading_ = false;
+};
+
+// Read-only text of a field.
+class DBText : public QLabel {
+public:
+    explicit DBText(QWidget* parent = nullptr);
+    void SetDataSource(data::DataSource* source) { link_.setDataSource(source); }
+    void SetDataField(const std::string& name) { link_.setDataField(name); }
+
+private:
+    FieldLink link_;
+};
+
+// Checked when the field holds ValueChecked; a click stores ValueChecked or
+// ValueUnchecked at once.
+class DBCheckBox : public QCheckBox {
+public:
+    explicit DBCheckBox(QWidget* parent = nullptr);
+    void SetDataSource(data::DataSource* source) { link_.setDataSource(source); }
+    void SetDataField(const std::string& name) { link_.setDataField(name); }
+    data::Field* Field() const { return link_.field(); }
+    std::string ValueChecked = "1";
+    std::string ValueUnchecked = "0";
+    void Refresh() { show(); }
+
+private:
+    void show();
+    FieldLink link_;
+    bool loading_ = false;
+};
+
+// Item texts with separate stored values (an item's text is stored when Values is
+// empty). A value the list does not hold shows no item.
+class DBComboBox : public QComboBox {
+public:
+    explicit DBComboBox(QWidget* parent = nullptr);
+    void SetDataSource(data::DataSource* source) { link_.setDataSource(source); }
+    void SetDataField(const std::string& name) { link_.setDataField(name); }
+    data::Field* Field() const { return link_.field(); }
+    void SetItems(const QStringList& items, const std::vector<std::string>& values = {});
+    const std::vector<std::string>& Values() const { return values_; }
+
+private:
+    void show();
+    FieldLink link_;
+    std::vector<std::string> values_;
+    bool loading_ = false;
+};
+
+// A choice among the rows of a list data set: shows ListField, stores KeyField.
+class DBLookupComboBox : public QComboBox {
+public:
+    explicit DBLookupComboBox(QWidget* parent = nullptr);
+    ~DBLookupComboBox() override;
+    void SetDataSource(data::DataSource* source) { link_.setDataSource(source); }
+    void SetDataField(const std::string& name) { link_.setDataField(name); }
+    data::Field* Field() const { return link_.field(); }
+    void SetListSource(data::DataSource* list, const std::string& keyField, const std::string& listField);
+    // Reads the list data set's rows again.
+    void RefreshList();
+
+private:
+    void show();
+    FieldLink link_;
+    data::DataSource* list_ = nullptr;
+    int listToken_ = 0;
+    std::string keyField_, listField_;
+    std::vector<std::string> keys_;
+    bool loading_ = false;
+};
+
+} // namespace ui
