@@ -6,7 +6,13 @@ namespace data {
 
 DataSource::DataSource(Query* dataSet) { SetDataSet(dataSet); }
 
-DataSource::~DataSource() { SetDataSet(nullptr); }
+DataSource::~DataSource() {
+    // Leaves quietly: the owner's handlers may already be gone.
+    if (dataSet_) {
+        auto& v = dataSet_->sources_;
+        v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    }
+}
 
 void DataSource::SetDataSet(Query* dataSet) {
     if (dataSet == dataSet_)

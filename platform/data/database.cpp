@@ -123,8 +123,6 @@ kdb::Session& Database::Session() {
 }
 
 void Database::drainCursors() {
-    // A rollback may cut short a cursor still reading its result, so open queries read
-    // the rest of their rows before a transaction starts.
     for (Query* q : dataSets_)
         q->FetchAll();
 }

@@ -81,6 +81,8 @@ private:
     friend class Query;
     void attach(Query* query);
     void detach(Query* query);
+    // Open queries read the rest of their rows, so no cursor holds an old snapshot of
+    // the database while this connection writes or a rollback cuts it short.
     void drainCursors();
 
     std::string name_;

@@ -328,6 +328,8 @@ void Query::closeCursorOnly() {
 
 void Query::ExecSQL() {
     Database& db = GetDatabase();
+    if (db.Connected())
+        db.drainCursors();
     std::unique_ptr<kdb::Statement> stmt = prepare(db);
     stmt->execute();
     rowsAffected_ = stmt->rowsAffected();
@@ -749,6 +751,8 @@ void Query::Post() {
     if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
         return;
     fire(BeforePost);
+    if (!CachedUpdates)
+        database_->drainCursors(); // before taking a reference into the rows
     Row& row = rows_[static_cast<std::size_t>(cur_)];
     if (CachedUpdates) {
         if (state_ == DataSetState::Insert) {
@@ -820,6 +824,8 @@ void Query::Delete() {
     checkCanModify();
     fire(BeforeDelete);
     fire(BeforeScroll);
+    if (!CachedUpdates)
+        database_->drainCursors(); // before taking a reference into the rows
     Row& row = rows_[static_cast<std::size_t>(cur_)];
     if (CachedUpdates) {
         if (row.status != UpdateStatus::Inserted) {
@@ -875,6 +881,7 @@ void Query::ApplyUpdates() {
     if (!CachedUpdates)
         throw Error("Cached updates are not enabled");
     CheckBrowseMode();
+    database_->drainCursors(); // the list below points into the rows
     struct Pending {
         std::uint64_t seq;
         UpdateKind kind;
