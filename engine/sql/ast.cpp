@@ -147,14 +147,26 @@ std::string Select::toString() const {
         for (std::size_t k = 0; k < c.items.size(); ++k) {
             if (k) out += ", ";
             out += c.items[k].expr->toString();
-            if (c.items[k].alias) out += " " + sql::toString(*c.items[k].alias);
+            if (c.items[k].alias) {
+                out += ' ';
+                out += sql::toString(*c.items[k].alias);
+            }
         }
         out += " FROM ";
         for (std::size_t k = 0; k < c.from.size(); ++k) {
             const TableRef& f = c.from[k];
             if (k) out += joinWords[static_cast<int>(f.join)];
-            out += f.subquery ? "(" + f.subquery->toString() + ")" : sql::toString(f.name);
-            if (f.alias) out += " " + sql::toString(*f.alias);
+            if (f.subquery) {
+                out += '(';
+                out += f.subquery->toString();
+                out += ')';
+            } else {
+                out += sql::toString(f.name);
+            }
+            if (f.alias) {
+                out += ' ';
+                out += sql::toString(*f.alias);
+            }
             if (f.on) out += " ON " + f.on->toString();
         }
         if (c.where) out += " WHERE " + c.where->toString();
