@@ -1,0 +1,225 @@
+#include "engine/plsql/catalog.h"
+
+#include "engine/database_state.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <set>
+
+namespace kdb::plsql::catalog {
+
+namespace {
+
+std::string toHex(const unsigned char* p, std::size_t n) {
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) {
+        out += hex[p[i] >> 4];
+        out += hex[p[i] & 15];
+    }
+    return out;
+}
+
+constexpr int kIterations = 10000;
+
+std::string derive(const std::string& password, const std::string& saltHex, int iterations) {
+    unsigned char out[32];
+    PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+                      reinterpret_cast<const unsigned char*>(saltHex.data()), static_cast<int>(saltHex.size()),
+                      iterations, EVP_sha256(), sizeof out, out);
+    return toHex(out, sizeof out);
+}
+
+} // namespace
+
+void exec(Session::Impl& s, const std::string& sql, const std::vector<Value>& params) {
+    auto c = s.connection().prepare(sql);
+    for (std::size_t i = 0; i < params.size(); ++i) c->bind(static_cast<int>(i), params[i]);
+    while (c->step()) {
+    }
+}
+
+std::vector<std::vector<Value>> query(Session::Impl& s, const std::string& sql, const std::vector<Value>& params,
+                                      const std::vector<int>& dateColumns) {
+    auto c = s.connection().prepare(sql);
+    for (std::size_t i = 0; i < params.size(); ++i) c->bind(static_cast<int>(i), params[i]);
+    std::vector<std::vector<Value>> rows;
+    while (c->step()) {
+        std::vector<Value> row;
+        for (int i = 0; i < c->columnCount(); ++i) {
+            bool asDate = std::find(dateColumns.begin(), dateColumns.end(), i) != dateColumns.end();
+            row.push_back(c->column(i, asDate));
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void install(Session::Impl& s) {
+    s.connection().execute(
+        "CREATE TABLE IF NOT EXISTS main.KDB_PLSQL_SOURCE (owner TEXT NOT NULL, name TEXT NOT NULL, type TEXT NOT NULL,"
+        " source TEXT NOT NULL, PRIMARY KEY (owner, name, type));"
+        "CREATE TABLE IF NOT EXISTS main.KDB_PLSQL_VERSION (v INTEGER NOT NULL);"
+        "INSERT INTO main.KDB_PLSQL_VERSION SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM main.KDB_PLSQL_VERSION);"
+        "CREATE TABLE IF NOT EXISTS main.KDB_ROLES (name TEXT PRIMARY KEY, password TEXT);"
+        "CREATE TABLE IF NOT EXISTS main.KDB_ROLE_GRANTS (grantee TEXT NOT NULL, role TEXT NOT NULL,"
+        " PRIMARY KEY (grantee, role));"
+        "CREATE TABLE IF NOT EXISTS main.KDB_EXECUTE_GRANTS (owner TEXT NOT NULL, name TEXT NOT NULL,"
+        " grantee TEXT NOT NULL, PRIMARY KEY (owner, name, grantee));"
+        "CREATE TABLE IF NOT EXISTS main.KDB_JOBS (JOB NUMBER NOT NULL, LOG_USER VARCHAR2(128) NOT NULL,"
+        " PRIV_USER VARCHAR2(128) NOT NULL, SCHEMA_USER VARCHAR2(128) NOT NULL, LAST_DATE DATE,"
+        " THIS_DATE DATE, NEXT_DATE DATE NOT NULL, TOTAL_TIME NUMBER DEFAULT 0 NOT NULL,"
+        " BROKEN VARCHAR2(1) DEFAULT 'N' NOT NULL, INTERVAL VARCHAR2(200), FAILURES NUMBER,"
+        " WHAT VARCHAR2(4000) NOT NULL, THIS_RUNNER VARCHAR2(100));"
+        "CREATE UNIQUE INDEX IF NOT EXISTS main.I_JOB_JOB ON KDB_JOBS (JOB);"
+        "CREATE VIEW IF NOT EXISTS main.DBA_JOBS AS SELECT JOB, LOG_USER, PRIV_USER, SCHEMA_USER, LAST_DATE,"
+        " THIS_DATE, NEXT_DATE, TOTAL_TIME, BROKEN, INTERVAL, FAILURES, WHAT FROM KDB_JOBS;");
+}
+
+long long version(Session::Impl& s) {
+    auto rows = query(s, "SELECT v FROM main.KDB_PLSQL_VERSION");
+    return rows.empty() ? 0 : static_cast<long long>(rows[0][0].number());
+}
+
+void bumpVersion(Session::Impl& s) {
+    exec(s, "UPDATE main.KDB_PLSQL_VERSION SET v = v + 1");
+    // Translations may name stored functions: they are made again.
+    s.database().invalidate();
+}
+
+std::optional<std::string> source(Session::Impl& s, const std::string& owner, const std::string& name,
+                                  const std::string& type) {
+    auto rows = query(s, "SELECT source FROM main.KDB_PLSQL_SOURCE WHERE owner = ?1 AND name = ?2 AND type = ?3",
+                      {Value(owner), Value(name), Value(type)});
+    if (rows.empty()) return std::nullopt;
+    return rows[0][0].toString();
+}
+
+std::optional<std::string> unitType(Session::Impl& s, const std::string& owner, const std::string& name) {
+    auto rows = query(s,
+                      "SELECT type FROM main.KDB_PLSQL_SOURCE WHERE owner = ?1 AND name = ?2 AND type <> 'PACKAGE BODY'",
+                      {Value(owner), Value(name)});
+    if (rows.empty()) return std::nullopt;
+    return rows[0][0].toString();
+}
+
+void storeSource(Session::Impl& s, const std::string& owner, const std::string& name, const std::string& type,
+                 const std::string& text) {
+    exec(s, "INSERT OR REPLACE INTO main.KDB_PLSQL_SOURCE (owner, name, type, source) VALUES (?1, ?2, ?3, ?4)",
+         {Value(owner), Value(name), Value(type), Value(text)});
+    bumpVersion(s);
+}
+
+bool dropSource(Session::Impl& s, const std::string& owner, const std::string& name, const std::string& type) {
+    auto before = s.connection().changes();
+    (void)before;
+    exec(s, "DELETE FROM main.KDB_PLSQL_SOURCE WHERE owner = ?1 AND name = ?2 AND (type = ?3 OR (?3 = 'PACKAGE' AND "
+            "type = 'PACKAGE BODY'))",
+         {Value(owner), Value(name), Value(type)});
+    bool any = s.connection().changes() > 0;
+    bumpVersion(s);
+    return any;
+}
+
+std::string hashPassword(const std::string& password) {
+    unsigned char salt[16];
+    RAND_bytes(salt, sizeof salt);
+    std::string saltHex = toHex(salt, sizeof salt);
+    return "pbkdf2-sha256$" + std::to_string(kIterations) + "$" + saltHex + "$" +
+           derive(password, saltHex, kIterations);
+}
+
+bool verifyPassword(const std::string& password, const std::string& stored) {
+    auto a = stored.find('$'), b = stored.find('$', a + 1), c = stored.find('$', b + 1);
+    if (a == std::string::npos || b == std::string::npos || c == std::string::npos) return false;
+    int iterations = std::stoi(stored.substr(a + 1, b - a - 1));
+    std::string salt = stored.substr(b + 1, c - b - 1);
+    std::string expected = stored.substr(c + 1);
+    std::string got = derive(password, salt, iterations);
+    return got.size() == expected.size() && CRYPTO_memcmp(got.data(), expected.data(), got.size()) == 0;
+}
+
+bool userExists(Session::Impl& s, const std::string& user) {
+    return !query(s, "SELECT 1 FROM main.KDB_USERS WHERE NAME = ?1", {Value(user)}).empty();
+}
+
+bool roleExists(Session::Impl& s, const std::string& role) {
+    return !query(s, "SELECT 1 FROM main.KDB_ROLES WHERE name = ?1", {Value(role)}).empty();
+}
+
+void createRole(Session::Impl& s, const std::string& role, const std::string& password) {
+    exec(s, "INSERT INTO main.KDB_ROLES (name, password) VALUES (?1, ?2)",
+         {Value(role), password.empty() ? Value() : Value(hashPassword(password))});
+    bumpVersion(s);
+}
+
+bool dropRole(Session::Impl& s, const std::string& role) {
+    exec(s, "DELETE FROM main.KDB_ROLES WHERE name = ?1", {Value(role)});
+    bool any = s.connection().changes() > 0;
+    exec(s, "DELETE FROM main.KDB_ROLE_GRANTS WHERE role = ?1 OR grantee = ?1", {Value(role)});
+    exec(s, "DELETE FROM main.KDB_EXECUTE_GRANTS WHERE grantee = ?1", {Value(role)});
+    bumpVersion(s);
+    return any;
+}
+
+bool roleHasPassword(Session::Impl& s, const std::string& role) {
+    auto rows = query(s, "SELECT password FROM main.KDB_ROLES WHERE name = ?1", {Value(role)});
+    return !rows.empty() && !rows[0][0].isNull();
+}
+
+bool checkRolePassword(Session::Impl& s, const std::string& role, const std::string& password) {
+    auto rows = query(s, "SELECT password FROM main.KDB_ROLES WHERE name = ?1", {Value(role)});
+    if (rows.empty()) return false;
+    if (rows[0][0].isNull()) return true;
+    return verifyPassword(password, rows[0][0].toString());
+}
+
+void grantRole(Session::Impl& s, const std::string& role, const std::string& grantee) {
+    exec(s, "INSERT OR IGNORE INTO main.KDB_ROLE_GRANTS (grantee, role) VALUES (?1, ?2)", {Value(grantee), Value(role)});
+    bumpVersion(s);
+}
+
+std::vector<std::string> grantedRoles(Session::Impl& s, const std::string& grantee) {
+    std::set<std::string> seen;
+    std::vector<std::string> todo{grantee}, out;
+    while (!todo.empty()) {
+        std::string g = todo.back();
+        todo.pop_back();
+        for (auto& row : query(s, "SELECT role FROM main.KDB_ROLE_GRANTS WHERE grantee = ?1", {Value(g)})) {
+            std::string r = row[0].toString();
+            if (seen.insert(r).second) {
+                out.push_back(r);
+                todo.push_back(r);
+            }
+        }
+    }
+    return out;
+}
+
+void grantExecute(Session::Impl& s, const std::string& owner, const std::string& name, const std::string& grantee) {
+    exec(s, "INSERT OR IGNORE INTO main.KDB_EXECUTE_GRANTS (owner, name, grantee) VALUES (?1, ?2, ?3)",
+         {Value(owner), Value(name), Value(grantee)});
+    bumpVersion(s);
+}
+
+void revokeExecute(Session::Impl& s, const std::string& owner, const std::string& name,
+                   const std::string& grantee) {
+    exec(s, "DELETE FROM main.KDB_EXECUTE_GRANTS WHERE owner = ?1 AND name = ?2 AND grantee = ?3",
+         {Value(owner), Value(name), Value(grantee)});
+    bumpVersion(s);
+}
+
+bool hasExecuteGrant(Session::Impl& s, const std::string& owner, const std::string& name,
+                     const std::vector<std::string>& grantees) {
+    for (auto& row : query(s, "SELECT grantee FROM main.KDB_EXECUTE_GRANTS WHERE owner = ?1 AND name = ?2",
+                           {Value(owner), Value(name)})) {
+        std::string g = row[0].toString();
+        if (g == "PUBLIC" || std::find(grantees.begin(), grantees.end(), g) != grantees.end()) return true;
+    }
+    return false;
+}
+
+} // namespace kdb::plsql::catalog

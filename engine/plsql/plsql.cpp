@@ -1,0 +1,421 @@
+// The procedural half's statements: anonymous blocks, CREATE of stored units, roles
+// and grants.
+#include "engine/plsql/plsql.h"
+
+#include "engine/plsql/catalog.h"
+#include "engine/plsql/interpreter.h"
+#include "engine/plsql/parser.h"
+#include "engine/session_impl.h"
+#include "engine/sql/lexer.h"
+
+#include <algorithm>
+#include <set>
+
+namespace kdb::plsql {
+
+namespace {
+
+using sql::Token;
+using sql::TokenKind;
+
+// The first words of a text, upper case, comments and blanks skipped; cheap enough
+// to run on every statement the session prepares.
+std::vector<std::string> firstWords(std::string_view t, std::size_t count) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < t.size() && words.size() < count) {
+        char c = t[i];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') {
+            ++i;
+        } else if (c == '-' && i + 1 < t.size() && t[i + 1] == '-') {
+            while (i < t.size() && t[i] != '\n') ++i;
+        } else if (c == '/' && i + 1 < t.size() && t[i + 1] == '*') {
+            auto end = t.find("*/", i + 2);
+            i = end == std::string_view::npos ? t.size() : end + 2;
+        } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') {
+            std::size_t s = i;
+            while (i < t.size() && ((t[i] >= 'a' && t[i] <= 'z') || (t[i] >= 'A' && t[i] <= 'Z') ||
+                                    (t[i] >= '0' && t[i] <= '9') || t[i] == '_' || t[i] == '$' || t[i] == '#'))
+                ++i;
+            words.push_back(sql::upperAscii(t.substr(s, i - s)));
+        } else {
+            break;
+        }
+    }
+    return words;
+}
+
+// Binds of a text in order of first appearance, upper case.
+std::vector<std::string> bindNames(std::string_view text) {
+    std::vector<std::string> names;
+    for (auto& t : sql::tokenize(text))
+        if (t.kind == TokenKind::Bind && std::find(names.begin(), names.end(), t.value) == names.end())
+            names.push_back(t.value);
+    return names;
+}
+
+// Common ground for statements that return no rows.
+class NoRows : public Statement::Impl {
+public:
+    const std::vector<std::string>& paramNames() const override { return params_; }
+    void bind(std::string_view name, const Value& value) override {
+        std::string n = sql::upperAscii(name);
+        if (!n.empty() && n[0] == ':') n.erase(0, 1);
+        if (std::find(params_.begin(), params_.end(), n) == params_.end()) throw oraError(1036);
+        binds_[n] = value;
+    }
+    void clearBindings() override { binds_.clear(); }
+    bool fetch() override { return false; }
+    bool isQuery() const override { return false; }
+    const std::vector<ColumnInfo>& columns() const override { return columns_; }
+    const Value& value(std::size_t) const override { throw oraError(1002, "fetch out of sequence"); }
+    long long rowsAffected() const override { return rows_; }
+    Value boundValue(std::string_view name) const override {
+        std::string n = sql::upperAscii(name);
+        if (!n.empty() && n[0] == ':') n.erase(0, 1);
+        auto it = binds_.find(n);
+        return it == binds_.end() ? Value() : it->second;
+    }
+
+protected:
+    std::vector<std::string> params_;
+    std::map<std::string, Value> binds_;
+    std::vector<ColumnInfo> columns_;
+    long long rows_ = 0;
+};
+
+class BlockStatement : public NoRows {
+public:
+    BlockStatement(Session::Impl& s, std::string_view text) : s_(s) {
+        block_ = interpreterOf(s).compiledBlock(std::string(text), false);
+        params_ = bindNames(text);
+    }
+    void execute() override {
+        Interpreter& in = interpreterOf(s_);
+        Session::Impl::StatementScope scope(s_, true);
+        in.runBlock(*block_, binds_);
+        scope.done();
+        rows_ = 1;
+    }
+
+private:
+    Session::Impl& s_;
+    std::shared_ptr<Routine> block_;
+};
+
+// DDL of the procedural half: runs its action when executed.
+class DdlStatement : public NoRows {
+public:
+    DdlStatement(Session::Impl& s, std::function<void(Session::Impl&)> action, bool commits = true)
+        : s_(s), action_(std::move(action)), commits_(commits) {}
+    void execute() override {
+        if (commits_) s_.commitBeforeDdl();
+        Session::Impl::StatementScope scope(s_, true);
+        action_(s_);
+        scope.done();
+        rows_ = 0;
+    }
+
+private:
+    Session::Impl& s_;
+    std::function<void(Session::Impl&)> action_;
+    bool commits_;
+};
+
+void requireOwnerOrAdmin(Session::Impl& s, const std::string& owner) {
+    if (s.user() != owner && !s.isAdministrator()) throw oraError(1031);
+}
+
+// The password after IDENTIFIED BY, exactly as written (quotes removed).
+std::string rawPassword(std::string_view text, const Token& by) {
+    std::size_t i = by.offset + by.length;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+    if (i < text.size() && text[i] == '"') {
+        auto end = text.find('"', i + 1);
+        if (end == std::string_view::npos) throw oraError(1740);
+        return std::string(text.substr(i + 1, end - i - 1));
+    }
+    std::size_t s = i;
+    while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\n' && text[i] != '\r' &&
+           text[i] != ',' && text[i] != ';')
+        ++i;
+    if (i == s) throw oraError(988);
+    return std::string(text.substr(s, i - s));
+}
+
+std::unique_ptr<Statement::Impl> createUnit(Session::Impl& s, std::string_view text) {
+    UnitHeader h = parseCreateHeader(text, s.user());
+    return std::make_unique<DdlStatement>(s, [h](Session::Impl& s) {
+        requireOwnerOrAdmin(s, h.owner);
+        // Compile now so a unit with errors is refused instead of stored.
+        if (h.type == "PROCEDURE" || h.type == "FUNCTION") {
+            auto r = parseRoutineSource(h.source, h.owner);
+            if (!r->body) throw oraError(6550, "line 1, column 1:\nPLS-00103: Encountered the symbol \"end-of-file\"");
+            auto other = catalog::unitType(s, h.owner, h.name);
+            if (other && *other != h.type) throw oraError(955);
+        } else if (h.type == "PACKAGE") {
+            auto other = catalog::unitType(s, h.owner, h.name);
+            if (other && *other != "PACKAGE") throw oraError(955);
+            parsePackageSources(h.source, {}, h.owner);
+        } else {
+            auto spec = catalog::source(s, h.owner, h.name, "PACKAGE");
+            if (!spec)
+                throw oraError(6550, "line 1, column 1:\nPLS-00304: cannot compile body of '" + h.name +
+                                         "' without its specification");
+            auto p = parsePackageSources(*spec, h.source, h.owner);
+            for (auto& [name, r] : p->routines)
+                if (!r->body)
+                    throw oraError(6550, "line 1, column 1:\nPLS-00323: subprogram or cursor '" + name +
+                                             "' is declared in a package specification and must be defined in the "
+                                             "package body");
+        }
+        catalog::storeSource(s, h.owner, h.name, h.type, h.source);
+        interpreterOf(s).refreshCatalog();
+    });
+}
+
+struct Cursor {
+    std::vector<Token> toks;
+    std::size_t pos = 0;
+    const Token& at(std::size_t ahead = 0) const {
+        return pos + ahead < toks.size() ? toks[pos + ahead] : toks.back();
+    }
+    bool word(std::string_view w) {
+        if (at().isWord(w)) {
+            ++pos;
+            return true;
+        }
+        return false;
+    }
+    bool op(std::string_view o) {
+        if (at().isOp(o)) {
+            ++pos;
+            return true;
+        }
+        return false;
+    }
+    std::string name() {
+        const Token& t = at();
+        if (t.kind != TokenKind::Identifier && t.kind != TokenKind::QuotedIdentifier) {
+            if (t.kind == TokenKind::End) throw oraError(921);
+            throw oraError(922);
+        }
+        ++pos;
+        return t.value;
+    }
+    void end() {
+        op(";");
+        if (at().kind != TokenKind::End) throw oraError(933);
+    }
+};
+
+std::unique_ptr<Statement::Impl> createRole(Session::Impl& s, std::string_view text) {
+    Cursor c{sql::tokenize(text)};
+    c.word("CREATE");
+    c.word("ROLE");
+    std::string role = c.name();
+    std::string password;
+    if (c.word("IDENTIFIED")) {
+        const Token& by = c.at();
+        if (!by.isWord("BY")) throw oraError(922);
+        password = rawPassword(text, by);
+    } else if (c.word("NOT")) {
+        c.word("IDENTIFIED");
+        c.end();
+    } else {
+        c.end();
+    }
+    return std::make_unique<DdlStatement>(s, [role, password](Session::Impl& s) {
+        if (!s.isAdministrator()) throw oraError(1031);
+        if (catalog::roleExists(s, role) || catalog::userExists(s, role))
+            throw oraError(1921, "role name '" + role + "' conflicts with another user or role name");
+        catalog::createRole(s, role, password);
+    });
+}
+
+std::unique_ptr<Statement::Impl> setRole(Session::Impl& s, std::string_view text) {
+    Cursor c{sql::tokenize(text)};
+    c.word("SET");
+    c.word("ROLE");
+    std::vector<std::pair<std::string, std::optional<std::string>>> roles;
+    bool none = false, all = false;
+    if (c.word("NONE")) {
+        none = true;
+    } else if (c.word("ALL")) {
+        all = true;
+    } else {
+        do {
+            std::string role = c.name();
+            std::optional<std::string> password;
+            if (c.at().isWord("IDENTIFIED")) {
+                ++c.pos;
+                const Token& by = c.at();
+                if (!by.isWord("BY")) throw oraError(922);
+                password = rawPassword(text, by);
+                // Skip the password's tokens up to the next comma or the end.
+                std::size_t end = by.offset + by.length;
+                while (end < text.size() && (text[end] == ' ' || text[end] == '\t' || text[end] == '\n')) ++end;
+                end += password->size();
+                while (c.at().kind != TokenKind::End && c.at().offset < end) ++c.pos;
+            }
+            roles.emplace_back(role, password);
+        } while (c.op(","));
+    }
+    c.end();
+    return std::make_unique<DdlStatement>(s, [roles, none, all](Session::Impl& s) {
+        std::vector<std::string> granted = catalog::grantedRoles(s, s.user());
+        std::vector<std::string> enabled;
+        if (all) {
+            for (auto& r : granted)
+                if (!catalog::roleHasPassword(s, r)) enabled.push_back(r);
+        }
+        if (!none && !all) {
+            for (auto& [role, password] : roles) {
+                bool mayUse = s.isAdministrator() ? catalog::roleExists(s, role)
+                                                  : std::find(granted.begin(), granted.end(), role) != granted.end();
+                if (!mayUse) throw oraError(1924, "role '" + role + "' not granted or does not exist");
+                if (catalog::roleHasPassword(s, role) &&
+                    (!password || !catalog::checkRolePassword(s, role, *password)))
+                    throw oraError(1979, "missing or invalid password for role '" + role + "'");
+                enabled.push_back(role);
+                for (auto& nested : catalog::grantedRoles(s, role)) enabled.push_back(nested);
+            }
+        }
+        interpreterOf(s); // the interpreter fills the default roles first, when it is new
+        s.enabledRoles = enabled;
+        interpreterOf(s).forgetCompiled();
+    }, false);
+}
+
+std::unique_ptr<Statement::Impl> grantOrRevoke(Session::Impl& s, std::string_view text, bool grant) {
+    Cursor c{sql::tokenize(text)};
+    c.word(grant ? "GRANT" : "REVOKE");
+    std::vector<std::string> what;
+    do {
+        std::string w = c.name();
+        while (c.at().kind == TokenKind::Identifier && !c.at().isWord("ON") && !c.at().isWord("TO") &&
+               !c.at().isWord("FROM"))
+            w += " " + c.name(); // CREATE SESSION, ALTER ANY TABLE ...
+        what.push_back(w);
+    } while (c.op(","));
+    std::string owner, object;
+    bool onObject = false;
+    if (c.word("ON")) {
+        onObject = true;
+        std::vector<std::string> parts{c.name()};
+        while (c.op(".")) parts.push_back(c.name());
+        if (parts.size() == 1) {
+            owner = s.user();
+            object = parts[0];
+        } else {
+            owner = parts[0];
+            object = parts[1];
+        }
+    }
+    if (!c.word(grant ? "TO" : "FROM")) throw oraError(grant ? 905 : 905);
+    std::vector<std::string> grantees;
+    do grantees.push_back(c.name()); while (c.op(","));
+    if (c.word("WITH")) {
+        c.name();
+        c.word("OPTION");
+    }
+    c.end();
+    return std::make_unique<DdlStatement>(s, [=](Session::Impl& s) {
+        if (onObject) {
+            // Only EXECUTE on stored programs is a privilege this engine checks;
+            // other object privileges are accepted and have no effect.
+            bool execute = std::find(what.begin(), what.end(), "EXECUTE") != what.end() ||
+                           std::find(what.begin(), what.end(), "ALL") != what.end();
+            if (!execute) return;
+            requireOwnerOrAdmin(s, owner);
+            if (!catalog::unitType(s, owner, object)) throw oraError(4042, "procedure, function, package, or package body does not exist");
+            for (auto& g : grantees) {
+                if (grant) catalog::grantExecute(s, owner, object, g);
+                else catalog::revokeExecute(s, owner, object, g);
+            }
+        } else {
+            if (!s.isAdministrator()) throw oraError(1031);
+            for (auto& w : what) {
+                if (!catalog::roleExists(s, w)) continue; // a system privilege: not checked here
+                for (auto& g : grantees) {
+                    if (g != "PUBLIC" && !catalog::userExists(s, g) && !catalog::roleExists(s, g))
+                        throw oraError(1917, "user or role '" + g + "' does not exist");
+                    if (grant) catalog::grantRole(s, w, g);
+                    else catalog::exec(s, "DELETE FROM main.KDB_ROLE_GRANTS WHERE grantee = ?1 AND role = ?2",
+                                       {Value(g), Value(w)});
+                }
+            }
+            catalog::bumpVersion(s);
+        }
+        interpreterOf(s).refreshCatalog();
+    });
+}
+
+std::unique_ptr<Statement::Impl> dropObject(Session::Impl& s, std::string_view text) {
+    Cursor c{sql::tokenize(text)};
+    c.word("DROP");
+    std::string type = c.name();
+    if (type == "PACKAGE" && c.word("BODY")) type = "PACKAGE BODY";
+    std::vector<std::string> parts{c.name()};
+    while (c.op(".")) parts.push_back(c.name());
+    c.end();
+    std::string owner = parts.size() > 1 ? parts[0] : s.user();
+    std::string name = parts.back();
+    return std::make_unique<DdlStatement>(s, [=](Session::Impl& s) {
+        if (type == "ROLE") {
+            if (!s.isAdministrator()) throw oraError(1031);
+            if (!catalog::dropRole(s, name)) throw oraError(1919, "role '" + name + "' does not exist");
+            return;
+        }
+        requireOwnerOrAdmin(s, owner);
+        if (!catalog::dropSource(s, owner, name, type))
+            throw oraError(4043, "object " + name + " does not exist");
+        interpreterOf(s).refreshCatalog();
+    });
+}
+
+} // namespace
+
+bool handles(std::string_view sqlText) {
+    auto w = firstWords(sqlText, 5);
+    if (w.empty()) return false;
+    if (w[0] == "BEGIN" || w[0] == "DECLARE") return true;
+    if (w[0] == "GRANT" || w[0] == "REVOKE") return true;
+    if (w[0] == "SET") return w.size() > 1 && w[1] == "ROLE";
+    if (w[0] == "DROP")
+        return w.size() > 1 && (w[1] == "PROCEDURE" || w[1] == "FUNCTION" || w[1] == "PACKAGE" || w[1] == "ROLE");
+    if (w[0] == "CREATE") {
+        std::size_t i = 1;
+        if (i < w.size() && w[i] == "OR") i += 2;
+        while (i < w.size() && (w[i] == "EDITIONABLE" || w[i] == "NONEDITIONABLE")) ++i;
+        return i < w.size() && (w[i] == "PROCEDURE" || w[i] == "FUNCTION" || w[i] == "PACKAGE" || w[i] == "ROLE");
+    }
+    return false;
+}
+
+std::unique_ptr<Statement::Impl> prepare(Session::Impl& session, std::string_view text) {
+    auto w = firstWords(text, 5);
+    if (w.empty()) throw oraError(900);
+    if (w[0] == "BEGIN" || w[0] == "DECLARE") return std::make_unique<BlockStatement>(session, text);
+    if (w[0] == "GRANT") return grantOrRevoke(session, text, true);
+    if (w[0] == "REVOKE") return grantOrRevoke(session, text, false);
+    if (w[0] == "SET") return setRole(session, text);
+    if (w[0] == "DROP") return dropObject(session, text);
+    std::size_t i = 1;
+    if (i < w.size() && w[i] == "OR") i += 2;
+    while (i < w.size() && (w[i] == "EDITIONABLE" || w[i] == "NONEDITIONABLE")) ++i;
+    if (i < w.size() && w[i] == "ROLE") return createRole(session, text);
+    return createUnit(session, text);
+}
+
+bool isFunction(Session::Impl& session, std::string_view dottedName) {
+    return interpreterOf(session).isFunction(std::string(dottedName));
+}
+
+Value callFunction(Session::Impl& session, std::string_view dottedName, const std::vector<Value>& args) {
+    return interpreterOf(session).callFunction(std::string(dottedName), args);
+}
+
+void installCatalog(Session::Impl& session) { catalog::install(session); }
+
+} // namespace kdb::plsql

@@ -1,0 +1,143 @@
+// The job queue in-process: due jobs in order, outcomes recorded, back-off, broken
+// jobs, the job variables of WHAT, and recovery after a dead runner.
+#include "engine/jobs/dbms_job.h"
+#include "engine/jobs/queue.h"
+#include "engine/jobs/trusted.h"
+#include "engine/plsql/catalog.h"
+#include "tests/engine/plsql/support.h"
+
+#include <gtest/gtest.h>
+
+using namespace plsql_test;
+using kdb::Value;
+
+namespace {
+
+class Runner : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db = kdb::Database::create(dir.path(), "SysPw1");
+        system = db->connect("SYSTEM", "SysPw1");
+        runScript(*system, R"(CREATE USER app IDENTIFIED BY AppPw1;
+CREATE TABLE app.execucoes (job NUMBER, quando DATE);
+CREATE OR REPLACE PROCEDURE app.marca(p_job IN NUMBER) IS
+BEGIN
+    INSERT INTO app.execucoes (job, quando) VALUES (p_job, SYSDATE);
+END;
+/
+CREATE OR REPLACE PROCEDURE app.falha IS
+BEGIN
+    RAISE_APPLICATION_ERROR(-20050, 'sem servico');
+END;
+/
+)");
+        app = db->connect("APP", "AppPw1");
+    }
+    void submit(int job, const std::string& what, const std::string& next, const std::string& interval) {
+        app->execute("BEGIN DBMS_JOB.ISUBMIT(" + std::to_string(job) + ", '" + what + "', " + next + ", " + interval +
+                     "); END;");
+    }
+    Value job(int n, const char* column) {
+        return scalar(*system, std::string("SELECT ") + column + " FROM DBA_JOBS WHERE JOB = " + std::to_string(n));
+    }
+    kdb::jobs::JobQueue queue(std::vector<std::string>& log) {
+        auto path = dir.path();
+        return kdb::jobs::JobQueue([path](const std::string& u) { return kdb::jobs::signInTrusted(path, u); },
+                                   [&log](const std::string& l) { log.push_back(l); });
+    }
+    TempDir dir;
+    std::shared_ptr<kdb::Database> db;
+    std::unique_ptr<kdb::Session> system, app;
+};
+
+TEST_F(Runner, RunsDueUnbrokenJobsInNextDateOrder) {
+    submit(1, "app.marca(job);", "SYSDATE - 1/1440", "'SYSDATE + 1'");
+    submit(2, "app.marca(job);", "SYSDATE - 2/1440", "NULL");
+    submit(3, "app.marca(job);", "SYSDATE + 1", "'SYSDATE + 1'");
+    submit(4, "app.marca(job);", "SYSDATE - 3/1440", "'SYSDATE + 1'");
+    app->execute("BEGIN DBMS_JOB.BROKEN(4, TRUE, SYSDATE - 3/1440); END;");
+
+    std::vector<std::string> log;
+    std::atomic<bool> stop{false};
+    auto q = queue(log);
+    EXPECT_EQ(q.runDue(stop), 2);
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_NE(log[0].find("job 2 (APP) ok"), std::string::npos) << log[0];
+    EXPECT_NE(log[0].find("removed"), std::string::npos) << log[0];
+    EXPECT_NE(log[1].find("job 1 (APP) ok"), std::string::npos) << log[1];
+
+    EXPECT_EQ(scalar(*system, "SELECT COUNT(*) FROM app.execucoes"), Value(2));
+    EXPECT_EQ(scalar(*system, "SELECT COUNT(*) FROM DBA_JOBS WHERE JOB = 2"), Value(0)) << "NULL interval runs once";
+    EXPECT_NEAR(job(1, "LAST_DATE").number(), nowSerial(), 5.0 / 86400);
+    EXPECT_NEAR(job(1, "NEXT_DATE").number(), nowSerial() + 1, 5.0 / 86400);
+    EXPECT_TRUE(job(1, "THIS_DATE").isNull());
+    EXPECT_EQ(job(1, "FAILURES"), Value(0));
+    EXPECT_EQ(q.runDue(stop), 0) << "nothing is due any more";
+}
+
+TEST_F(Runner, FailuresBackOffDoublingAndBreakTheJobAtSixteen) {
+    submit(5, "app.falha;", "SYSDATE", "'SYSDATE + 1'");
+    auto s = kdb::jobs::signInTrusted(dir.path(), "APP");
+    double minutes = 1;
+    for (int i = 1; i <= 16; ++i) {
+        auto o = kdb::jobs::runJob(*s, 5);
+        ASSERT_FALSE(o.ok);
+        EXPECT_EQ(o.error.substr(0, 23), "ORA-20050: sem servico\n");
+        EXPECT_EQ(job(5, "FAILURES"), Value(i));
+        EXPECT_NEAR(job(5, "NEXT_DATE").number(), nowSerial() + minutes / 1440, 5.0 / 86400) << i;
+        EXPECT_EQ(job(5, "BROKEN"), Value(i < 16 ? "N" : "Y"));
+        minutes = std::min(minutes * 2, 1440.0);
+    }
+    // Mended and made to work, one success clears the failures.
+    app->execute("BEGIN DBMS_JOB.WHAT(5, 'app.marca(job);'); DBMS_JOB.BROKEN(5, FALSE); END;");
+    EXPECT_TRUE(kdb::jobs::runJob(*s, 5).ok);
+    EXPECT_EQ(job(5, "FAILURES"), Value(0));
+    EXPECT_EQ(job(5, "BROKEN"), Value("N"));
+}
+
+TEST_F(Runner, WhatReadsAndSetsTheJobVariables) {
+    submit(6, "app.marca(job); next_date := SYSDATE + 2; broken := TRUE;", "SYSDATE", "'SYSDATE + 1'");
+    auto s = kdb::jobs::signInTrusted(dir.path(), "APP");
+    EXPECT_TRUE(kdb::jobs::runJob(*s, 6).ok);
+    EXPECT_EQ(scalar(*system, "SELECT MAX(job) FROM app.execucoes"), Value(6));
+    EXPECT_NEAR(job(6, "NEXT_DATE").number(), nowSerial() + 2, 5.0 / 86400);
+    EXPECT_EQ(job(6, "BROKEN"), Value("Y"));
+}
+
+TEST_F(Runner, RunExecutesAJobNowAndMendsIt) {
+    submit(7, "app.marca(job);", "SYSDATE + 5", "'SYSDATE + 1'");
+    app->execute("BEGIN DBMS_JOB.BROKEN(7, TRUE); END;");
+    app->execute("BEGIN DBMS_JOB.RUN(7); END;");
+    EXPECT_EQ(scalar(*system, "SELECT COUNT(*) FROM app.execucoes WHERE job = 7"), Value(1));
+    EXPECT_EQ(job(7, "BROKEN"), Value("N"));
+    EXPECT_NEAR(job(7, "NEXT_DATE").number(), nowSerial() + 1, 5.0 / 86400);
+}
+
+TEST_F(Runner, JobMarkedRunningByADeadRunnerRunsAgain) {
+    submit(8, "app.marca(job);", "SYSDATE - 1/1440", "'SYSDATE + 1'");
+    auto s = kdb::jobs::signInTrusted(dir.path(), "SYSTEM");
+    kdb::plsql::catalog::exec(*s, "UPDATE main.KDB_JOBS SET THIS_DATE = NEXT_DATE WHERE JOB = 8");
+    std::vector<std::string> log;
+    std::atomic<bool> stop{false};
+    auto q = queue(log);
+    EXPECT_EQ(q.runDue(stop), 0) << "a job that is running is not started twice";
+    q.recover();
+    EXPECT_EQ(q.runDue(stop), 1);
+}
+
+TEST_F(Runner, JobRunsWithItsOwnersRights) {
+    // The job's owner is the schema that submitted it; USER in its session is that owner.
+    runScript(*system, R"(CREATE OR REPLACE PROCEDURE app.quem IS
+BEGIN
+    INSERT INTO app.execucoes (job, quando) VALUES (CASE WHEN USER = 'APP' THEN 1 ELSE 0 END, SYSDATE);
+END;
+/
+)");
+    submit(9, "app.quem;", "SYSDATE", "'SYSDATE + 1'");
+    auto s = kdb::jobs::signInTrusted(dir.path(), "APP");
+    EXPECT_TRUE(kdb::jobs::runJob(*s, 9).ok);
+    EXPECT_EQ(scalar(*system, "SELECT job FROM app.execucoes"), Value(1));
+    EXPECT_THROW(kdb::jobs::signInTrusted(dir.path(), "NINGUEM"), kdb::Error);
+}
+
+} // namespace

@@ -1,0 +1,156 @@
+#include "tests/engine/plsql/support.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace plsql_test {
+
+TempDir::TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "kdb-plsql-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+namespace {
+
+std::string upper(std::string_view s) {
+    std::string out(s);
+    for (auto& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return out;
+}
+
+std::string trim(std::string_view s) {
+    auto a = s.find_first_not_of(" \t\r\n");
+    if (a == std::string_view::npos) return {};
+    auto b = s.find_last_not_of(" \t\r\n");
+    return std::string(s.substr(a, b - a + 1));
+}
+
+bool startsProcedural(const std::string& statement) {
+    std::istringstream in(upper(statement));
+    std::string a, b, c, d;
+    in >> a >> b >> c >> d;
+    if (a == "BEGIN" || a == "DECLARE") return true;
+    if (a != "CREATE") return false;
+    std::string kind = b == "OR" ? d : b;
+    return kind == "PROCEDURE" || kind == "FUNCTION" || kind == "PACKAGE";
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p);
+    if (!in) throw std::runtime_error("cannot read " + p.string());
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+} // namespace
+
+std::vector<std::string> splitScript(std::string_view text) {
+    std::vector<std::string> out;
+    std::string current;
+    std::istringstream in{std::string(text)};
+    std::string line;
+    while (std::getline(in, line)) {
+        std::string t = trim(line);
+        if (current.empty() && (t.empty() || t.rfind("--", 0) == 0)) continue;
+        if (t == "/") {
+            if (!trim(current).empty()) out.push_back(current);
+            current.clear();
+            continue;
+        }
+        current += line + "\n";
+        if (!startsProcedural(trim(current)) && !t.empty() && t.back() == ';') {
+            std::string s = trim(current);
+            s.pop_back();
+            out.push_back(s);
+            current.clear();
+        }
+    }
+    if (!trim(current).empty()) out.push_back(current);
+    return out;
+}
+
+void runScript(kdb::Session& session, std::string_view text) {
+    for (auto& statement : splitScript(text)) {
+        try {
+            session.execute(statement);
+        } catch (const kdb::Error& e) {
+            throw std::runtime_error(std::string(e.what()) + "\nin: " + statement.substr(0, 300));
+        }
+    }
+}
+
+const std::map<std::string, std::string>& passwords() {
+    static const std::map<std::string, std::string> p = {
+        {"SYSTEM", "SysTest1"},    {"KERAN", "KeranTest1"},     {"KERAN_MAT", "MatTest1"},
+        {"KERAN_FIS", "FisTest1"}, {"KERAN_PEC", "PecTest1"},   {"KERAN_PCP", "PcpTest1"},
+        {"KERAN_USER", "ROLE9X7"}, {"GESTOR", "GestorTest1"},   {"OPERADOR", "OperTest1"},
+        {"AUDITOR", "AudTest1"},   {"API", "ApiTest1"},
+    };
+    return p;
+}
+
+std::shared_ptr<kdb::Database> buildHostDatabase(const fs::path& dir) {
+    auto db = kdb::Database::create(dir, passwords().at("SYSTEM"));
+    auto system = db->connect("SYSTEM", passwords().at("SYSTEM"));
+    fs::path root = KERAN_SOURCE_DIR;
+    std::vector<fs::path> files;
+    for (auto& e : fs::directory_iterator(root / "hostdb"))
+        if (e.path().extension() == ".sql") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    files.push_back(root / "hostdb" / "demo" / "00_usuarios_demo.sql");
+    files.push_back(root / "hostdb" / "demo" / "10_procedimentos_demo.sql");
+    files.push_back(root / "tests" / "engine" / "plsql" / "host_fixture.sql");
+    for (auto& f : files) {
+        std::string text = readFile(f);
+        for (auto& [name, pw] : passwords()) {
+            std::string mark = "{{SENHA:" + name + "}}";
+            for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark))
+                text.replace(at, mark.size(), pw);
+        }
+        try {
+            runScript(*system, text);
+        } catch (const std::exception& e) {
+            throw std::runtime_error(f.filename().string() + ": " + e.what());
+        }
+    }
+    return db;
+}
+
+kdb::Value scalar(kdb::Session& session, std::string_view sql, const Binds& binds) {
+    auto st = session.prepare(sql);
+    for (auto& [n, v] : binds) st->bind(n, v);
+    st->execute();
+    if (!st->fetch()) return {};
+    return st->value(0);
+}
+
+std::string errorOf(kdb::Session& session, std::string_view sql, const Binds& binds) {
+    try {
+        session.execute(sql, binds);
+        return {};
+    } catch (const kdb::Error& e) {
+        return e.what();
+    }
+}
+
+double nowSerial() {
+    std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return 25569.0 + (static_cast<double>(t) + static_cast<double>(local.tm_gmtoff)) / 86400.0;
+}
+
+} // namespace plsql_test

@@ -1,0 +1,55 @@
+// Test support for the procedural half: temporary databases, the host's install
+// scripts run the way keran-sql runs them, and short ways to run statements.
+#pragma once
+
+#include "engine/kdb.h"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plsql_test {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// A script split as keran-sql reads it: a SQL statement ends with ';' at the end of a
+// line; a PL/SQL block or CREATE PROCEDURE/FUNCTION/PACKAGE ends with a line holding '/'.
+std::vector<std::string> splitScript(std::string_view text);
+
+// Runs every statement of a script text in the session.
+void runScript(kdb::Session& session, std::string_view text);
+
+// Test-only passwords of the host's users and of the role KERAN_USER.
+const std::map<std::string, std::string>& passwords();
+
+// Creates a database in `dir` with the host's schemas and packages (hostdb/), the
+// demo's users and integration procedures, and the catalogue rows of host_fixture.sql.
+std::shared_ptr<kdb::Database> buildHostDatabase(const fs::path& dir);
+
+using Binds = std::vector<std::pair<std::string, kdb::Value>>;
+
+// The first column of the first row of a query (NULL when there is no row).
+kdb::Value scalar(kdb::Session& session, std::string_view sql, const Binds& binds = {});
+
+// The text of the error a statement raises; "" when it succeeds.
+std::string errorOf(kdb::Session& session, std::string_view sql, const Binds& binds = {});
+
+// The current time as a day serial, as the engine's SYSDATE gives it.
+double nowSerial();
+
+} // namespace plsql_test
