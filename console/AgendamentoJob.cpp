@@ -1,0 +1,116 @@
+#include "console/AgendamentoJob.h"
+
+#include "session/U_KERAN.h"
+
+#include <string>
+
+namespace console {
+
+namespace {
+
+// True when the query text followed by the job number returns a row.
+bool JobExiste(const std::string& consulta, long long job) {
+    data::Query q("Data_Base");
+    q.SQL().Add(consulta + std::to_string(job));
+    q.Open();
+    return !q.IsEmpty();
+}
+
+void DropJob(long long job) {
+    data::Query q("Data_Base");
+    q.SQL().Add("BEGIN                                         ");
+    q.SQL().Add("  KERAN_MAT.PKG_INTEGRACAO_RECURSO.DROP_JOB_INTEGRACAO_RECURSO(" + std::to_string(job) + "); ");
+    q.SQL().Add("END;     ");
+    q.ExecSQL();
+}
+
+double ProximoNumeroJob() {
+    data::Query q("Data_Base");
+    q.SQL().Add("  SELECT max(JOB) maior_job         FROM DBA_JOBS    ");
+    q.Open();
+    return q.FieldByName("MAIOR_JOB").AsFloat() + 1; // no job at all reads as 0
+}
+
+void CriaJob(double job, data::DateTime proximaExecucao, const std::string& intervalo, const std::string& rotina) {
+    data::Query q("Data_Base");
+    q.SQL().Add("  BEGIN                                          ");
+    q.SQL().Add("     KERAN_MAT.PKG_INTEGRACAO_RECURSO.CRIAR_JOB_INTEGRACAO_RECURSO(:job , :p_nextDate, :p_interval , "
+                ":p_what); ");
+    q.SQL().Add("  END;    ");
+    q.ParamByName("job").SetAsFloat(job);
+    q.ParamByName("p_nextDate").SetAsDateTime(proximaExecucao);
+    q.ParamByName("p_interval").SetAsString(intervalo);
+    q.ParamByName("p_what").SetAsString(rotina);
+    q.ExecSQL();
+}
+
+bool Diferem(const data::Field& campo) {
+    const data::Variant antes = campo.OldValue();
+    const data::Variant agora = campo.AsVariant();
+    if (antes.isNull() || agora.isNull())
+        return antes.isNull() != agora.isNull();
+    if (antes.type() == data::Variant::Type::String || agora.type() == data::Variant::Type::String)
+        return antes.toString() != agora.toString();
+    return antes.toFloat() != agora.toFloat();
+}
+
+} // namespace
+
+std::string IntervaloJob(const data::Field& frequencia) {
+    std::string texto = "(sysdate + (1/24/60) *" + frequencia.AsString() + ")";
+    // The field writes the process's decimal separator; the database reads a point.
+    for (char& c : texto)
+        if (c == ',')
+            c = '.';
+    return texto;
+}
+
+std::string RotinaJob(const std::string& storedProcedure) {
+    return std::string(" begin     ") + storedProcedure + "; " + "    COMMIT;       " + " end;             ";
+}
+
+void RemoveJobRecurso(data::Query& recurso) {
+    const data::Field& idJob = recurso.FieldByName("ID_JOB");
+    if (idJob.IsNull())
+        return;
+    const long long job = idJob.AsInteger();
+    if (JobExiste("  SELECT 1               FROM DBA_JOBS       WHERE JOB = ", job))
+        DropJob(job);
+}
+
+void PassoJob(data::Query& recurso) {
+    data::Field& idJob = recurso.FieldByName("ID_JOB");
+
+    // 1. Drop the job the row names, when it still exists.
+    if (!idJob.IsNull()) {
+        const long long job = idJob.AsInteger();
+        if (JobExiste("  SELECT 1 QTDE          FROM DBA_JOBS       WHERE JOB = ", job))
+            DropJob(job);
+    }
+
+    // 3. Another method: the resource has no job.
+    if (recurso.FieldByName("METODO").AsString() != "T") {
+        idJob.Clear();
+        return;
+    }
+
+    // 2. Create it again, under the same number or the next free one.
+    const double job = idJob.IsNull() ? ProximoNumeroJob() : idJob.AsFloat();
+    const data::Field& frequencia = recurso.FieldByName("FREQUENCIA");
+    const double minutos = frequencia.AsFloat();
+    const data::DateTime agora = DataHoraServidor();
+    CriaJob(job, minutos * (1.0 / 1440) + agora, IntervaloJob(frequencia),
+            RotinaJob(recurso.FieldByName("STORED_PROCEDURE").AsString()));
+    idJob.SetAsFloat(job);
+}
+
+bool AgendamentoAlterado(const data::Query& recurso) {
+    if (recurso.State() == data::DataSetState::Insert)
+        return true;
+    for (const char* campo : {"ID_INTEGRACAO_API", "FREQUENCIA", "METODO", "FORMA_CONSUMO", "STORED_PROCEDURE"})
+        if (Diferem(recurso.FieldByName(campo)))
+            return true;
+    return false;
+}
+
+} // namespace console

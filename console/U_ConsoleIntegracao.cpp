@@ -1,0 +1,472 @@
+#include "console/U_ConsoleIntegracao.h"
+
+#include "console/AgendamentoJob.h"
+#include "console/ConsultasConsole.h"
+#include "console/U_ConsoleIntegracaoDetalhe.h"
+#include "platform/data/error.h"
+#include "platform/ui/dialogs.h"
+#include "session/U_KERAN.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <string>
+
+TF_ConsoleIntegracao* F_ConsoleIntegracao = nullptr;
+
+namespace {
+
+QColor cor(unsigned rgb) { return QColor::fromRgb(rgb); }
+
+QFont verdana() {
+    QFont f(QStringLiteral("Verdana"));
+    f.setPixelSize(11);
+    return f;
+}
+
+ui::SpeedButton* botaoLateral(QWidget* parent, const QString& name, const QString& caption) {
+    auto* b = new ui::SpeedButton(parent, name, caption);
+    b->setFixedSize(125, 26);
+    return b;
+}
+
+// The message box text of a block that failed or ran.
+void MostraResultado(const std::string& erro) {
+    if (!erro.empty())
+        ui::Dialogs::information("Integrações falharam. " + erro);
+    else
+        ui::Dialogs::information("Execução das integrações concluida.");
+}
+
+// Runs a block; a database error becomes the text shown to the user instead of an error.
+std::string ExecutaBloco(data::Query& bloco) {
+    try {
+        bloco.ExecSQL();
+    } catch (const std::exception& e) {
+        return std::string("Erro: ") + e.what();
+    }
+    return {};
+}
+
+} // namespace
+
+TF_ConsoleIntegracao::TF_ConsoleIntegracao(QWidget* parent) : TF_EntryGrid5(parent) {
+    setObjectName(QStringLiteral("F_ConsoleIntegracao"));
+    setWindowTitle(QStringLiteral("Console de Integração"));
+    setClientSize(1021, 462, false);
+
+    // The list and its statements.
+    console::TextoMainTable(*MainTable);
+    MainTable->SetDatabaseName("data_base");
+    console::TextoUpdMainTable(*UPD_MainTable);
+    Q_Filtro = std::make_unique<data::Query>("Data_Base");
+    Q_Filtro->Name = "Q_Filtro";
+    console::TextoFiltro(*Q_Filtro);
+    DS_Filtro = std::make_unique<data::DataSource>(Q_Filtro.get());
+    DS_Filtro->Name = "DS_Filtro";
+
+    // Buttons the console does not offer.
+    B_Pesquisa_Principal->setEnabled(false);
+    B_Filtro->setEnabled(false);
+    B_Filtro->setVisible(false);
+    B_Print->setEnabled(false);
+    B_Print->setVisible(false);
+
+    // The API filter.
+    pFiltro = new QWidget(this);
+    pFiltro->setObjectName(QStringLiteral("pFiltro"));
+    pFiltro->setFixedHeight(30);
+    auto* filtro = new QHBoxLayout(pFiltro);
+    filtro->setContentsMargins(8, 4, 8, 4);
+    lbApi = new QLabel(QStringLiteral("API"), pFiltro);
+    lbApi->setObjectName(QStringLiteral("lbApi"));
+    cxApi = new console::TcxLookupComboBox(pFiltro);
+    cxApi->setObjectName(QStringLiteral("cxApi"));
+    cxApi->setFixedWidth(235);
+    cxApi->SetListSource(DS_Filtro.get(), "ID_INTEGRACAO_API", "NOME");
+    filtro->addWidget(lbApi);
+    filtro->addWidget(cxApi);
+    filtro->addStretch();
+
+    // The list with its legend, and the buttons at the right.
+    auto* corpo = new QWidget(this);
+    auto* corpoLayout = new QHBoxLayout(corpo);
+    corpoLayout->setContentsMargins(0, 0, 0, 0);
+    corpoLayout->setSpacing(0);
+    Panel2 = new QWidget(corpo);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    auto* p2 = new QVBoxLayout(Panel2);
+    p2->setContentsMargins(0, 0, 0, 0);
+    p2->setSpacing(0);
+    grd_Recurso = new QWidget(Panel2);
+    grd_Recurso->setObjectName(QStringLiteral("grd_Recurso"));
+    auto* g = new QVBoxLayout(grd_Recurso);
+    g->setContentsMargins(0, 0, 0, 0);
+    view_Recurso = new ui::DBGrid(grd_Recurso);
+    view_Recurso->setObjectName(QStringLiteral("view_Recurso"));
+    g->addWidget(view_Recurso);
+    pnRodape = new QWidget(Panel2);
+    pnRodape->setObjectName(QStringLiteral("pnRodape"));
+    pnRodape->setFixedHeight(20);
+    auto* rodape = new QHBoxLayout(pnRodape);
+    rodape->setContentsMargins(6, 2, 6, 2);
+    pnJobParado = new QFrame(pnRodape);
+    pnJobParado->setObjectName(QStringLiteral("pnJobParado"));
+    pnJobParado->setFixedSize(12, 12);
+    pnJobParado->setAutoFillBackground(true);
+    QPalette swatch = pnJobParado->palette();
+    swatch.setColor(QPalette::Window, cor(kCorJobParado));
+    pnJobParado->setPalette(swatch);
+    lbJobParado = new QLabel(QStringLiteral("Job parado"), pnRodape);
+    lbJobParado->setObjectName(QStringLiteral("lbJobParado"));
+    rodape->addWidget(pnJobParado);
+    rodape->addWidget(lbJobParado);
+    rodape->addStretch();
+    p2->addWidget(grd_Recurso, 1);
+    p2->addWidget(pnRodape);
+
+    Panel3 = new QWidget(corpo);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    Panel3->setFixedWidth(125);
+    auto* p3 = new QVBoxLayout(Panel3);
+    p3->setContentsMargins(0, 0, 0, 0);
+    p3->setSpacing(0);
+    B_IniciarJob = botaoLateral(Panel3, QStringLiteral("B_IniciarJob"), QStringLiteral("Restaurar Job"));
+    B_IniciarJob->setEnabled(false);
+    B_Executar = botaoLateral(Panel3, QStringLiteral("B_Executar"), QStringLiteral("Executar"));
+    B_Executar->setEnabled(false);
+    B_Detalhe = botaoLateral(Panel3, QStringLiteral("B_Detalhe"), QStringLiteral("&Detalhes"));
+    B_Detalhe->setHint(QStringLiteral("Visualizar os detalhes de registros realizados pela operação selecionada"),
+                       true);
+    B_CargaInicial = botaoLateral(Panel3, QStringLiteral("B_CargaInicial"), QStringLiteral("Carga Inicial"));
+    for (ui::SpeedButton* b : {B_IniciarJob, B_Executar, B_Detalhe, B_CargaInicial})
+        p3->addWidget(b);
+    p3->addStretch();
+
+    corpoLayout->addWidget(Panel2, 1);
+    corpoLayout->addWidget(Panel3);
+    ClientLayout()->addWidget(pFiltro);
+    ClientLayout()->addWidget(corpo, 1);
+
+    MontaGrade();
+
+    // Handlers.
+    OnShow = ui::method(this, &TF_ConsoleIntegracao::FormShow);
+    B_Novo->OnClick = ui::method(this, &TF_ConsoleIntegracao::B_NovoClick);
+    B_Altera->OnClick = ui::method(this, &TF_ConsoleIntegracao::B_AlteraClick);
+    B_Exclui->OnClick = ui::method(this, &TF_ConsoleIntegracao::B_ExcluiClick);
+    B_Localiza->OnClick = ui::method(this, &TF_ConsoleIntegracao::B_LocalizaClick);
+    B_IniciarJob->OnClick = ui::method(this, &TF_ConsoleIntegracao::B_IniciarJobClick);
+    B_Executar->OnClick = ui::method(this, &TF_ConsoleIntegracao::B_ExecutarClick);
+    B_Detalhe->OnClick = ui::method(this, &TF_ConsoleIntegracao::B_DetalheClick);
+    B_CargaInicial->OnClick = ui::method(this, &TF_ConsoleIntegracao::B_CargaInicialClick);
+    cxApi->OnClick = ui::method(this, &TF_ConsoleIntegracao::cxApiClick);
+    view_Recurso->OnDblClick = ui::method(this, &TF_ConsoleIntegracao::view_RecursoDblClick);
+    view_Recurso->OnCustomDrawCell = [this](ui::DBGrid& grid, int row, int column, bool selected,
+                                            ui::CellStyle& style) {
+        view_RecursoCustomDrawCell(grid, row, column, selected, style);
+    };
+    MainTable->BeforeOpen = [this](data::Query& q) { MainTableBeforeOpen(q); };
+    MainTable->AfterScroll = [this](data::Query& q) { MainTableAfterScroll(q); };
+    MainTable->AfterPost = [this](data::Query& q) { MainTableAfterPost(q); };
+    MainTable->OnNewRecord = [this](data::Query& q) { MainTableNewRecord(q); };
+    MainTable->BeforePost = [this](data::Query& q) { MainTableBeforePost(q); };
+    MainTable->BeforeDelete = [this](data::Query& q) { MainTableBeforeDelete(q); };
+    DS_MainTable->OnStateChange = [this](data::DataSource& s) { DS_MainTableStateChange(s); };
+}
+
+TF_ConsoleIntegracao::~TF_ConsoleIntegracao() {
+    if (F_ConsoleIntegracao == this)
+        F_ConsoleIntegracao = nullptr;
+}
+
+void TF_ConsoleIntegracao::MontaGrade() {
+    ui::DBGrid& v = *view_Recurso;
+    v.SetDataSource(DS_MainTable.get());
+    v.SetReadOnly(true);
+    v.SetRowIndicator(true);
+    v.setFont(verdana());
+    v.SetRowHeight(18);
+    const auto centro = Qt::AlignHCenter | Qt::AlignVCenter;
+    struct Coluna {
+        const char* nome;
+        const char* campo;
+        const char* titulo;
+        int largura;
+        ui::ColumnKind tipo;
+        bool visivel;
+    };
+    const Coluna colunas[] = {
+        {"view_RecursoNOME_INTEGRACAO", "NOME_API", "API", 90, ui::ColumnKind::Text, true},
+        {"view_RecursoNOME_RECURSO", "NOME_RECURSO", "Recurso", 161, ui::ColumnKind::Text, true},
+        {"view_RecursoMETODO_DESCRICAO", "METODO_DESCRICAO", "Método", 118, ui::ColumnKind::Text, true},
+        {"view_RecursoID_JOB", "ID_JOB", "JOB", 69, ui::ColumnKind::Text, true},
+        {"view_RecursoULTIMA_EXECUCAO", "LAST_DATE", "Última Execução", 108, ui::ColumnKind::Text, true},
+        {"view_RecursoPROXIMA_EXECUCAO", "NEXT_DATE", "Próxima Execução", 110, ui::ColumnKind::Text, true},
+        {"view_RecursoULTIMA_MENSAGEM", "ULTIMA_MENSAGEM", "Última Mensagem", 268, ui::ColumnKind::Memo, true},
+        {"view_RecursoFORMA_CONSUMO_DESCRICAO", "FORMA_CONSUMO_DESCRICAO", "Forma Consumo", 104,
+         ui::ColumnKind::Text, true},
+        {"view_RecursoURL", "URL", "Url Completa", 341, ui::ColumnKind::Text, true},
+        {"view_RecursoFREQUENCIA", "FREQUENCIA", "Frequência(Min.)", 100, ui::ColumnKind::Text, true},
+        {"view_RecursoSTORED_PROCEDURE", "STORED_PROCEDURE", "Stored Procedure / Sufixo da API", 257,
+         ui::ColumnKind::Text, true},
+        {"view_RecursoID_INTEGRACAO_RECURSO", "ID_INTEGRACAO_RECURSO", "", 64, ui::ColumnKind::Text, false},
+        {"view_RecursoBROKEN", "BROKEN", "", 64, ui::ColumnKind::Text, false},
+    };
+    for (const Coluna& c : colunas) {
+        ui::GridColumn col;
+        col.name = c.nome;
+        col.fieldName = c.campo;
+        col.title = QString::fromUtf8(c.titulo);
+        col.width = c.largura;
+        col.kind = c.tipo;
+        col.readOnly = true;
+        col.visible = c.visivel;
+        col.titleAlignment = centro;
+        v.AddColumn(col);
+    }
+    view_RecursoHeader = new console::CabecalhoGrade(&v);
+    v.setHorizontalHeader(view_RecursoHeader);
+    v.ColumnsChanged();
+    // cxStyle6: the blue header of the job columns; cxStyle1: white with black text.
+    const console::EstiloCabecalho cxStyle6{cor(kCorCabecalhoAzul), Qt::white, verdana()};
+    const console::EstiloCabecalho cxStyle1{Qt::white, Qt::black, verdana()};
+    for (const char* nome : {"view_RecursoID_JOB", "view_RecursoULTIMA_EXECUCAO", "view_RecursoPROXIMA_EXECUCAO",
+                             "view_RecursoFREQUENCIA"})
+        view_RecursoHeader->SetEstilo(v.ColumnIndex(nome), cxStyle6);
+    view_RecursoHeader->SetEstilo(v.ColumnIndex("view_RecursoURL"), cxStyle1);
+}
+
+bool TF_ConsoleIntegracao::VerificaUsuarioAdmin() { return console::UsuarioAdministraApi(); }
+
+void TF_ConsoleIntegracao::FormShow(QObject* Sender) {
+    TF_EntryGrid5::FormShow(Sender);
+    setWindowState(windowState() | Qt::WindowMaximized);
+    MainTable->Close();
+    MainTable->Open();
+    view_Recurso->setFocus();
+    AtualizaBotoesRecurso();
+    cxApi->SetEditValue(data::Variant(0));
+    Q_Filtro->Close();
+    Q_Filtro->Open();
+}
+
+void TF_ConsoleIntegracao::AtualizaBotoesRecurso() {
+    data::Query& t = *MainTable;
+    const bool temLinha = t.Active() && !t.IsEmpty();
+    auto texto = [&](const char* campo) { return temLinha ? t.FieldByName(campo).AsString() : std::string(); };
+    auto numero = [&](const char* campo) { return temLinha ? t.FieldByName(campo).AsFloat() : 0.0; };
+    B_Executar->setEnabled(texto("METODO") == "D" && texto("FORMA_CONSUMO") == "P");
+    B_IniciarJob->setEnabled(temLinha && t.FieldByName("ID_JOB").AsInteger() > 0);
+    B_CargaInicial->setVisible(numero("CARGA_INICIAL") == 1);
+}
+
+void TF_ConsoleIntegracao::DS_MainTableStateChange(data::DataSource& /*Sender*/) {
+    B_Detalhe->setEnabled(MainTable->State() == data::DataSetState::Browse && !MainTable->IsEmpty());
+}
+
+void TF_ConsoleIntegracao::MainTableBeforeOpen(data::Query& /*DataSet*/) {
+    AlternaBlocosSQL(*MainTable, {"API"}, false);
+    const data::Variant& api = cxApi->EditValue();
+    if (!api.isNull() && api.toFloat() > 0) {
+        AlternaBlocosSQL(*MainTable, {"API"}, true);
+        MainTable->ParamByName("ID_INTEGRACAO_API").SetAsFloat(api.toFloat());
+    }
+}
+
+void TF_ConsoleIntegracao::cxApiClick(QObject* /*Sender*/) {
+    MainTable->Close();
+    MainTable->Open();
+}
+
+void TF_ConsoleIntegracao::MainTableAfterScroll(data::Query& /*DataSet*/) { AtualizaBotoesRecurso(); }
+
+void TF_ConsoleIntegracao::MainTableAfterPost(data::Query& DataSet) {
+    TF_EntryGrid5::MainTableAfterPost(DataSet);
+    AtualizaBotoesRecurso();
+}
+
+void TF_ConsoleIntegracao::MainTableNewRecord(data::Query& DataSet) {
+    DataSet.FieldByName("SELECIONADO").SetAsFloat(0);
+    DataSet.FieldByName("RESOLVE_AUTOMATICO").SetAsFloat(1);
+    DataSet.FieldByName("FORMA_CONSUMO").SetAsString("P");
+    DataSet.FieldByName("METODO").SetAsString("T");
+    DataSet.FieldByName("FREQUENCIA").SetAsFloat(0);
+    DataSet.FieldByName("CARGA_INICIAL").SetAsFloat(0);
+}
+
+void TF_ConsoleIntegracao::MainTableBeforePost(data::Query& DataSet) {
+    // 1. Validations: a warning, then the save stops silently with the data as typed.
+    struct Obrigatorio {
+        const char* campo;
+        const char* mensagem;
+    };
+    const Obrigatorio obrigatorios[] = {
+        {"ID_INTEGRACAO_API", "A API de integração deve ser informada!"},
+        {"NOME_RECURSO", "O nome do recurso deve ser informado!"},
+        {"FORMA_CONSUMO", "A Forma de Consumo deve ser informada!"},
+        {"METODO", "O Método deve ser informado!"},
+        {"STORED_PROCEDURE", "O Alvo deve ser informado!"},
+    };
+    for (const Obrigatorio& o : obrigatorios)
+        if (DataSet.FieldByName(o.campo).IsNull()) {
+            ui::Dialogs::warning(o.mensagem);
+            data::abort();
+        }
+    // A scheduled resource needs its interval: without it the job's date expression
+    // would be incomplete.
+    if (DataSet.FieldByName("METODO").AsString() == "T" && DataSet.FieldByName("FREQUENCIA").IsNull()) {
+        ui::Dialogs::warning("A Frequência deve ser informada!");
+        data::abort();
+    }
+
+    // 2-3. The job follows the schedule when it changed.
+    if (console::AgendamentoAlterado(DataSet))
+        console::PassoJob(DataSet);
+
+    // 4. The two flags come from the editor's check boxes.
+    TF_ConsoleIntegracaoDetalhe* detalhe = Detalhe != nullptr ? Detalhe : F_ConsoleIntegracaoDetalhe;
+    if (detalhe != nullptr) {
+        DataSet.FieldByName("CARGA_INICIAL").SetAsFloat(detalhe->cbCargaInicial->isChecked() ? 1 : 0);
+        DataSet.FieldByName("GRAVAR_LOG_SUBITEM").SetAsFloat(detalhe->cxGravarLogSubItem->isChecked() ? 1 : 0);
+    }
+}
+
+void TF_ConsoleIntegracao::MainTableBeforeDelete(data::Query& DataSet) {
+    console::RemoveJobRecurso(DataSet);
+    AtualizaBotoesRecurso();
+}
+
+void TF_ConsoleIntegracao::view_RecursoCustomDrawCell(ui::DBGrid& Sender, int row, int /*column*/, bool /*selected*/,
+                                                      ui::CellStyle& style) {
+    if (Sender.CellValue(row, "BROKEN").toString() == "Y") {
+        style.background = cor(kCorJobParado);
+        style.text = Qt::black;
+        return;
+    }
+    // cxStyle4 for even rows, cxStyle3 for odd ones.
+    style.background = cor(row % 2 == 0 ? kCorLinhaPar : kCorLinhaImpar);
+    style.text = Qt::black;
+}
+
+void TF_ConsoleIntegracao::view_RecursoDblClick(QObject* /*Sender*/) { B_Altera->Click(); }
+
+void TF_ConsoleIntegracao::B_LocalizaClick(QObject* Sender) {
+    TF_EntryGrid5::B_LocalizaClick(Sender);
+    const data::Variant id =
+        MainTable->Active() ? MainTable->FieldByName("ID_INTEGRACAO_RECURSO").AsVariant() : data::Variant();
+    MainTable->Close();
+    MainTable->Open();
+    if (!id.isNull())
+        MainTable->Locate("ID_INTEGRACAO_RECURSO", id);
+}
+
+template <typename Fn>
+void TF_ConsoleIntegracao::ComEditor(Fn action) {
+    auto* editor = new TF_ConsoleIntegracaoDetalhe(this);
+    ui::Application::instance().own(editor);
+    F_ConsoleIntegracaoDetalhe = editor;
+    Detalhe = editor;
+    struct Libera {
+        TF_ConsoleIntegracao* console;
+        TF_ConsoleIntegracaoDetalhe* editor;
+        ~Libera() {
+            console->Detalhe = nullptr;
+            if (F_ConsoleIntegracaoDetalhe == editor)
+                F_ConsoleIntegracaoDetalhe = nullptr;
+            editor->Release();
+        }
+    } libera{this, editor};
+    action(*editor);
+}
+
+void TF_ConsoleIntegracao::B_NovoClick(QObject* /*Sender*/) {
+    if (!VerificaUsuarioAdmin()) {
+        ui::Dialogs::warning("Operação permitida somente a usuários administradores de API.");
+        return;
+    }
+    acao = "incluir";
+    ComEditor([&](TF_ConsoleIntegracaoDetalhe& editor) { editor.NovoRegistro(*MainTable); });
+    MainTable->Close();
+    MainTable->Open();
+}
+
+void TF_ConsoleIntegracao::B_AlteraClick(QObject* Sender) {
+    TF_EntryGrid5::B_AlteraClick(Sender);
+    acao = "alterar";
+    ComEditor([&](TF_ConsoleIntegracaoDetalhe& editor) { editor.AlteraRegistro(*MainTable); });
+    B_Localiza->Click();
+}
+
+void TF_ConsoleIntegracao::B_ExcluiClick(QObject* Sender) {
+    if (!VerificaUsuarioAdmin()) {
+        ui::Dialogs::warning("Operação permitida somente a usuários administradores de API.");
+        return;
+    }
+    if (MainTable->FieldByName("ADMIN").AsFloat() == 0) {
+        ui::Dialogs::warning("Operação permitida somente a usuários administradores dessa API.");
+        return;
+    }
+    if (console::RecursoTemLog(MainTable->FieldByName("ID_INTEGRACAO_RECURSO"))) {
+        ui::Dialogs::warning("Exclusão não permitida! Existem registros de log dessa integração.");
+        return;
+    }
+    TF_EntryGrid5::B_ExcluiClick(Sender);
+    ComEditor([&](TF_ConsoleIntegracaoDetalhe& editor) { editor.ExcluiRegistro(*MainTable, true, 0); });
+}
+
+void TF_ConsoleIntegracao::B_IniciarJobClick(QObject* /*Sender*/) {
+    MainTable->Edit();
+    console::PassoJob(*MainTable);
+    ui::Dialogs::information("Job reiniciado.");
+    B_Localiza->Click();
+}
+
+void TF_ConsoleIntegracao::B_ExecutarClick(QObject* /*Sender*/) {
+    std::string erro;
+    {
+        data::Query bloco("Data_Base");
+        bloco.SQL().Add("BEGIN                                         ");
+        bloco.SQL().Add("  " + MainTable->FieldByName("STORED_PROCEDURE").AsString() + "; ");
+        bloco.SQL().Add("END;     ");
+        erro = ExecutaBloco(bloco);
+    }
+    MostraResultado(erro);
+}
+
+void TF_ConsoleIntegracao::B_CargaInicialClick(QObject* /*Sender*/) {
+    // 1. The procedure's name: the target up to its first "(".
+    const std::string alvo = MainTable->FieldByName("STORED_PROCEDURE").AsString();
+    const std::string procedimento = alvo.find('(') == std::string::npos ? std::string() : alvo.substr(0, alvo.find('('));
+
+    // 2-3. Ask before sending again what was integrated already.
+    std::string primeiraLinha = "BEGIN     ";
+    const data::Field& ponteiro = MainTable->FieldByName("PONTEIRO_INTEGRACAO");
+    if (!ponteiro.IsNull()) {
+        if (ui::Dialogs::confirm("Os dados já foram integrados pela última vez em " + ponteiro.AsString() +
+                                 ". Deseja realmente enviar todos os dados novamente?") != ui::mrYes)
+            return;
+        primeiraLinha = "BEGIN                                         ";
+    }
+
+    // 4-6. Run the procedure in initial-load mode and report.
+    std::string erro;
+    {
+        data::Query bloco("Data_Base");
+        bloco.SQL().Add(primeiraLinha);
+        bloco.SQL().Add("  " + procedimento + "(:ID, :INICIAL);");
+        bloco.SQL().Add("END;     ");
+        bloco.ParamByName("ID").SetAsFloat(MainTable->FieldByName("ID_INTEGRACAO_RECURSO").AsFloat());
+        bloco.ParamByName("INICIAL").SetAsString("S");
+        erro = ExecutaBloco(bloco);
+    }
+    MostraResultado(erro);
+
+    // 7. The new pointer and message of the same row.
+    B_Localiza->Click();
+}
+
+void TF_ConsoleIntegracao::B_DetalheClick(QObject* /*Sender*/) {
+    // The log viewer opens here once it exists.
+}

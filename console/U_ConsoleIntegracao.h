@@ -1,0 +1,91 @@
+// The integration console: the resources of the APIs the user may see, with the state
+// of their database jobs; new, change and delete through the resource editor, refresh,
+// the log of a resource, restarting a job, on-demand runs and the initial load.
+#pragma once
+
+#include "console/ControlesConsole.h"
+#include "forms/C_EntryGrid5.h"
+#include "platform/data/data_source.h"
+#include "platform/data/query.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/grid.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+class TF_ConsoleIntegracaoDetalhe;
+
+class TF_ConsoleIntegracao : public TF_EntryGrid5 {
+public:
+    explicit TF_ConsoleIntegracao(QWidget* parent = nullptr);
+    ~TF_ConsoleIntegracao() override;
+
+    QWidget* pFiltro;
+    QLabel* lbApi;
+    console::TcxLookupComboBox* cxApi;
+    std::unique_ptr<data::Query> Q_Filtro;
+    std::unique_ptr<data::DataSource> DS_Filtro;
+    QWidget* Panel2;
+    QWidget* grd_Recurso;
+    ui::DBGrid* view_Recurso;
+    console::CabecalhoGrade* view_RecursoHeader;
+    QWidget* pnRodape;
+    QFrame* pnJobParado;
+    QLabel* lbJobParado;
+    QWidget* Panel3;
+    ui::SpeedButton* B_IniciarJob;
+    ui::SpeedButton* B_Executar;
+    ui::SpeedButton* B_Detalhe;
+    ui::SpeedButton* B_CargaInicial;
+
+    // The editor action this console started last: "incluir" or "alterar".
+    std::string acao;
+
+    // The editor this console has open, or none. With two consoles open each reads
+    // its own editor's check boxes.
+    TF_ConsoleIntegracaoDetalhe* Detalhe = nullptr;
+
+    void FormShow(QObject* Sender);
+    void B_NovoClick(QObject* Sender);
+    void B_AlteraClick(QObject* Sender);
+    void B_ExcluiClick(QObject* Sender);
+    void B_LocalizaClick(QObject* Sender);
+    void cxApiClick(QObject* Sender);
+    void MainTableBeforeOpen(data::Query& DataSet);
+    void MainTableAfterScroll(data::Query& DataSet);
+    void MainTableAfterPost(data::Query& DataSet);
+    void MainTableNewRecord(data::Query& DataSet);
+    void MainTableBeforePost(data::Query& DataSet);
+    void MainTableBeforeDelete(data::Query& DataSet);
+    void DS_MainTableStateChange(data::DataSource& Sender);
+    void view_RecursoCustomDrawCell(ui::DBGrid& Sender, int row, int column, bool selected, ui::CellStyle& style);
+    void view_RecursoDblClick(QObject* Sender);
+    void B_IniciarJobClick(QObject* Sender);
+    void B_ExecutarClick(QObject* Sender);
+    void B_CargaInicialClick(QObject* Sender);
+    void B_DetalheClick(QObject* Sender);
+
+    // True when the user administers at least one API.
+    bool VerificaUsuarioAdmin();
+
+    // Colours of the list.
+    static constexpr unsigned kCorJobParado = 0xFFAEAE;
+    static constexpr unsigned kCorLinhaPar = 0xD4D0C8;
+    static constexpr unsigned kCorLinhaImpar = 0xFFFFFF;
+    static constexpr unsigned kCorCabecalhoAzul = 0x3A6EA5;
+
+private:
+    void AtualizaBotoesRecurso();
+    // Creates this console's editor (also the process-wide one), runs `action` on it and
+    // releases it whatever happens.
+    template <typename Fn>
+    void ComEditor(Fn action);
+    void MontaGrade();
+};
+
+// The newest console opened.
+extern TF_ConsoleIntegracao* F_ConsoleIntegracao;

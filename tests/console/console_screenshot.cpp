@@ -1,0 +1,81 @@
+// Opens the integration console on a database as a user and saves a picture of the
+// window, for a person to look at (see screenshot-console.sh).
+//
+//   console_screenshot --config FILE --user NAME --out FILE.png [--width W --height H]
+//
+// The configuration gives [database] path, role_password and [user:NAME] password.
+#include "console/U_ConsoleIntegracao.h"
+#include "engine/kdb_c.h"
+#include "forms/C_PesquisaGlobal2.h"
+#include "platform/config/config.h"
+#include "platform/ui/application.h"
+#include "platform/ui/testing.h"
+#include "session/U_Datamodule_Library.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPixmap>
+
+#include <iostream>
+#include <optional>
+#include <string>
+
+int main(int argc, char** argv) {
+    std::optional<std::string> configFile;
+    std::string user, out;
+    int width = 1280, height = 640;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string a = argv[i], v = argv[i + 1];
+        if (a == "--config") configFile = v;
+        else if (a == "--user") user = v;
+        else if (a == "--out") out = v;
+        else if (a == "--width") width = std::stoi(v);
+        else if (a == "--height") height = std::stoi(v);
+    }
+    if (user.empty() || out.empty()) {
+        std::cerr << "usage: console_screenshot --config FILE --user NAME --out FILE.png [--width W --height H]\n";
+        return 2;
+    }
+    try {
+        const config::Config cfg = config::Config::load(config::Config::locate(configFile));
+        const auto senha = cfg.userPassword(user);
+        if (!senha)
+            throw std::runtime_error("the configuration has no password for " + user);
+        ui::Application::instance();
+        kdb_database* db = kdb_open(cfg.databasePath().c_str());
+        kdb_session* sessao = db ? kdb_connect(db, user.c_str(), senha->c_str()) : nullptr;
+        if (!sessao)
+            throw std::runtime_error(kdb_last_error());
+        if (const auto papel = cfg.rolePassword())
+            kdb_session_cpp(sessao)->execute("SET ROLE KERAN_USER IDENTIFIED BY " + *papel);
+
+        DataModule_Library = new TDataModule_Library();
+        DataModule_Library->Database1.SetHandle(sessao);
+        F_PesquisaGlobal2 = new TF_PesquisaGlobal2();
+
+        auto* console = new TF_ConsoleIntegracao();
+        ui::Application::instance().own(console);
+        F_ConsoleIntegracao = console;
+        console->Show();
+        ui::waitActive(*console);
+        console->showNormal();
+        console->resize(width, height);
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 500)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (!console->grab().save(QString::fromStdString(out), "PNG"))
+            throw std::runtime_error("cannot write " + out);
+        console->Release();
+        delete F_PesquisaGlobal2;
+        DataModule_Library->Database1.SetHandle(nullptr);
+        delete DataModule_Library;
+        kdb_disconnect(sessao);
+        kdb_close(db);
+        std::cout << "console_screenshot: " << out << "\n";
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "console_screenshot: " << e.what() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,658 @@
+// The console and its editor offscreen, on a copy of the demo database: the list and
+// its filter, the permission model for the three demo users, the buttons, the job kept
+// in step with the catalogue (with the real job runner), the manual runs and the clock
+// check of the host's call.
+#include "biblioteca_teste.h"
+#include "console/AbreConsole.h"
+#include "console/U_ConsoleIntegracao.h"
+#include "console/U_ConsoleIntegracaoDetalhe.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/testing.h"
+#include "session/U_KERAN.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <chrono>
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+using consoletest::BancoTeste;
+using consoletest::Biblioteca;
+
+const char* const kSomenteAdmin = "Operação permitida somente a usuários administradores de API.";
+const char* const kSomenteAdminDaApi = "Operação permitida somente a usuários administradores dessa API.";
+const char* const kTemLog = "Exclusão não permitida! Existem registros de log dessa integração.";
+
+QString q(const char* s) { return QString::fromUtf8(s); }
+
+// The console of one user, shown modeless as the host's modeless call shows it.
+class Console {
+public:
+    explicit Console(BancoTeste& banco, const std::string& user = "GESTOR") : lib(banco, user) {
+        janela = new TF_ConsoleIntegracao();
+        ui::Application::instance().own(janela);
+        F_ConsoleIntegracao = janela;
+        janela->Show();
+        ui::waitActive(*janela);
+    }
+    ~Console() { janela->Release(); }
+
+    data::Query& t() { return *janela->MainTable; }
+    void vaiPara(int id) {
+        ASSERT_TRUE(t().Locate("ID_INTEGRACAO_RECURSO", data::Variant(id))) << id;
+    }
+    std::string campo(const char* nome) { return t().FieldByName(nome).AsString(); }
+    std::vector<int> ids() {
+        std::vector<int> out;
+        auto marca = t().GetBookmark();
+        for (t().First(); !t().Eof(); t().Next())
+            out.push_back(static_cast<int>(t().FieldByName("ID_INTEGRACAO_RECURSO").AsInteger()));
+        t().GotoBookmark(marca);
+        return out;
+    }
+
+    Biblioteca lib;
+    TF_ConsoleIntegracao* janela;
+};
+
+TF_ConsoleIntegracaoDetalhe& editor(ui::Form& f) { return dynamic_cast<TF_ConsoleIntegracaoDetalhe&>(f); }
+
+// Types into a data-aware edit box and leaves it, as a user does.
+void digita(QWidget* controle, const QString& texto) {
+    controle->setFocus();
+    if (auto* e = qobject_cast<QLineEdit*>(controle))
+        e->selectAll();
+    QTest::keyClicks(controle, texto);
+}
+
+void preencheNovo(TF_ConsoleIntegracaoDetalhe& e, const QString& nome, const QString& frequencia,
+                  const QString& alvo = QStringLiteral("KERAN_MAT.PRC_INTEG_PRECOS")) {
+    digita(e.DBE_API, QStringLiteral("2"));
+    digita(e.DBE_Recurso, nome);
+    digita(e.DBE_StoredProcedure, alvo);
+    digita(e.DBE_Frequencia, frequencia);
+    e.DBE_Ponteiro->setFocus();
+}
+
+TEST(ConsoleLista, ListsTheResourcesOfTheUsersApisWithTheirJobs) {
+    struct Caso {
+        const char* user;
+        std::vector<int> ids;
+    };
+    const Caso casos[] = {
+        {"GESTOR", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {"OPERADOR", {4, 5, 6, 7, 8}},
+        {"AUDITOR", {1, 2, 3, 11, 12}},
+    };
+    for (const Caso& c : casos) {
+        BancoTeste banco;
+        Console console(banco, c.user);
+        EXPECT_EQ(console.ids(), c.ids) << c.user;
+    }
+
+    BancoTeste banco;
+    Console console(banco);
+    console.vaiPara(6);
+    EXPECT_EQ(console.campo("NOME_API"), "KERAN_ERP");
+    EXPECT_EQ(console.campo("METODO_DESCRICAO"), "Intervalo de Tempo");
+    EXPECT_EQ(console.campo("FORMA_CONSUMO_DESCRICAO"), "Stored Procedure");
+    EXPECT_EQ(console.campo("ID_JOB"), "2");
+    EXPECT_FALSE(console.t().FieldByName("NEXT_DATE").IsNull());
+    EXPECT_EQ(console.campo("BROKEN"), "N");
+    console.vaiPara(1);
+    EXPECT_EQ(console.campo("URL"), "http://127.0.0.1:18080/Recebimento");
+    EXPECT_EQ(console.campo("FORMA_CONSUMO_DESCRICAO"), "API REST");
+    EXPECT_EQ(console.campo("METODO_DESCRICAO"), "Sob Demanda");
+
+    // The grid as designed: captions, widths, hidden columns, centred blue headers.
+    ui::DBGrid& v = *console.janela->view_Recurso;
+    const int job = v.ColumnIndex("view_RecursoID_JOB");
+    EXPECT_EQ(v.Column(job).title, QStringLiteral("JOB"));
+    EXPECT_EQ(v.columnWidth(job), 69);
+    EXPECT_EQ(v.Column(v.ColumnIndex("view_RecursoSTORED_PROCEDURE")).title,
+              q("Stored Procedure / Sufixo da API"));
+    EXPECT_TRUE(v.isColumnHidden(v.ColumnIndex("view_RecursoBROKEN")));
+    EXPECT_TRUE(v.isColumnHidden(v.ColumnIndex("view_RecursoID_INTEGRACAO_RECURSO")));
+    ASSERT_NE(console.janela->view_RecursoHeader->Estilo(job), nullptr);
+    EXPECT_EQ(console.janela->view_RecursoHeader->Estilo(job)->background, QColor(0x3A, 0x6E, 0xA5));
+    EXPECT_EQ(console.janela->view_RecursoHeader->Estilo(v.ColumnIndex("view_RecursoNOME_RECURSO")), nullptr);
+}
+
+TEST(ConsoleLista, TheApiFilterLimitsTheListAndTodasShowsEverything) {
+    BancoTeste banco;
+    Console console(banco);
+    TF_ConsoleIntegracao& c = *console.janela;
+    ASSERT_EQ(c.cxApi->count(), 4);
+    EXPECT_EQ(c.cxApi->itemText(0), QStringLiteral("Todas"));
+    EXPECT_EQ(c.cxApi->itemText(1), QStringLiteral("RUDEVEVIZAV"));
+    EXPECT_EQ(c.cxApi->currentText(), QStringLiteral("Todas"));
+
+    c.cxApi->setCurrentIndex(2); // KERAN_ERP
+    emit c.cxApi->activated(2);
+    EXPECT_EQ(console.ids(), (std::vector<int>{4, 5, 6, 7, 8}));
+    EXPECT_EQ(c.MainTable->Params().Count(), 1);
+
+    console.vaiPara(6);
+    c.B_Localiza->Click(); // the choice survives a refresh, and so does the row
+    EXPECT_EQ(console.ids(), (std::vector<int>{4, 5, 6, 7, 8}));
+    EXPECT_EQ(console.campo("ID_INTEGRACAO_RECURSO"), "6");
+
+    c.cxApi->setCurrentIndex(0);
+    emit c.cxApi->activated(0);
+    EXPECT_EQ(console.ids().size(), 10u);
+    EXPECT_EQ(c.MainTable->Params().Count(), 0);
+}
+
+TEST(ConsoleLista, RowButtonsFollowTheCurrentResource) {
+    struct Caso {
+        int id;
+        bool executar, restaurar, carga;
+    };
+    const Caso casos[] = {
+        {5, true, false, false},  // on demand, stored procedure
+        {1, false, false, false}, // on demand, REST
+        {4, false, true, false},  // scheduled
+        {6, false, true, true},   // scheduled, offers an initial load
+        {10, false, false, false}, // scheduled, no job yet
+    };
+    BancoTeste banco;
+    Console console(banco);
+    for (const Caso& c : casos) {
+        console.vaiPara(c.id);
+        EXPECT_EQ(console.janela->B_Executar->isEnabled(), c.executar) << c.id;
+        EXPECT_EQ(console.janela->B_IniciarJob->isEnabled(), c.restaurar) << c.id;
+        EXPECT_EQ(console.janela->B_CargaInicial->isVisibleTo(console.janela), c.carga) << c.id;
+        EXPECT_TRUE(console.janela->B_Detalhe->isEnabled());
+    }
+}
+
+TEST(ConsoleLista, ABrokenJobPaintsEveryCellOfItsRow) {
+    BancoTeste banco;
+    Console console(banco);
+    ui::DBGrid& v = *console.janela->view_Recurso;
+    const auto ids = console.ids();
+    for (int linha = 0; linha < static_cast<int>(ids.size()); ++linha) {
+        for (int coluna : {0, 4, 10}) {
+            ui::CellStyle estilo;
+            console.janela->view_RecursoCustomDrawCell(v, linha, coluna, false, estilo);
+            const QColor esperado = ids[static_cast<std::size_t>(linha)] == 7 ? QColor(0xFF, 0xAE, 0xAE)
+                                    : linha % 2 == 0                         ? QColor(0xD4, 0xD0, 0xC8)
+                                                                             : QColor(Qt::white);
+            EXPECT_EQ(estilo.background, esperado) << "row " << linha;
+            EXPECT_EQ(estilo.text, QColor(Qt::black));
+        }
+    }
+}
+
+// What each demo user may do from the console.
+TEST(ConsolePermissoes, TheThreeDemoUsers) {
+    struct Caso {
+        const char* user;
+        int linha;             // the current row when deleting and changing
+        const char* novo;      // warning of "Novo", or null when the editor opens
+        const char* exclui;    // warning of "Exclui", or null when the question comes
+        bool catalogoEditavel; // catalogue fields of the editor on that row
+        bool grava;            // "Grava" enabled in the editor
+    };
+    const Caso casos[] = {
+        {"GESTOR", 9, nullptr, kSomenteAdminDaApi, false, true}, // sees API 3 only
+        {"GESTOR", 1, nullptr, kTemLog, true, true},
+        {"GESTOR", 5, nullptr, nullptr, true, true},
+        {"OPERADOR", 5, kSomenteAdmin, kSomenteAdmin, false, true},
+        {"AUDITOR", 11, kSomenteAdmin, kSomenteAdmin, false, false}, // may not change rows
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.user) + " row " + std::to_string(c.linha));
+        BancoTeste banco;
+        Console console(banco, c.user);
+        TF_ConsoleIntegracao& j = *console.janela;
+
+        {
+            ui::DialogScript boxes;
+            ui::ModalScript telas;
+            telas.then([](ui::Form& f) { editor(f).B_Sair->Click(); });
+            j.B_Novo->Click();
+            if (c.novo) {
+                EXPECT_EQ(boxes.texts(), QStringList{q(c.novo)});
+                EXPECT_EQ(telas.shown(), 0);
+            } else {
+                EXPECT_EQ(telas.shown(), 1);
+                EXPECT_EQ(j.acao, "incluir");
+            }
+        }
+        {
+            console.vaiPara(c.linha);
+            ui::DialogScript boxes({ui::mrNo});
+            j.B_Exclui->Click();
+            const QString esperado = c.exclui ? q(c.exclui) : q("Deseja excluir registro?");
+            EXPECT_EQ(boxes.texts(), QStringList{esperado});
+        }
+        {
+            console.vaiPara(c.linha);
+            ui::DialogScript boxes;
+            ui::ModalScript telas;
+            telas.then([&](ui::Form& f) {
+                TF_ConsoleIntegracaoDetalhe& e = editor(f);
+                for (QWidget* w : std::initializer_list<QWidget*>{e.DBE_API, e.DBE_Recurso, e.DBC_Consumo,
+                                                                  e.DBC_Metodo, e.DBE_StoredProcedure,
+                                                                  e.DBE_Ponteiro, e.cb_resolve, e.b_api})
+                    EXPECT_EQ(w->isEnabled(), c.catalogoEditavel) << w->objectName().toStdString();
+                for (QWidget* w : std::initializer_list<QWidget*>{e.DBE_Frequencia, e.cbCargaInicial,
+                                                                  e.cxGravarLogSubItem})
+                    EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+                EXPECT_FALSE(e.B_Novo->isEnabled());
+                EXPECT_EQ(e.B_Grava->isEnabled(), c.grava);
+                e.B_Sair->Click();
+            });
+            j.B_Altera->Click();
+            EXPECT_EQ(telas.shown(), 1);
+            EXPECT_EQ(j.acao, "alterar");
+            EXPECT_EQ(console.campo("ID_INTEGRACAO_RECURSO"), std::to_string(c.linha));
+        }
+        EXPECT_TRUE(console.lib.erros().isEmpty()) << console.lib.erros().join('\n').toStdString();
+    }
+}
+
+TEST(ConsoleEditor, ANewResourceShowsTheDefaultsAndRefusesMissingFields) {
+    BancoTeste banco;
+    Console console(banco);
+    struct Caso {
+        const char* campo;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        {"ID_INTEGRACAO_API", "A API de integração deve ser informada!"},
+        {"NOME_RECURSO", "O nome do recurso deve ser informado!"},
+        {"FORMA_CONSUMO", "A Forma de Consumo deve ser informada!"},
+        {"METODO", "O Método deve ser informado!"},
+        {"STORED_PROCEDURE", "O Alvo deve ser informado!"},
+        {"FREQUENCIA", "A Frequência deve ser informada!"},
+    };
+    ui::DialogScript boxes({ui::mrNo});
+    ui::ModalScript telas;
+    telas.then([&](ui::Form& f) {
+        TF_ConsoleIntegracaoDetalhe& e = editor(f);
+        EXPECT_EQ(e.DBC_Consumo->currentText(), QStringLiteral("Stored Procedure"));
+        EXPECT_EQ(e.DBC_Metodo->currentText(), QStringLiteral("Intervalo de Tempo"));
+        EXPECT_EQ(e.DBE_Frequencia->text(), QStringLiteral("0"));
+        EXPECT_TRUE(e.cb_resolve->isChecked());
+        EXPECT_FALSE(e.cbCargaInicial->isChecked());
+        EXPECT_TRUE(e.DBE_API->isEnabled());
+        preencheNovo(e, QStringLiteral("Incompleto"), QStringLiteral("5"));
+        EXPECT_EQ(e.DBT_API->text(), QStringLiteral("KERAN_ERP"));
+        data::Query& t = *console.janela->MainTable;
+        for (const Caso& c : casos) {
+            const data::Variant antes = t.FieldByName(c.campo).AsVariant();
+            t.FieldByName(c.campo).Clear();
+            boxes.clear();
+            e.B_Grava->Click();
+            EXPECT_EQ(boxes.texts(), QStringList{q(c.mensagem)}) << c.campo;
+            EXPECT_TRUE(e.isVisible()) << c.campo;
+            EXPECT_EQ(t.State(), data::DataSetState::Insert);
+            t.FieldByName(c.campo).SetValue(antes);
+        }
+        EXPECT_EQ(t.FieldByName("NOME_RECURSO").AsString(), "Incompleto");
+        boxes.clear();
+        e.B_Sair->Click(); // "Dados alterados..." answered No
+    });
+    console.janela->B_Novo->Click();
+    EXPECT_EQ(banco.valor("select count(*) from keran_mat.integracao_recurso where nome_recurso = 'Incompleto'"), "0");
+    EXPECT_EQ(banco.valor("select count(*) from dba_jobs"), "3");
+    EXPECT_TRUE(console.lib.erros().isEmpty()) << console.lib.erros().join('\n').toStdString();
+}
+
+TEST(ConsoleEditor, AnApiNumberThatNamesNoApiIsCleared) {
+    BancoTeste banco;
+    Console console(banco);
+    ui::DialogScript boxes({ui::mrNo});
+    ui::ModalScript telas;
+    telas.then([&](ui::Form& f) {
+        TF_ConsoleIntegracaoDetalhe& e = editor(f);
+        digita(e.DBE_API, QStringLiteral("3"));
+        e.DBE_Recurso->setFocus();
+        EXPECT_EQ(e.DBT_API->text(), QStringLiteral("SEFAZ_NFE"));
+        digita(e.DBE_API, QStringLiteral("999"));
+        e.DBE_Recurso->setFocus();
+        EXPECT_EQ(e.DBT_API->text(), QString());
+        EXPECT_TRUE(console.t().FieldByName("ID_INTEGRACAO_API").IsNull());
+        e.B_Sair->Click();
+    });
+    console.janela->B_Novo->Click();
+}
+
+// Starts keran-jobqueue on the test's database; stopped with the object.
+class FilaDeJobs {
+public:
+    explicit FilaDeJobs(BancoTeste& banco) {
+        const std::string config = banco.configuracao().string();
+        const char* argv[] = {KERAN_JOBQUEUE_PATH, "--config", config.c_str(), "--poll-seconds", "0.2", nullptr};
+        posix_spawn_file_actions_t acoes;
+        posix_spawn_file_actions_init(&acoes);
+        posix_spawn_file_actions_addopen(&acoes, 1, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&pid_, KERAN_JOBQUEUE_PATH, &acoes, nullptr, const_cast<char**>(argv), environ) != 0)
+            pid_ = 0;
+        posix_spawn_file_actions_destroy(&acoes);
+    }
+    ~FilaDeJobs() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+    }
+    bool rodando() const { return pid_ > 0; }
+
+private:
+    pid_t pid_ = 0;
+};
+
+TEST(ConsoleJobs, ANewScheduledResourceGetsAJobThatTheRunnerExecutes) {
+    BancoTeste banco;
+    Console console(banco);
+    FilaDeJobs fila(banco);
+    ASSERT_TRUE(fila.rodando());
+
+    ui::DialogScript boxes;
+    ui::ModalScript telas;
+    telas.then([&](ui::Form& f) {
+        TF_ConsoleIntegracaoDetalhe& e = editor(f);
+        preencheNovo(e, QStringLiteral("Agendado"), QStringLiteral("0"));
+        e.B_Grava->Click();
+    });
+    console.janela->B_Novo->Click();
+    ASSERT_TRUE(console.lib.erros().isEmpty()) << console.lib.erros().join('\n').toStdString();
+    const std::string id = banco.valor("select id_integracao_recurso from keran_mat.integracao_recurso "
+                                       "where nome_recurso = 'Agendado'");
+    EXPECT_EQ(banco.valor("select id_job from keran_mat.integracao_recurso where id_integracao_recurso = " + id), "4");
+    console.vaiPara(std::stoi(id));
+    EXPECT_EQ(console.campo("ID_JOB"), "4");
+
+    // The runner starts it at once (frequency 0); a refresh shows when it ran.
+    bool executou = false;
+    for (int i = 0; i < 100 && !executou; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        console.janela->B_Localiza->Click();
+        executou = !console.t().FieldByName("LAST_DATE").IsNull();
+    }
+    EXPECT_TRUE(executou);
+    EXPECT_EQ(console.campo("ID_INTEGRACAO_RECURSO"), id);
+}
+
+struct Job {
+    std::string linha; // interval|what|broken
+    double proxima;
+};
+
+Job job(BancoTeste& banco, int numero) {
+    const std::string n = std::to_string(numero);
+    return {banco.valor("select interval || '|' || what || '|' || broken from dba_jobs where job = " + n),
+            banco.bruto("select next_date from dba_jobs where job = " + n).number()};
+}
+
+TEST(ConsoleJobs, SavingKeepsTheJobInStepWithTheSchedule) {
+    BancoTeste banco;
+    Console console(banco);
+    TF_ConsoleIntegracao& c = *console.janela;
+    auto altera = [&](int id, std::function<void(TF_ConsoleIntegracaoDetalhe&)> muda) {
+        console.vaiPara(id);
+        ui::ModalScript telas;
+        telas.then([&](ui::Form& f) {
+            muda(editor(f));
+            editor(f).B_Grava->Click();
+        });
+        c.B_Altera->Click();
+        EXPECT_TRUE(console.lib.erros().isEmpty()) << console.lib.erros().join('\n').toStdString();
+        EXPECT_EQ(console.campo("ID_INTEGRACAO_RECURSO"), std::to_string(id));
+    };
+
+    // Only the name: the job is not touched.
+    const Job antes = job(banco, 1);
+    altera(4, [](TF_ConsoleIntegracaoDetalhe& e) { digita(e.DBE_Recurso, QStringLiteral("Saldo renomeado")); });
+    EXPECT_EQ(console.campo("NOME_RECURSO"), "Saldo renomeado");
+    const Job depois = job(banco, 1);
+    EXPECT_EQ(depois.linha, antes.linha);
+    EXPECT_EQ(depois.proxima, antes.proxima);
+
+    // Frequency 15 to 10: the same number, the new interval, next run 10 minutes on.
+    const double t0 = DataHoraServidor();
+    altera(4, [](TF_ConsoleIntegracaoDetalhe& e) {
+        digita(e.DBE_Frequencia, QStringLiteral("10"));
+        e.DBE_Ponteiro->setFocus();
+    });
+    const double t1 = DataHoraServidor();
+    EXPECT_EQ(console.campo("ID_JOB"), "1");
+    const Job novo = job(banco, 1);
+    EXPECT_EQ(novo.linha, "(sysdate + (1/24/60) *10)| begin     KERAN_MAT.PRC_INTEG_ESTOQUE;     COMMIT;        end;  "
+                          "           |N");
+    EXPECT_GE(novo.proxima + 1e-6, t0 + 10.0 / 1440);
+    EXPECT_LE(novo.proxima - 1e-6, t1 + 10.0 / 1440);
+
+    // 'T' to 'D': the job goes and so does the number.
+    altera(6, [&](TF_ConsoleIntegracaoDetalhe&) { c.MainTable->FieldByName("METODO").SetAsString("D"); });
+    EXPECT_EQ(banco.valor("select count(*) from dba_jobs where job = 2"), "0");
+    EXPECT_EQ(banco.valor("select nvl(to_char(id_job), 'NULL') from keran_mat.integracao_recurso "
+                          "where id_integracao_recurso = 6"),
+              "NULL");
+    EXPECT_TRUE(c.MainTable->FieldByName("ID_JOB").IsNull());
+    EXPECT_FALSE(c.B_IniciarJob->isEnabled());
+
+    // The editor's check boxes decide the two flags.
+    altera(5, [](TF_ConsoleIntegracaoDetalhe& e) {
+        e.cbCargaInicial->click();
+        e.cxGravarLogSubItem->click();
+    });
+    EXPECT_EQ(banco.valor("select carga_inicial || gravar_log_subitem from keran_mat.integracao_recurso "
+                          "where id_integracao_recurso = 5"),
+              "11");
+    EXPECT_TRUE(c.B_CargaInicial->isVisibleTo(&c));
+}
+
+TEST(ConsoleJobs, RestaurarJobRevivesABrokenJob) {
+    BancoTeste banco;
+    Console console(banco);
+    console.vaiPara(7);
+    EXPECT_EQ(console.campo("BROKEN"), "Y");
+    ui::DialogScript boxes;
+    const double t0 = DataHoraServidor();
+    console.janela->B_IniciarJob->Click();
+    const double t1 = DataHoraServidor();
+    EXPECT_EQ(boxes.texts(), QStringList{q("Job reiniciado.")});
+    EXPECT_EQ(console.campo("ID_INTEGRACAO_RECURSO"), "7");
+    EXPECT_EQ(console.campo("BROKEN"), "N");
+    EXPECT_EQ(console.t().State(), data::DataSetState::Browse);
+    const Job j = job(banco, 3);
+    EXPECT_EQ(j.linha.substr(j.linha.size() - 2), "|N");
+    EXPECT_GE(j.proxima + 1e-6, t0 + 30.0 / 1440);
+    EXPECT_LE(j.proxima - 1e-6, t1 + 30.0 / 1440);
+}
+
+TEST(ConsoleJobs, DeletingAResourceDropsItsJob) {
+    BancoTeste banco;
+    Console console(banco);
+    {
+        ui::ModalScript telas;
+        telas.then([&](ui::Form& f) {
+            preencheNovo(editor(f), QStringLiteral("Descartavel"), QStringLiteral("60"));
+            editor(f).B_Grava->Click();
+        });
+        console.janela->B_Novo->Click();
+    }
+    const std::string id = banco.valor("select id_integracao_recurso from keran_mat.integracao_recurso "
+                                       "where nome_recurso = 'Descartavel'");
+    EXPECT_EQ(banco.valor("select count(*) from dba_jobs where job = 4"), "1");
+    console.vaiPara(std::stoi(id));
+    ui::DialogScript boxes({ui::mrYes});
+    console.janela->B_Exclui->Click();
+    EXPECT_EQ(boxes.texts(), QStringList{q("Deseja excluir registro?")});
+    EXPECT_TRUE(console.lib.erros().isEmpty()) << console.lib.erros().join('\n').toStdString();
+    EXPECT_EQ(banco.valor("select count(*) from dba_jobs where job = 4"), "0");
+    EXPECT_EQ(banco.valor("select count(*) from keran_mat.integracao_recurso where id_integracao_recurso = " + id),
+              "0");
+}
+
+TEST(ConsoleJobs, AFailingJobPackageRollsBackRowAndJobAndKeepsTheEditorOpen) {
+    BancoTeste banco;
+    // The package creates the job, then fails for a marked target.
+    banco.executa("CREATE OR REPLACE PACKAGE BODY keran_mat.pkg_integracao_recurso IS\n"
+                  "    PROCEDURE criar_job_integracao_recurso(job IN NUMBER, p_nextDate IN DATE,\n"
+                  "                                           p_interval IN VARCHAR2, p_what IN VARCHAR2) IS\n"
+                  "    BEGIN\n"
+                  "        DBMS_JOB.ISUBMIT(job, p_what, p_nextDate, p_interval);\n"
+                  "        IF INSTR(p_what, 'FALHA_TESTE') > 0 THEN\n"
+                  "            RAISE_APPLICATION_ERROR(-20099, 'Falha de teste no pacote de jobs.');\n"
+                  "        END IF;\n"
+                  "    END criar_job_integracao_recurso;\n"
+                  "    PROCEDURE drop_job_integracao_recurso(job IN NUMBER) IS\n"
+                  "    BEGIN\n"
+                  "        DBMS_JOB.REMOVE(job);\n"
+                  "    END drop_job_integracao_recurso;\n"
+                  "END pkg_integracao_recurso;");
+    Console console(banco);
+    const Job antes = job(banco, 1);
+    const auto linhaAntes = banco.linhas("select * from keran_mat.integracao_recurso where id_integracao_recurso = 4");
+    console.vaiPara(4);
+    ui::DialogScript boxes({ui::mrNo});
+    ui::ModalScript telas;
+    telas.then([&](ui::Form& f) {
+        TF_ConsoleIntegracaoDetalhe& e = editor(f);
+        digita(e.DBE_StoredProcedure, QStringLiteral("KERAN_MAT.FALHA_TESTE"));
+        digita(e.DBE_Recurso, QStringLiteral("Nome digitado"));
+        e.B_Grava->Click();
+        EXPECT_TRUE(e.isVisible());
+        EXPECT_EQ(console.t().State(), data::DataSetState::Edit);
+        EXPECT_EQ(e.DBE_StoredProcedure->text(), QStringLiteral("KERAN_MAT.FALHA_TESTE"));
+        EXPECT_EQ(e.DBE_Recurso->text(), QStringLiteral("Nome digitado"));
+        ASSERT_EQ(console.lib.erros().size(), 1);
+        EXPECT_TRUE(console.lib.erros().front().contains(QStringLiteral("ORA-20099")));
+        e.B_Sair->Click();
+    });
+    console.janela->B_Altera->Click();
+    EXPECT_EQ(telas.shown(), 1);
+    EXPECT_EQ(banco.linhas("select * from keran_mat.integracao_recurso where id_integracao_recurso = 4"), linhaAntes);
+    const Job depois = job(banco, 1);
+    EXPECT_EQ(depois.linha, antes.linha);
+    EXPECT_EQ(depois.proxima, antes.proxima);
+}
+
+TEST(ConsoleExecucao, ExecutarRunsTheTargetAndReportsTheOutcome) {
+    BancoTeste banco;
+    banco.executa("UPDATE keran_mat.integracao_recurso SET stored_procedure = 'KERAN_MAT.PRC_INTEG_NFE' "
+                  "WHERE id_integracao_recurso = 8");
+    Console console(banco);
+    const std::string logs = "select count(*) from keran_mat.integracao_log where id_integracao_recurso = 5";
+    const std::string antes = banco.valor(logs);
+    console.vaiPara(5);
+    {
+        ui::DialogScript boxes;
+        console.janela->B_Executar->Click();
+        EXPECT_EQ(boxes.texts(), QStringList{q("Execução das integrações concluida.")});
+    }
+    EXPECT_EQ(std::stoi(banco.valor(logs)), std::stoi(antes) + 1);
+    console.vaiPara(8);
+    {
+        ui::DialogScript boxes;
+        console.janela->B_Executar->Click();
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].kind, ui::BoxKind::Information);
+        EXPECT_TRUE(boxes.texts()[0].startsWith(
+            q("Integrações falharam. Erro: ORA-20110: Serviço de notas fiscais indisponível no momento.")))
+            << boxes.texts()[0].toStdString();
+    }
+    EXPECT_TRUE(console.lib.erros().isEmpty());
+}
+
+TEST(ConsoleExecucao, CargaInicialAsksWhenDataWasIntegratedAndRefreshesTheRow) {
+    BancoTeste banco;
+    Console console(banco);
+    const std::string logs = "select count(*) from keran_mat.integracao_log where id_integracao_recurso = 6";
+    const std::string antes = banco.valor(logs);
+    console.vaiPara(6);
+    const std::string ponteiro = console.campo("PONTEIRO_INTEGRACAO");
+    ASSERT_EQ(ponteiro.size(), 19u);
+    {
+        ui::DialogScript boxes({ui::mrNo});
+        console.janela->B_CargaInicial->Click();
+        EXPECT_EQ(boxes.texts(), QStringList{q("Os dados já foram integrados pela última vez em ") +
+                                             QString::fromStdString(ponteiro) +
+                                             q(". Deseja realmente enviar todos os dados novamente?")});
+        EXPECT_EQ(banco.valor(logs), antes);
+    }
+    {
+        ui::DialogScript boxes({ui::mrYes});
+        console.janela->B_CargaInicial->Click();
+        ASSERT_EQ(boxes.texts().size(), 2);
+        EXPECT_EQ(boxes.texts()[1], q("Execução das integrações concluida."));
+    }
+    EXPECT_EQ(std::stoi(banco.valor(logs)), std::stoi(antes) + 1);
+    EXPECT_EQ(console.campo("ID_INTEGRACAO_RECURSO"), "6");
+    EXPECT_EQ(console.campo("ULTIMA_MENSAGEM").rfind("Carga inicial de clientes", 0), 0u);
+
+    // Never integrated: no question. A target without "(" names no procedure.
+    banco.executa("UPDATE keran_mat.integracao_recurso SET ponteiro_integracao = NULL, "
+                  "stored_procedure = 'KERAN_MAT.PRC_INTEG_PRECOS' WHERE id_integracao_recurso = 6");
+    console.janela->B_Localiza->Click();
+    {
+        ui::DialogScript boxes;
+        console.janela->B_CargaInicial->Click();
+        ASSERT_EQ(boxes.texts().size(), 1);
+        EXPECT_TRUE(boxes.texts()[0].startsWith(q("Integrações falharam. Erro: ORA-"))) << boxes.texts()[0].toStdString();
+    }
+}
+
+TEST(AbreConsole, TheClockCheckAcceptsExactlyThreeHoursApart) {
+    struct Caso {
+        double diferenca;
+        bool aceito;
+    };
+    const double segundo = 1.0 / 86400;
+    const Caso casos[] = {{0, true}, {0.125, true}, {-0.125, true}, {0.125 + segundo, false}, {-0.125 - segundo, false}};
+    const double servidor = 46000.5;
+    for (const Caso& c : casos)
+        EXPECT_EQ(console::RelogiosCompativeis(servidor, servidor + c.diferenca), c.aceito) << c.diferenca;
+}
+
+TEST(AbreConsole, AModalConsoleOpensOnlyWithinThreeHoursAndIsReleasedAfterwards) {
+    BancoTeste banco;
+    Biblioteca lib(banco);
+    struct Caso {
+        double diferenca;
+        bool mostrada;
+    };
+    const Caso casos[] = {{0.125, true}, {-0.125, true}, {0.125 + 1.0 / 86400, false}};
+    for (const Caso& c : casos) {
+        // The server's clock reads whole seconds: repeat when it ticked during the call.
+        for (int tentativa = 0; tentativa < 5; ++tentativa) {
+            const double servidor = DataHoraServidor();
+            console::RelogioLocal = [&] { return servidor + c.diferenca; };
+            ui::DialogScript boxes;
+            ui::ModalScript telas;
+            QPointer<TF_ConsoleIntegracao> aberta;
+            telas.then([&](ui::Form& f) {
+                aberta = dynamic_cast<TF_ConsoleIntegracao*>(&f);
+                EXPECT_EQ(F_ConsoleIntegracao, aberta.data());
+                f.Close();
+            });
+            AbreConsoleIntegracao(true);
+            if (DataHoraServidor() != servidor)
+                continue;
+            EXPECT_EQ(telas.shown() == 1, c.mostrada) << c.diferenca;
+            EXPECT_EQ(boxes.texts().isEmpty(), c.mostrada) << c.diferenca;
+            if (!c.mostrada)
+                EXPECT_EQ(boxes.texts(), QStringList{q("Data/hora do servidor é muito diferente do computador local.")});
+            EXPECT_TRUE(aberta.isNull());
+            EXPECT_EQ(F_ConsoleIntegracao, nullptr);
+            break;
+        }
+    }
+    console::RelogioLocal = [] { return data::now(); };
+}
+
+} // namespace
