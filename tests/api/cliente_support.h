@@ -38,6 +38,7 @@ public:
     kdb::Session& session() { return *kdb_session_cpp(handle_); }
     cloudstub::Server& stub() { return *stub_; }
     const std::string& senhaApi() const;
+    const std::filesystem::path& diretorio() const { return dir_; }
 
     // Sets the RUDEVEVIZAV row's URL (committed).
     void definirUrl(const std::string& url);

@@ -9,9 +9,6 @@
 -- 07/03/2024 lots 503 (order 12349, line 4 online) and 504 (order 12347, line 3
 -- offline); 08/03/2024 lot 505 of order 12346, which has no integration id.
 
--- The log package runs with its owner's rights and calls keran.so_numero.
-GRANT EXECUTE ON keran.so_numero TO keran_mat;
-
 INSERT INTO keran_fis.empresa (codigo_empresa, razao_social, cgc) VALUES (1, 'Keran Alimentos Ltda', '12.345.678/0001-90');
 INSERT INTO keran_fis.empresa (codigo_empresa, razao_social, cgc) VALUES (2, 'Frigorífico Bom Pasto S.A.', '98.765.432/0001-10');
 

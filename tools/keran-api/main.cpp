@@ -52,11 +52,11 @@ data::DateTime date(const std::string& text) {
     if (text.size() != 10 || std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &extra) != 3 || m < 1 ||
         m > 12 || d < 1 || d > 31)
         throw UsageError{"--data needs a date YYYY-MM-DD, not '" + text + "'"};
-    const data::DateTime v = data::encodeDate(y, m, d);
-    const data::DateTimeParts back = data::decodeDateTime(v);
-    if (back.day != d || back.month != m)
+    try {
+        return data::encodeDate(y, m, d);
+    } catch (const std::exception&) {
         throw UsageError{"--data needs a date YYYY-MM-DD, not '" + text + "'"};
-    return v;
+    }
 }
 
 // One field per line: line breaks and backslashes escaped.
