@@ -834,6 +834,16 @@ private:
         return src;
     }
 
+    // A value stored into a typed column converts as Oracle converts it: text into a
+    // DATE reads in the default date format, text into a NUMBER must be a number.
+    static std::string stored(const Emitted& v, const ColumnInfo* column) {
+        if (!column) return v.sql;
+        bool textual = v.type == Type::Unknown || v.type == Type::Varchar2 || v.type == Type::Char;
+        if (column->type == Type::Date && textual) return "kdb_date_in(" + v.sql + ")";
+        if (column->type == Type::Number && textual) return "kdb_number_in(" + v.sql + ")";
+        return v.sql;
+    }
+
     std::string insert(const SqlStatement& st, Translation& t) {
         Source src = target(st, t);
         std::vector<std::string> cols;
@@ -860,7 +870,8 @@ private:
             if (row.size() < cols.size()) throw oraError(947);
             if (row.size() > cols.size()) throw oraError(913);
             out += "VALUES (";
-            for (std::size_t i = 0; i < row.size(); ++i) out += (i ? ", " : "") + expr(*row[i], scope).sql;
+            for (std::size_t i = 0; i < row.size(); ++i)
+                out += (i ? ", " : "") + stored(expr(*row[i], scope), findColumn(src, cols[i]));
             out += ")";
         }
         return out;
@@ -873,8 +884,9 @@ private:
         std::string out = "UPDATE " + src.fromSql + " AS " + quoteIdentifier(src.alias) + " SET ";
         for (std::size_t i = 0; i < st.assignments.size(); ++i) {
             const auto& [column, value] = st.assignments[i];
-            if (!findColumn(src, column.name)) throw oraError(904, "\"" + column.name + "\": invalid identifier");
-            out += (i ? ", " : "") + quoteIdentifier(column.name) + " = " + expr(*value, scope).sql;
+            const ColumnInfo* info = findColumn(src, column.name);
+            if (!info) throw oraError(904, "\"" + column.name + "\": invalid identifier");
+            out += (i ? ", " : "") + quoteIdentifier(column.name) + " = " + stored(expr(*value, scope), info);
         }
         if (st.where) out += " WHERE " + expr(*st.where, scope).sql;
         return out;

@@ -758,6 +758,14 @@ std::vector<BuiltinFunction> makeFunctions() {
         }
         return Value(parseNumber(s));
     });
+    add("kdb_date_in", 1, [](const Args& a) {
+        if (a[0].isNull() || a[0].kind() != Value::Kind::Text) return a[0];
+        return date(parseDate(a[0].text(), ""));
+    });
+    add("kdb_number_in", 1, [](const Args& a) {
+        if (a[0].isNull() || a[0].kind() != Value::Kind::Text) return a[0];
+        return Value(parseNumber(a[0].text()));
+    });
     add("kdb_number", 1, [](const Args& a) { return a[0].isNull() ? Value() : Value(num(a[0])); });
     add("kdb_abs", 1, [](const Args& a) { return a[0].isNull() ? Value() : Value(std::fabs(num(a[0]))); });
     add("kdb_sign", 1, [](const Args& a) {
