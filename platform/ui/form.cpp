@@ -21,9 +21,21 @@ Form::Form(QWidget* parent) : QDialog(parent) {
 
 Form::~Form() { qApp->removeEventFilter(this); }
 
-int Form::ShowModal() { return Application::instance().showModal(*this); }
+void Form::Created() {
+    if (created_)
+        return;
+    created_ = true;
+    if (OnCreate)
+        OnCreate(this);
+}
+
+int Form::ShowModal() {
+    Created();
+    return Application::instance().showModal(*this);
+}
 
 void Form::Show() {
+    Created();
     show();
     raise();
     activateWindow();

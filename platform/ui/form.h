@@ -18,6 +18,9 @@ public:
     ~Form() override;
 
     // Event slots. Each is run through the exception guard when Qt raises the event.
+    // OnCreate runs once, after the whole window is built: CreateForm runs it, or
+    // else the first showing does.
+    NotifyEvent OnCreate;
     NotifyEvent OnShow;
     NotifyEvent OnActivate;
     NotifyEvent OnDestroy;
@@ -26,6 +29,9 @@ public:
     // it. With key preview on the window sees every key before the focused control.
     std::function<void(QObject* sender, QChar& key)> OnKeyPress;
     bool KeyPreview = false;
+
+    // Runs the creation step once; an exception it raises propagates to the creator.
+    void Created();
 
     // Shows the window modally through the application's modal seam.
     int ShowModal();
@@ -75,8 +81,22 @@ private:
     bool runKeyPress(QKeyEvent* event);
 
     int modalResult_ = mrNone;
+    bool created_ = false;
     bool destroyed_ = false;
     bool inModal_ = false;
 };
+
+// Builds a window and runs its creation step, as a window created by its owner.
+template <typename T, typename... Args>
+T* CreateForm(Args&&... args) {
+    auto* form = new T(std::forward<Args>(args)...);
+    try {
+        form->Created();
+    } catch (...) {
+        delete form;
+        throw;
+    }
+    return form;
+}
 
 } // namespace ui
