@@ -112,7 +112,7 @@ std::vector<ScriptStatement> ScriptSplitter::addLine(std::string_view line) {
     if (endsWithSemicolon && !inString_ && !inComment_ && !startsProcedural()) {
         std::string text = trim(buffer_);
         while (!text.empty() && (text.back() == ';' || text.back() == ' ' || text.back() == '\n')) text.pop_back();
-        out.push_back({text, startLine_});
+        if (!text.empty()) out.push_back({text, startLine_});
         buffer_.clear();
     }
     return out;

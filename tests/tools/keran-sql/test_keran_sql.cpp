@@ -1,0 +1,130 @@
+// keran-sql: how scripts split into statements, and the program itself run on a
+// real database: creation, result sets, CSV, errors and the exit status.
+#include "platform/config/config.h"
+#include "tools/keran-sql/script.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(ScriptSplitter, EndsStatementsAtSemicolonsAndBlocksAtSlashLines) {
+    struct Case {
+        const char* script;
+        std::vector<std::string> statements;
+    } cases[] = {
+        {"select 1 from dual;\nselect 2\n  from dual;\n", {"select 1 from dual", "select 2\n  from dual"}},
+        {"insert into t values ('a;b');\n", {"insert into t values ('a;b')"}},
+        {"insert into t values ('a\n;b');\n", {"insert into t values ('a\n;b')"}},
+        {"select 1 from dual -- trailing; comment\n;\n", {"select 1 from dual -- trailing; comment"}},
+        {"/* a; */ select 1 from dual;", {"/* a; */ select 1 from dual"}},
+        {"begin\n  x := 1;\n  y := 2;\nend;\n/\nselect 1 from dual;\n", {"begin\n  x := 1;\n  y := 2;\nend;", "select 1 from dual"}},
+        {"create or replace package body p as\n procedure a is begin null; end;\nend p;\n/\n",
+         {"create or replace package body p as\n procedure a is begin null; end;\nend p;"}},
+        {"declare v number;\nbegin null; end;\n/\n", {"declare v number;\nbegin null; end;"}},
+        {"select 3 from dual\n/\n", {"select 3 from dual"}},
+        {"\n\n/\n;\n", {}},
+        {"select 4 from dual", {"select 4 from dual"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> got;
+        for (const auto& s : kdb::shell::splitScript(c.script)) got.push_back(s.text);
+        EXPECT_EQ(got, c.statements) << c.script;
+    }
+}
+
+TEST(ScriptSplitter, ShowsValuesAsTheShellPrintsThem) {
+    EXPECT_EQ(kdb::shell::displayValue(kdb::Value()), "");
+    EXPECT_EQ(kdb::shell::displayValue(kdb::Value(0.5)), "0.5");
+    EXPECT_EQ(kdb::shell::displayValue(kdb::Value(12)), "12");
+    EXPECT_EQ(kdb::shell::displayValue(kdb::Value::date(45357 + 0.5)), "2024-03-06 12:00:00");
+    EXPECT_EQ(kdb::shell::csvField("a,b"), "\"a,b\"");
+    EXPECT_EQ(kdb::shell::csvField("say \"x\""), "\"say \"\"x\"\"\"");
+    EXPECT_EQ(kdb::shell::csvField("plain"), "plain");
+}
+
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+class KeranSql : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/keran-sql-test-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        config_ = dir_ / "keran.conf";
+        config::writePrivateFile(config_, "[database]\npath = db\n[user:SYSTEM]\npassword = Sys-Pass1\n"
+                                          "[user:keran_mat]\npassword = mat pass\n");
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    Outcome run(const std::vector<std::string>& args, const std::string& input = "") {
+        std::filesystem::path in = dir_ / "stdin.txt", out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
+        std::ofstream(in) << input;
+        std::string cmd = KERAN_SQL_BINARY;
+        for (const auto& a : args) cmd += " '" + a + "'";
+        cmd += " < '" + in.string() + "' > '" + out.string() + "' 2> '" + err.string() + "'";
+        int status = std::system(cmd.c_str());
+        auto slurp = [](const std::filesystem::path& p) {
+            std::ifstream f(p);
+            return std::string(std::istreambuf_iterator<char>(f), {});
+        };
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+    }
+
+    std::filesystem::path dir_, config_;
+};
+
+TEST_F(KeranSql, CreatesRunsScriptsAndReportsFailures) {
+    ASSERT_EQ(run({"--create", "--config", config_.string()}).status, 0);
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "db" / "main.db"));
+    EXPECT_EQ(run({"--create", "--config", config_.string()}).status, 1) << "an existing database is kept";
+
+    Outcome setup = run({"--config", config_.string(), "--user", "system"},
+                    "create user keran_mat identified by \"mat pass\";\n"
+                    "create table keran_mat.t (id number, nome varchar2(10), d date);\n"
+                    "insert into keran_mat.t values (1, 'a,b', to_date('06/03/2024 12:00', 'DD/MM/YYYY HH24:MI'));\n"
+                    "insert into keran_mat.t values (2.5, null, null);\n");
+    EXPECT_EQ(setup.status, 0) << setup.err;
+
+    std::ofstream(dir_ / "q.sql") << "select id, nome, d from t order by id;\nselect count(*) n from t\n/\n";
+    Outcome csv = run({"--config", config_.string(), "--user", "KERAN_MAT", "--csv", (dir_ / "q.sql").string()});
+    EXPECT_EQ(csv.status, 0) << csv.err;
+    EXPECT_EQ(csv.out, "ID,NOME,D\r\n1,\"a,b\",2024-03-06 12:00:00\r\n2.5,,\r\nN\r\n2\r\n");
+    EXPECT_EQ(csv.out.find("mat pass"), std::string::npos);
+
+    // A failing statement is reported and the rest still runs; the exit status says so.
+    Outcome bad = run({"--config", config_.string(), "--user", "keran_mat"},
+                  "select nada from t;\ninsert into t (id) values (3);\nselect count(*) from nao_existe;\n");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err, "ORA-00904: \"NADA\": invalid identifier\nORA-00942: table or view does not exist\n");
+    Outcome count = run({"--config", config_.string(), "--user", "keran_mat", "--csv"}, "select count(*) from t;\n");
+    EXPECT_EQ(count.out, "COUNT(*)\r\n3\r\n");
+}
+
+TEST_F(KeranSql, RefusesUnsafeConfigurationsAndUnknownAccounts) {
+    ASSERT_EQ(run({"--create", "--config", config_.string()}).status, 0);
+    Outcome noUser = run({"--config", config_.string(), "--user", "nobody"}, "select 1 from dual;\n");
+    EXPECT_EQ(noUser.status, 1);
+    EXPECT_NE(noUser.err.find("no password for user nobody"), std::string::npos);
+
+    config::writePrivateFile(dir_ / "wrong.conf", "[database]\npath = db\n[user:system]\npassword = wrong\n");
+    Outcome wrong = run({"--config", (dir_ / "wrong.conf").string(), "--user", "system"}, "select 1 from dual;\n");
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_EQ(wrong.err, "ORA-01017: invalid username/password; logon denied\n");
+
+    chmod(config_.c_str(), 0644);
+    Outcome open = run({"--config", config_.string(), "--user", "system"}, "select 1 from dual;\n");
+    EXPECT_EQ(open.status, 1);
+    EXPECT_NE(open.err.find("chmod 600"), std::string::npos);
+    EXPECT_EQ(open.err.find("Sys-Pass1"), std::string::npos);
+}
+
+} // namespace
