@@ -214,7 +214,7 @@ public:
     }
 
     bool isQuery() const override { return tr_->kind == sql::StatementKind::Select; }
-    const std::vector<ColumnInfo>& columns() const override { return tr_->columns; }
+    const std::vector<ColumnInfo>& columns() const override { return columns_ ? *columns_ : tr_->columns; }
 
     const Value& value(std::size_t column) const override {
         if (column >= row_.size()) throw oraError(1007, "variable not in select list");
@@ -286,8 +286,29 @@ private:
     void readRow() {
         const auto& cols = tr_->columns;
         row_.resize(cols.size());
-        for (std::size_t i = 0; i < cols.size(); ++i)
+        bool unknown = false;
+        for (std::size_t i = 0; i < cols.size(); ++i) {
             row_[i] = cursor_->column(static_cast<int>(i), cols[i].type == ColumnType::Date);
+            unknown = unknown || cols[i].type == ColumnType::Unknown;
+        }
+        if (unknown && !columns_) inferTypes();
+    }
+
+    // A column whose type the query does not tell (a bind, a stored function) takes
+    // the type of its first value.
+    void inferTypes() {
+        columns_ = std::make_unique<std::vector<ColumnInfo>>(tr_->columns);
+        for (std::size_t i = 0; i < columns_->size(); ++i) {
+            ColumnInfo& c = (*columns_)[i];
+            if (c.type != ColumnType::Unknown) continue;
+            switch (row_[i].kind()) {
+            case Value::Kind::Number: c.type = ColumnType::Number; break;
+            case Value::Kind::Text: c.type = ColumnType::Varchar2; break;
+            case Value::Kind::Date: c.type = ColumnType::Date; break;
+            case Value::Kind::Blob: c.type = ColumnType::Blob; break;
+            case Value::Kind::Null: break;
+            }
+        }
     }
 
     Session::Impl& session_;
@@ -301,6 +322,7 @@ private:
     bool bufferedMode_ = false;
     std::size_t position_ = 0;
     std::unique_ptr<backend::Failure> pendingFailure_;
+    std::unique_ptr<std::vector<ColumnInfo>> columns_;
     bool rowReady_ = false;
     bool done_ = true;
     bool open_ = false;

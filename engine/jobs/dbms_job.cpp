@@ -245,7 +245,7 @@ RunOutcome runJob(Session::Impl& s, double job, double minuteSeconds) {
     } catch (const std::exception& e) {
         out.error = e.what();
     }
-    if (s.inTransaction()) s.rollback();
+    // The run's statement scope has rolled its work back; what WHAT committed stays.
     // Retry after 1, 2, 4 ... minutes, at most a day; broken after 16 failures in a row.
     out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     out.failures = failures + 1;

@@ -7,7 +7,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <thread>
 
 namespace kdb::jobs {
@@ -33,6 +35,14 @@ std::string formatSerial(double serial) {
     return buf;
 }
 
+double preciseNow() {
+    double seconds = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    std::time_t whole = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    localtime_r(&whole, &local);
+    return 25569.0 + (seconds + static_cast<double>(local.tm_gmtoff)) / 86400.0;
+}
+
 JobQueue::JobQueue(Connect connect, Log log, QueueOptions options)
     : connect_(std::move(connect)), log_(std::move(log)), options_(options) {}
 
@@ -50,7 +60,7 @@ int JobQueue::runDue(const std::atomic<bool>& stop) {
     auto due = plsql::catalog::query(c,
                                      "SELECT JOB, PRIV_USER FROM main.KDB_JOBS WHERE BROKEN = 'N' AND THIS_DATE IS NULL"
                                      " AND NEXT_DATE <= ?1 ORDER BY NEXT_DATE, JOB",
-                                     {Value(c.sysdate())});
+                                     {Value(preciseNow())});
     int count = 0;
     for (auto& row : due) {
         if (stop) break;
@@ -67,8 +77,9 @@ int JobQueue::runDue(const std::atomic<bool>& stop) {
             auto still = plsql::catalog::query(s,
                                                "SELECT 1 FROM main.KDB_JOBS WHERE JOB = ?1 AND BROKEN = 'N' AND"
                                                " THIS_DATE IS NULL AND NEXT_DATE <= ?2",
-                                               {Value(job), Value(s.sysdate())});
+                                               {Value(job), Value(preciseNow())});
             if (still.empty()) continue;
+            if (options_.onStart) options_.onStart(job);
             std::string started = formatSerial(s.sysdate());
             RunOutcome o = runJob(s, job, options_.minuteSeconds);
             if (!o.ran) continue;
@@ -108,7 +119,17 @@ void JobQueue::run(const std::atomic<bool>& stop) {
             log_(std::string("job queue: ") + e.what());
             control_.reset();
         }
-        auto until = tick + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(options_.pollSeconds));
+        // Sleep until the next poll, or less when a job falls due before it.
+        double wait = options_.pollSeconds;
+        if (control_) try {
+            auto next = plsql::catalog::query(*control_, "SELECT MIN(NEXT_DATE) FROM main.KDB_JOBS"
+                                                         " WHERE BROKEN = 'N' AND THIS_DATE IS NULL");
+            if (!next.empty() && !next[0][0].isNull())
+                wait = std::max(0.0, std::min(wait, (next[0][0].number() - preciseNow()) * 86400.0));
+        } catch (const std::exception&) {
+            // The next regular poll reads the queue again.
+        }
+        auto until = tick + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(wait));
         while (!stop && clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }

@@ -13,8 +13,9 @@
 namespace kdb::jobs {
 
 struct QueueOptions {
-    double pollSeconds = 1.0;
+    double pollSeconds = 1.0;    // the queue is read at least this often
     double minuteSeconds = 60.0; // length of a back-off minute; tests shorten it
+    std::function<void(double job)> onStart; // called as each job starts (measurements)
 };
 
 class JobQueue {
@@ -43,5 +44,8 @@ private:
 
 // "YYYY-MM-DD HH24:MI:SS" of a day serial.
 std::string formatSerial(double serial);
+
+// The local time now as a day serial, with the fraction of the second.
+double preciseNow();
 
 } // namespace kdb::jobs

@@ -279,7 +279,11 @@ void Interpreter::forgetCompiled() {
 }
 
 void Interpreter::refreshCatalog() {
-    long long v = catalog::version(s_);
+    // Read on every top-level statement: the prepared cursor keeps it cheap.
+    if (!versionCursor_) versionCursor_ = s_.connection().prepare("SELECT v FROM main.KDB_PLSQL_VERSION");
+    versionCursor_->reset();
+    long long v = versionCursor_->step() ? static_cast<long long>(versionCursor_->column(0, false).number()) : 0;
+    versionCursor_->reset();
     if (v != catalogVersion_) {
         if (catalogVersion_ != -1) forgetCompiled();
         catalogVersion_ = v;

@@ -136,6 +136,7 @@ private:
     std::map<std::string, bool> executeRights_;
     std::map<std::string, std::vector<std::string>> roles_;
     std::unordered_map<const Expr*, Target> targets_;
+    std::unique_ptr<backend::Cursor> versionCursor_;
 };
 
 // The interpreter of a session, created on first use.

@@ -294,8 +294,11 @@ std::unique_ptr<Statement::Impl> grantOrRevoke(Session::Impl& s, std::string_vie
     do {
         std::string w = c.name();
         while (c.at().kind == TokenKind::Identifier && !c.at().isWord("ON") && !c.at().isWord("TO") &&
-               !c.at().isWord("FROM"))
-            w += " " + c.name(); // CREATE SESSION, ALTER ANY TABLE ...
+               !c.at().isWord("FROM")) {
+            std::string more = c.name(); // CREATE SESSION, ALTER ANY TABLE ...
+            w.push_back(' ');
+            w.append(more);
+        }
         what.push_back(w);
     } while (c.op(","));
     std::string owner, object;

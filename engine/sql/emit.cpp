@@ -4,6 +4,7 @@
 #include "engine/sql/parser.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -299,7 +300,7 @@ private:
         if (parts.size() == 1 && !parts[0].quoted) {
             if (last == "SYSDATE" || last == "SYSTIMESTAMP" || last == "CURRENT_DATE") return {"kdb_sysdate()", Type::Date, 0};
             if (last == "USER") return {"kdb_user()", Type::Varchar2, 30};
-            if (last == "ROWNUM") throw oraError(904, "\"ROWNUM\": invalid identifier");
+            if (last == "ROWNUM") return {"row_number() OVER ()", Type::Number, 0};
         }
         if (!parts.back().quoted && (last == "NEXTVAL" || last == "CURRVAL") && parts.size() >= 2 && parts.size() <= 3) {
             std::string schema = parts.size() == 3 ? parts[0].name : schema_;
@@ -628,6 +629,44 @@ private:
 
     // ------------------------------------------------------------ SELECT
 
+    static bool containsAggregate(const Expr& e) {
+        if (e.kind == ExprKind::Function && e.name.size() == 1 && !e.name[0].quoted && isAggregate(e.name[0].name)) return true;
+        for (const auto& a : e.args)
+            if (a && containsAggregate(*a)) return true;
+        return false;
+    }
+
+    static bool hasAggregate(const SelectCore& core) {
+        for (const auto& item : core.items)
+            if (containsAggregate(*item.expr)) return true;
+        return false;
+    }
+
+    static bool isRownum(const Expr& e) {
+        return e.kind == ExprKind::Name && e.name.size() == 1 && !e.name[0].quoted && e.name[0].name == "ROWNUM";
+    }
+
+    std::optional<long long> rownumLimit(const Expr& c, Scope& scope) {
+        if (c.kind != ExprKind::Binary || c.args.size() != 2) return std::nullopt;
+        std::string op = c.text;
+        const Expr* bound = nullptr;
+        if (isRownum(*c.args[0]) && !resolveIn(scope, c.args[0]->name)) {
+            bound = c.args[1].get();
+        } else if (isRownum(*c.args[1]) && !resolveIn(scope, c.args[1]->name)) {
+            bound = c.args[0].get();
+            op = op == "<" ? ">" : op == ">" ? "<" : op == "<=" ? ">=" : op == ">=" ? "<=" : op;
+        } else {
+            return std::nullopt;
+        }
+        if (bound->kind != ExprKind::Number) return std::nullopt;
+        double n = std::stod(bound->text);
+        if (op == "<=") return static_cast<long long>(std::floor(n));
+        if (op == "<") return static_cast<long long>(std::ceil(n)) - 1;
+        if (op == "=" && n == 1) return 1;
+        if (op == "=") return 0;
+        return std::nullopt;
+    }
+
     static void conjuncts(const Expr* e, std::vector<const Expr*>& out) {
         if (!e) return;
         if (e->kind == ExprKind::Binary && e->text == "AND") {
@@ -671,6 +710,13 @@ private:
         // clause of the one table it marks; the rest stays in WHERE.
         std::vector<const Expr*> all;
         conjuncts(core.where.get(), all);
+        // "ROWNUM <= n" (and < n, = 1) keeps the first rows found: a LIMIT.
+        std::optional<long long> rowLimit;
+        std::erase_if(all, [&](const Expr* c) {
+            auto limit = rownumLimit(*c, scope);
+            if (limit) rowLimit = std::min(rowLimit.value_or(*limit), *limit);
+            return limit.has_value();
+        });
         std::vector<const Expr*> whereConds;
         std::map<std::size_t, std::vector<const Expr*>> onConds;
         std::map<std::size_t, std::set<std::size_t>> deps;
@@ -781,17 +827,39 @@ private:
             items += v.sql + " AS " + quoteIdentifier(info.name);
             columns.push_back(info);
         }
-        std::string out = core.distinct ? "SELECT DISTINCT " : "SELECT ";
-        out += items + " FROM " + from;
+        std::string where;
         if (!whereConds.empty()) {
-            out += " WHERE ";
-            for (std::size_t k = 0; k < whereConds.size(); ++k) out += (k ? " AND " : "") + expr(*whereConds[k], scope).sql;
+            where = " WHERE ";
+            for (std::size_t k = 0; k < whereConds.size(); ++k) where += (k ? " AND " : "") + expr(*whereConds[k], scope).sql;
+        }
+        bool grouped = core.distinct || !core.groupBy.empty() || core.having || hasAggregate(core);
+        std::string out = core.distinct ? "SELECT DISTINCT " : "SELECT ";
+        if (rowLimit && grouped) {
+            // Rows are counted before they are grouped: the limit goes on the one table.
+            if (scope.sources.size() != 1) throw oraError(904, "\"ROWNUM\": invalid identifier");
+            const Source& only = scope.sources[0];
+            out += items + " FROM (SELECT * FROM " + from + where + " LIMIT " + std::to_string(std::max(0LL, *rowLimit)) +
+                   ") AS " + quoteIdentifier(only.alias);
+            rowLimit.reset();
+        } else {
+            out += items + " FROM " + from + where;
         }
         if (!core.groupBy.empty()) {
             out += " GROUP BY ";
             for (std::size_t k = 0; k < core.groupBy.size(); ++k) out += (k ? ", " : "") + expr(*core.groupBy[k], scope).sql;
         }
         if (core.having) out += " HAVING " + expr(*core.having, scope).sql;
+        if (rowLimit) {
+            out += " LIMIT " + std::to_string(std::max(0LL, *rowLimit));
+            // Oracle numbers the rows before it sorts them.
+            if (order && !order->empty()) {
+                Scope outer;
+                outer.parent = scope.parent;
+                outer.outputs = &columns;
+                outer.compound = true;
+                return "SELECT * FROM (" + out + ")" + orderBy(*order, outer);
+            }
+        }
         if (order && !order->empty()) {
             scope.outputs = &columns;
             out += orderBy(*order, scope);

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -245,6 +246,59 @@ TEST_F(EngineTest, ConcurrentWritersNeitherDeadlockNorLoseRows) {
     ASSERT_TRUE(st->fetch());
     EXPECT_EQ(st->value(0), kdb::Value(kThreads * kRounds));
     EXPECT_EQ(count(*sys_, "keran_mat.integracao_api"), 1 + kThreads * kRounds / 2);
+}
+
+// Two processes on the same directory, each writing in transactions that read first.
+TEST_F(EngineTest, TwoProcessesWriteTheSameDatabase) {
+    sys_->execute("create table keran_mat.eventos (processo number, n number)");
+    constexpr int kRows = 30;
+    auto work = [&](int process) {
+        auto db = kdb::Database::open(root_ / "db");
+        auto s = db->connect("system", "manager");
+        for (int i = 0; i < kRows; ++i) {
+            s->begin();
+            auto st = s->prepare("select count(*) from keran_mat.eventos where processo = :p");
+            st->bind("p", process);
+            st->execute();
+            st->fetch();
+            s->execute("insert into keran_mat.eventos values (:p, :n)", {{"p", process}, {"n", st->value(0)}});
+            s->commit();
+        }
+    };
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int status = 0;
+        try {
+            work(2);
+        } catch (...) {
+            status = 1;
+        }
+        _exit(status);
+    }
+    EXPECT_NO_THROW(work(1));
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    auto st = sys_->prepare("select processo, count(*), max(n) from keran_mat.eventos group by processo order by 1");
+    st->execute();
+    for (int p = 1; p <= 2; ++p) {
+        ASSERT_TRUE(st->fetch());
+        EXPECT_EQ(st->value(1), kdb::Value(kRows));
+        EXPECT_EQ(st->value(2), kdb::Value(kRows - 1));
+    }
+}
+
+TEST_F(EngineTest, ColumnsOfUnknownTypeTakeTheTypeOfTheirValues) {
+    auto st = sys_->prepare("select :a a, :b b, :c c from dual");
+    st->bind("a", 1.5);
+    st->bind("b", std::string("x"));
+    st->bind("c", kdb::Value());
+    EXPECT_EQ(st->columns()[0].type, kdb::ColumnType::Unknown);
+    st->execute();
+    EXPECT_EQ(st->columns()[0].type, kdb::ColumnType::Number);
+    EXPECT_EQ(st->columns()[1].type, kdb::ColumnType::Varchar2);
+    EXPECT_EQ(st->columns()[2].type, kdb::ColumnType::Unknown);
 }
 
 TEST_F(EngineTest, CApiHandsOverASessionAndReportsErrors) {
