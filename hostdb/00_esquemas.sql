@@ -1,7 +1,8 @@
 -- Owners of the host's schemas and the application role.
--- {{SENHA:NAME}} marks a password; scripts/make-demo-db (and the tests) put a
--- generated one in its place while feeding this text to keran-sql on standard
--- input, so no password is ever written to a file or passed on a command line.
+-- Each password is a placeholder, SENHA and the user's name in double braces;
+-- scripts/make-demo-db (and the tests) put a generated password in its place
+-- while feeding this text to keran-sql on standard input, so no password is ever
+-- written to a script file or passed on a command line.
 -- Run as SYSTEM.
 
 CREATE USER keran IDENTIFIED BY {{SENHA:KERAN}};

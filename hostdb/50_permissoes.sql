@@ -29,3 +29,9 @@ GRANT SELECT ON keran_mat.integracao_usuario TO KERAN_USER;
 GRANT SELECT ON keran_mat.integracao_log TO KERAN_USER;
 GRANT SELECT ON keran_mat.integracao_log_item TO KERAN_USER;
 GRANT SELECT ON dba_jobs TO KERAN_USER;
+
+-- Stored programs run with their owner's rights, where roles do not count: the
+-- owners that call another schema's programs hold the grant themselves.
+GRANT EXECUTE ON keran.so_numero TO keran_mat;
+GRANT EXECUTE ON keran.pkg_keran TO keran_fis;
+GRANT EXECUTE ON keran.pkg_keran TO keran_mat;

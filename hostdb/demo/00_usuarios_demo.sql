@@ -1,5 +1,5 @@
--- The demo's ERP users. {{SENHA:NAME}} is replaced by a generated password while
--- the text is fed to keran-sql (see 00_esquemas.sql). Run as SYSTEM.
+-- The demo's ERP users. Their password placeholders are replaced by generated
+-- passwords while the text is fed to keran-sql (see 00_esquemas.sql). Run as SYSTEM.
 --   GESTOR    administers the cloud API RUDEVEVIZAV and the ERP's own procedures
 --   OPERADOR  sees only the ERP's procedures, administers nothing
 --   AUDITOR   sees two APIs and may not change rows (keran.permissao_usuario)

@@ -161,14 +161,15 @@ BEGIN
 END;
 /
 
--- An automatic accounting entry of an invoice that finds three inconsistencies:
--- it records them and fails with a CTB_ONLINE error.
-CREATE OR REPLACE PROCEDURE keran_fis.prc_contabiliza_nota_demo(p_documento IN VARCHAR2) IS
+-- An automatic accounting entry of an invoice issued on p_data that finds three
+-- inconsistencies: it records them and fails with a CTB_ONLINE error.
+CREATE OR REPLACE PROCEDURE keran_fis.prc_contabiliza_nota_demo(p_documento IN VARCHAR2,
+                                                                p_data      IN DATE) IS
     v_empresa NUMBER;
     v_data    DATE;
 BEGIN
     v_empresa := keran.pkg_keran.get_empresa;
-    v_data := TRUNC(SYSDATE);
+    v_data := TRUNC(p_data);
     keran_fis.pkg_inconsistencia_contabil.zera_inconsistencia;
     keran_fis.pkg_inconsistencia_contabil.registra_inconsistencia(
         v_empresa, v_data, 1001, 'NF-e Saída', p_documento,
