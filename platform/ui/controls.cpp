@@ -68,7 +68,8 @@ MenuItem::MenuItem(QObject* parent, const QString& name, const QString& caption,
     : QAction(caption, parent) {
     setObjectName(name);
     setShortcut(shortcut);
-    setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    // Shortcuts are run by the window (PopupMenu::dispatchShortcut), never by Qt's map.
+    setShortcutContext(Qt::WidgetShortcut);
     connect(this, &QAction::triggered, this, handler([this] { Click(); }));
 }
 
@@ -82,8 +83,6 @@ PopupMenu::PopupMenu(QWidget* parent, const QString& name) : QMenu(parent) { set
 MenuItem* PopupMenu::addItem(const QString& name, const QString& caption, const QKeySequence& shortcut) {
     auto* item = new MenuItem(this, name, caption, shortcut);
     addAction(item);
-    if (attached_ != nullptr)
-        attached_->addAction(item);
     return item;
 }
 
@@ -93,21 +92,47 @@ QAction* PopupMenu::addSeparatorNamed(const QString& name) {
     return separator;
 }
 
+static const char* const kPopupProperty = "_ui_popup_menu";
+
 void PopupMenu::attach(QWidget* control) {
     if (attached_ != nullptr)
-        for (QAction* a : actions())
-            attached_->removeAction(a);
+        attached_->setProperty(kPopupProperty, QVariant());
     attached_ = control;
     if (control == nullptr)
         return;
-    for (QAction* a : actions())
-        if (!a->isSeparator())
-            control->addAction(a);
+    control->setProperty(kPopupProperty, QVariant::fromValue<QObject*>(this));
     control->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(control, &QWidget::customContextMenuRequested, this, [this, control](const QPoint& at) {
         if (attached_ == control)
             popup(control->mapToGlobal(at));
     });
+}
+
+MenuItem* PopupMenu::itemFor(const QKeySequence& key) const {
+    for (QAction* a : actions()) {
+        auto* item = dynamic_cast<MenuItem*>(a);
+        if (item == nullptr || !item->isEnabled())
+            continue;
+        for (const QKeySequence& s : item->shortcuts())
+            if (!s.isEmpty() && s == key)
+                return item;
+    }
+    return nullptr;
+}
+
+bool PopupMenu::dispatchShortcut(QWidget* focus, QWidget* window, const QKeySequence& key) {
+    for (QWidget* w = focus != nullptr ? focus : window; w != nullptr; w = w->parentWidget()) {
+        QVariant v = w->property(kPopupProperty);
+        if (auto* menu = dynamic_cast<PopupMenu*>(v.value<QObject*>())) {
+            if (MenuItem* item = menu->itemFor(key)) {
+                guarded([&] { item->Click(); });
+                return true;
+            }
+        }
+        if (w == window)
+            break;
+    }
+    return false;
 }
 
 ToolbarStrip::ToolbarStrip(QWidget* parent, int height) : QWidget(parent) {

@@ -47,7 +47,8 @@ public:
 };
 
 // A context menu. attach() makes it the control's context menu and turns its
-// shortcuts on wherever the focus is inside that control.
+// shortcuts on wherever the focus is inside that control. When menus of nested
+// controls share a shortcut, the one nearest the focused control wins.
 class PopupMenu : public QMenu {
 public:
     PopupMenu(QWidget* parent, const QString& name);
@@ -55,6 +56,11 @@ public:
     QAction* addSeparatorNamed(const QString& name);
     void attach(QWidget* control);
     QWidget* attachedTo() const { return attached_; }
+    // The enabled item whose shortcut matches, or none.
+    MenuItem* itemFor(const QKeySequence& key) const;
+    // Runs the shortcut of a key press for the menus attached to `focus` and its
+    // parents up to `window`; true when an item took it.
+    static bool dispatchShortcut(QWidget* focus, QWidget* window, const QKeySequence& key);
 
 private:
     QWidget* attached_ = nullptr;

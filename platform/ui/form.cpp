@@ -171,11 +171,31 @@ bool Form::runKeyPress(QKeyEvent* event) {
     return key.isNull();
 }
 
+namespace {
+// The key of a key press as a menu shortcut: the keypad's Enter is Enter.
+QKeySequence shortcutOf(const QKeyEvent* event) {
+    int key = event->key();
+    if (key == Qt::Key_Enter)
+        key = Qt::Key_Return;
+    Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    return QKeySequence(QKeyCombination(mods, static_cast<Qt::Key>(key)));
+}
+} // namespace
+
 bool Form::eventFilter(QObject* watched, QEvent* event) {
-    // Key preview: the first delivery of a key press goes to the focused control.
-    if (KeyPreview && event->type() == QEvent::KeyPress && watched == QApplication::focusWidget() &&
-        watched != this && static_cast<QWidget*>(watched)->window() == this) {
-        return runKeyPress(static_cast<QKeyEvent*>(event));
+    // The first delivery of a key press goes to the focused control (or to the window
+    // when no control has the focus): menu shortcuts first, then key preview.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        QWidget* focus = QApplication::focusWidget();
+        const bool first = w == focus || (focus == nullptr && w == this);
+        if (first && w->window() == this) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (PopupMenu::dispatchShortcut(w, this, shortcutOf(key)))
+                return true;
+            if (KeyPreview && w != this)
+                return runKeyPress(key);
+        }
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -440,12 +440,12 @@ int DBGrid::SelectedIndex() const { return currentIndex().isValid() ? currentInd
 
 void DBGrid::SetSelectedIndex(int column) {
     const int row = currentIndex().isValid() ? currentIndex().row() : 0;
-    if (row < model_->rowCount() && column >= 0 && column < model_->columnCount())
-        setCurrentIndex(model_->index(row, column));
+    if (row < model()->rowCount() && column >= 0 && column < model()->columnCount())
+        setCurrentIndex(model()->index(row, column));
 }
 
 void DBGrid::SelectNextColumn() {
-    const int count = model_->columnCount();
+    const int count = model()->columnCount();
     if (count == 0)
         return;
     int column = SelectedIndex();
