@@ -75,6 +75,7 @@ Builtin make(std::vector<std::string> names, std::vector<bool> out,
     b.paramNames = std::move(names);
     b.out = std::move(out);
     b.run = std::move(run);
+    b.writes = true;
     return b;
 }
 

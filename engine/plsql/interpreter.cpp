@@ -260,6 +260,7 @@ void Interpreter::forgetCompiled() {
     executeRights_.clear();
     roles_.clear();
     targets_.clear();
+    writes_.clear();
     // A package whose source is unchanged keeps its compiled form and its state.
     for (auto it = packages_.begin(); it != packages_.end();) {
         auto p = it->second;
@@ -291,6 +292,7 @@ void Interpreter::refreshCatalog() {
     if (blocks_.size() > 1000) {
         blocks_.clear();
         targets_.clear();
+        writes_.clear();
     }
 }
 
@@ -909,6 +911,105 @@ Value Interpreter::invokeRoutine(const Target& t, std::vector<Value>& args, cons
     for (std::size_t i = 0; i < r.params.size(); ++i)
         if (out[i]) args[i] = f.slots[r.params[i].slot].value;
     return r.isFunction ? convert(f.returnValue, r.returnType, 0) : Value();
+}
+
+
+// ---------------------------------------------------------------------------------
+// Whether a block may write
+
+bool Interpreter::writesTarget(const std::optional<Target>& t) {
+    if (!t) return false;
+    if (t->builtin) return t->builtin->writes;
+    const Routine* r = t->routine;
+    auto it = writes_.find(r);
+    if (it != writes_.end()) return it->second;
+    writes_[r] = false; // recursion reads as "no" until the walk ends
+    bool w = false;
+    if (r->body) {
+        const Package* p = t->package.get();
+        for (auto& d : r->body->decls)
+            if (d.init) w = w || writesIn(*d.init, t->owner, p);
+        for (auto& prm : r->params)
+            if (prm.defaultValue) w = w || writesIn(*prm.defaultValue, t->owner, p);
+        w = w || writesIn(r->body->body, t->owner, p);
+        for (auto& h : r->body->handlers) w = w || writesIn(h.body, t->owner, p);
+    }
+    writes_[r] = w;
+    return w;
+}
+
+bool Interpreter::writesIn(const Expr& e, const std::string& owner, const Package* package) {
+    if (e.kind == Expr::Kind::Call && e.parts.size() >= 1 && e.parts[0] != "SQL") {
+        try {
+            if (writesTarget(lookup(e.parts, owner, package, true))) return true;
+        } catch (const Error&) {
+            // An unknown name is the SQL front end's: it writes nothing.
+        }
+    }
+    for (auto& a : e.args)
+        if (writesIn(*a, owner, package)) return true;
+    return false;
+}
+
+bool Interpreter::writesIn(const std::vector<StmtPtr>& list, const std::string& owner, const Package* package) {
+    for (auto& sp : list) {
+        const Stmt& s = *sp;
+        switch (s.kind) {
+        case Stmt::Kind::Sql:
+        case Stmt::Kind::Commit:
+        case Stmt::Kind::Rollback:
+        case Stmt::Kind::ExecuteImmediate:
+            return true;
+        case Stmt::Kind::Call: {
+            std::optional<Target> t;
+            try {
+                t = lookup(s.expr->parts, owner, package, false);
+            } catch (const Error&) {
+                return true;
+            }
+            if (!t || writesTarget(t)) return true;
+            for (auto& a : s.expr->args)
+                if (writesIn(*a, owner, package)) return true;
+            break;
+        }
+        case Stmt::Kind::Block:
+            for (auto& d : s.block->decls)
+                if (d.init && writesIn(*d.init, owner, package)) return true;
+            if (writesIn(s.block->body, owner, package)) return true;
+            for (auto& h : s.block->handlers)
+                if (writesIn(h.body, owner, package)) return true;
+            break;
+        case Stmt::Kind::If:
+            for (auto& [c, body] : s.branches)
+                if (writesIn(*c, owner, package) || writesIn(body, owner, package)) return true;
+            if (writesIn(s.elseBody, owner, package)) return true;
+            break;
+        default:
+            if (s.expr && writesIn(*s.expr, owner, package)) return true;
+            if (s.expr2 && writesIn(*s.expr2, owner, package)) return true;
+            if (writesIn(s.elseBody, owner, package)) return true;
+            break;
+        }
+    }
+    return false;
+}
+
+bool Interpreter::mayWrite(const Routine& block) {
+    // Answered from what the session knows of the catalogue; the block's own run
+    // reads the catalogue's version inside its statement scope.
+    auto it = writes_.find(&block);
+    if (it != writes_.end()) return it->second;
+    bool w = true;
+    try {
+        w = writesIn(block.body->body, s_.user(), nullptr);
+        for (auto& d : block.body->decls)
+            if (d.init) w = w || writesIn(*d.init, s_.user(), nullptr);
+        for (auto& h : block.body->handlers) w = w || writesIn(h.body, s_.user(), nullptr);
+    } catch (const Error&) {
+        w = true;
+    }
+    writes_[&block] = w;
+    return w;
 }
 
 // ---------------------------------------------------------------------------------

@@ -49,6 +49,7 @@ struct Builtin {
     std::vector<bool> out;
     std::function<Value(Session::Impl&, std::vector<Value>& args, const std::vector<bool>& given)> run;
     bool isFunction = false;
+    bool writes = false; // changes stored data (the job table...)
 };
 
 void registerBuiltin(const std::string& dottedName, Builtin builtin);
@@ -76,6 +77,11 @@ public:
 
     bool isFunction(const std::string& dottedName);
     Value callFunction(const std::string& dottedName, const std::vector<Value>& args);
+
+    // Whether running the block may write (DML, COMMIT, job changes, or a stored
+    // program that may): a block that only reads and sets package state needs no
+    // write transaction.
+    bool mayWrite(const Routine& block);
 
     // Cached compiled anonymous blocks, by text.
     std::shared_ptr<Routine> compiledBlock(const std::string& text, bool jobVariables);
@@ -137,6 +143,11 @@ private:
     std::map<std::string, std::vector<std::string>> roles_;
     std::unordered_map<const Expr*, Target> targets_;
     std::unique_ptr<backend::Cursor> versionCursor_;
+    std::map<const Routine*, bool> writes_;
+
+    bool writesIn(const std::vector<StmtPtr>& list, const std::string& owner, const Package* package);
+    bool writesIn(const Expr& e, const std::string& owner, const Package* package);
+    bool writesTarget(const std::optional<Target>& t);
 };
 
 // The interpreter of a session, created on first use.

@@ -92,7 +92,7 @@ public:
     }
     void execute() override {
         Interpreter& in = interpreterOf(s_);
-        Session::Impl::StatementScope scope(s_, true);
+        Session::Impl::StatementScope scope(s_, in.mayWrite(*block_));
         in.runBlock(*block_, binds_);
         scope.done();
         rows_ = 1;
