@@ -112,7 +112,7 @@ TEST_F(FerramentasTest, KeranApiRefusesBadArgumentsAndSharedConfigurations) {
     escreverConfig(aberto, 0644);
     const Saida s = api("escala --data 2024-03-05", aberto);
     EXPECT_EQ(s.status, 1);
-    EXPECT_NE(s.texto.find("may be read by other users"), std::string::npos) << s.texto;
+    EXPECT_NE(s.texto.find("can be read or changed by other users"), std::string::npos) << s.texto;
     EXPECT_TRUE(ambiente->stub().requests().empty());
 }
 

@@ -12,9 +12,10 @@
 // the operation returned, 1 with its message when it raised, 2 for a usage error.
 #include "api/U_RudeveviZAV.h"
 #include "engine/kdb_c.h"
-#include "tools/keran-api/configuracao.h"
+#include "platform/config/config.h"
 
 #include <charconv>
+#include <functional>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -115,8 +116,7 @@ int main(int argc, char** argv) {
             return usage("unexpected argument " + a);
         }
     }
-    const std::string configPath = keranapi::caminhoConfiguracao(configOption);
-    if (configPath.empty() || user.empty() || operation.empty())
+    if (user.empty() || operation.empty())
         return usage();
     auto need = [&](const char* option) -> const std::string& {
         auto it = values.find(option);
@@ -148,14 +148,15 @@ int main(int argc, char** argv) {
             throw UsageError{"unknown operation " + operation};
         }
 
-        const auto config = keranapi::Configuracao::ler(configPath);
-        const std::string dir = config.valor("database", "path");
-        if (dir.empty())
-            throw std::runtime_error("the configuration has no [database] path");
-        std::string password = config.valor("user:" + user, "password");
+        const auto config = config::Config::load(
+            config::Config::locate(configOption.empty() ? std::nullopt : std::optional<std::string>(configOption)));
+        const std::string dir = config.databasePath().string();
+        std::string password = config.userPassword(user).value_or("");
         if (password.empty())
             throw std::runtime_error("the configuration has no password for " + user);
-        const long long timeout = config.inteiro("api", "timeout_ms", 120000, 1, 24LL * 3600 * 1000);
+        const long long timeout = config.apiTimeoutMs();
+        if (timeout < 1 || timeout > 24LL * 3600 * 1000)
+            throw std::runtime_error("[api] timeout_ms must be from 1 to 86400000");
 
         Sessao s;
         s.db = kdb_open(dir.c_str());
@@ -167,7 +168,7 @@ int main(int argc, char** argv) {
             throw std::runtime_error(kdb_last_error());
         if (data::upper(user) != "SYSTEM") {
             // The application role, as the ERP's own sessions enable it.
-            std::string role = config.valor("database", "role_password");
+            std::string role = config.rolePassword().value_or("");
             kdb_session_cpp(s.session)->execute("SET ROLE KERAN_USER IDENTIFIED BY " + role);
             http::wipe(role);
         }

@@ -3,12 +3,13 @@
 // The cloud API stand-in on 127.0.0.1 for the demo and the tests. It accepts the Basic
 // credentials of the configuration's [cloud] section (user, password) and runs until
 // SIGTERM or SIGINT. Port 0 picks a free port; the port in use is printed on start.
-#include "tools/keran-api/configuracao.h"
+#include "platform/config/config.h"
 #include "tools/keran-cloud-stub/cloud_stub.h"
 
 #include <csignal>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <pthread.h>
 #include <string>
 
@@ -39,15 +40,15 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
-    const std::string configPath = keranapi::caminhoConfiguracao(configOption);
-    if (port < 0 || configPath.empty())
+    if (port < 0)
         return usage();
 
     try {
-        const auto config = keranapi::Configuracao::ler(configPath);
+        const auto config = config::Config::load(
+            config::Config::locate(configOption.empty() ? std::nullopt : std::optional<std::string>(configOption)));
         cloudstub::Server::Options options;
-        options.user = config.valor("cloud", "user");
-        options.password = config.valor("cloud", "password");
+        options.user = config.value("cloud", "user");
+        options.password = config.value("cloud", "password");
         options.port = static_cast<int>(port);
         if (options.user.empty() || options.password.empty())
             throw std::runtime_error("the configuration has no [cloud] user and password");
