@@ -992,7 +992,12 @@ std::vector<Case> cases() {
           {.sql = wrapped(kLookupApi, {"WHERE UPPER(\"API\") LIKE '%RUDE%'"}, {"ORDER BY \"API\""}),
            .rows = {"Código|API", "1|RUDEVEVIZAV"}},
           {.sql = wrapped(kLookupApi, {"WHERE \"API\" LIKE '%rude%'"}), .rows = {"Código|API"}},
-          {.sql = wrapped(kLookupApi, {}, {"ORDER BY \"API\""}), .rows = {"Código|API", "2|KERAN_ERP", "1|RUDEVEVIZAV"}}}},
+          {.sql = wrapped(kLookupApi, {}, {"ORDER BY \"API\""}), .rows = {"Código|API", "2|KERAN_ERP", "1|RUDEVEVIZAV"}},
+          {.sql = {"SELECT T.*  FROM (", kLookupApi[0], ") T ", "/* Clausula WHERE */",
+                   "WHERE UPPER(\"API\") LIKE '%KERAN%'", "/* Clausula ORDER BY */", ""},
+           .rows = {"Código|API", "2|KERAN_ERP"}},
+          {.sql = {"SELECT * FROM (" + kLookupApi[0] + ") order by \"Código\" DESC /* ORDER DESC */"},
+           .rows = {"Código|API", "2|KERAN_ERP", "1|RUDEVEVIZAV"}}}},
         {"ApiLookupOfANonAdministrator", "OPERADOR", {{.sql = kLookupApi, .rows = {"Código|API"}}}},
 
         // Error dialog and accounting inconsistencies
