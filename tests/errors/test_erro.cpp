@@ -4,6 +4,7 @@
 #include "errors/U_Erro.h"
 #include "errors/U_ProcessarContabilizacaoInconsistencia.h"
 #include "forms/C_Form5.h"
+#include "platform/data/error.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/testing.h"
 #include "tests/errors/support.h"
@@ -188,6 +189,15 @@ TEST_F(ErroTest, FailuresPropagateAfterTheirCleanUp) {
     EXPECT_THROW(F_Erro->Translate(nullptr, std::runtime_error("ORA-01403: no data found")), kdb::Error);
     EXPECT_EQ(script.shown(), 0);
     EXPECT_EQ(F_Erro->sMensagemTecnica, "ORA-01403: no data found");
+}
+
+TEST_F(ErroTest, SilentAbortShowsNothing) {
+    ui::ModalScript script;
+    ui::DialogScript boxes;
+    ui::guarded([] { data::abort(); });
+    EXPECT_EQ(script.shown(), 0);
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_TRUE(F_Erro->sMensagemTecnica.isEmpty());
 }
 
 TEST_F(ErroTest, SecondExceptionReplacesTheFirst) {

@@ -80,6 +80,11 @@ TEST_F(InconsistenciaTest, GridListsTheRowsInDateAndKindOrderWithCutDescriptions
     EXPECT_EQ(janela.Q_Inconsistencia->FieldByName("DESCRICAO_ERRO").AsString(),
               std::string(250, 'b') + "resto que o grid nao mostra");
     EXPECT_EQ(janela.TextoRodape(), "Total:3");
+    // For a person to look at, in the build folder.
+    janela.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(janela.grab().save(QStringLiteral(KERAN_ERRORS_PNG_DIR "/F_ProcessarContabilizacaoInconsistencia.png")));
+    janela.hide();
 
     // Reopened on an emptied table, the footer follows.
     exec("DELETE KERAN_FIS.INCONSISTENCIA_CONTABILIZACAO");
