@@ -174,6 +174,7 @@ public:
             session_.database().invalidate();
             try {
                 session_.refreshStorage();
+                retranslate();
                 run();
             } catch (const backend::Failure& again) {
                 throw oracleError(session_, again, tr_.get());
@@ -231,6 +232,27 @@ public:
     }
 
 private:
+    void retranslate() {
+        std::string text = key_.substr(key_.find('\n') + 1);
+        sql::SqlStatement st = sql::Parser(text).parseStatement();
+        auto fresh = std::make_shared<const sql::Translation>(sql::translate(st, session_.catalog()));
+        std::vector<Value> binds(fresh->params.size());
+        std::vector<bool> bound(fresh->params.size(), false);
+        for (std::size_t i = 0; i < fresh->params.size(); ++i) {
+            auto it = std::find(tr_->params.begin(), tr_->params.end(), fresh->params[i]);
+            if (it == tr_->params.end()) continue;
+            std::size_t old = static_cast<std::size_t>(it - tr_->params.begin());
+            binds[i] = binds_[old];
+            bound[i] = bound_[old];
+        }
+        if (std::find(bound.begin(), bound.end(), false) != bound.end()) throw oraError(1008);
+        tr_ = fresh;
+        binds_ = std::move(binds);
+        bound_ = std::move(bound);
+        columns_.reset();
+        session_.database().store(key_, tr_);
+    }
+
     void close() {
         if (open_) {
             session_.queryClosed(this);
@@ -248,6 +270,9 @@ private:
 
     void run() {
         if (isQuery() && !tr_->writes) {
+            // Outside a transaction every query sees the latest data: other open queries
+            // of the session would pin an older snapshot, so they are read out first.
+            if (!session_.connection().inTransaction()) session_.drainOpenQueries();
             prepareCursor();
             // The first row is read now, so that errors surface at execute().
             done_ = false;

@@ -38,7 +38,7 @@ std::string Value::toString() const {
     case Kind::Null: return {};
     case Kind::Number: return sql::formatNumber(std::get<double>(v_));
     case Kind::Text: return std::get<std::string>(v_);
-    case Kind::Date: return sql::formatDate(std::get<Date>(v_).serial, "DD/MM/YYYY HH24:MI:SS");
+    case Kind::Date: return sql::defaultDateText(std::get<Date>(v_).serial);
     case Kind::Blob: {
         static const char* hex = "0123456789ABCDEF";
         std::string out;

@@ -28,6 +28,7 @@ struct VarRef {
     std::string field; // a record's field (cursor loop variable), upper case
     VarType type = VarType::Any; // declared type, for conversion on assignment
     int size = 0;                // VARCHAR2(n)
+    std::string bind;            // a bind of the block (SELECT ... INTO :name)
 };
 
 // SQL text taken from the source with every PL/SQL variable turned into a bind

@@ -458,6 +458,10 @@ Slot& Interpreter::slot(Frame& f, const VarRef& ref) {
 }
 
 Value Interpreter::read(Frame& f, const VarRef& ref) {
+    if (!ref.bind.empty()) {
+        if (!f.binds || !f.binds->count(ref.bind)) throw oraError(1008);
+        return f.binds->at(ref.bind);
+    }
     Slot& s = slot(f, ref);
     if (ref.field.empty()) return s.value;
     if (!s.record) return {};
@@ -467,6 +471,11 @@ Value Interpreter::read(Frame& f, const VarRef& ref) {
 }
 
 void Interpreter::assign(Frame& f, const VarRef& ref, Value v) {
+    if (!ref.bind.empty()) {
+        if (!f.binds) throw oraError(1008);
+        (*f.binds)[ref.bind] = std::move(v);
+        return;
+    }
     Slot& s = slot(f, ref);
     if (!ref.field.empty()) {
         if (!s.record) s.record = std::make_shared<Record>();
@@ -555,26 +564,28 @@ Interpreter::Flow Interpreter::exec(Frame& f, const Stmt& s) {
         for (auto& [cond, body] : s.branches)
             if (truth(f, *cond).value_or(false)) return execList(f, body);
         return execList(f, s.elseBody);
-    case Stmt::Kind::Sql: {
-        Statement::Impl& st = prepared(s.sql->text);
-        bindSql(f, st, *s.sql);
-        st.execute();
-        f.rowCount = st.rowsAffected();
+    case Stmt::Kind::Sql:
+        withStatement(s.sql->text, [&](Statement::Impl& st) {
+            bindSql(f, st, *s.sql);
+            st.execute();
+            f.rowCount = st.rowsAffected();
+            return Value();
+        });
         return Flow::Normal;
-    }
     case Stmt::Kind::SelectInto: {
-        Statement::Impl& st = prepared(s.sql->text);
-        bindSql(f, st, *s.sql);
-        st.execute();
-        if (!st.fetch()) throw oraError(1403, "no data found");
         std::vector<Value> row;
-        for (std::size_t i = 0; i < s.into.size(); ++i) row.push_back(st.value(i));
-        if (st.fetch()) {
-            while (st.fetch()) {
+        withStatement(s.sql->text, [&](Statement::Impl& st) {
+            bindSql(f, st, *s.sql);
+            st.execute();
+            if (!st.fetch()) throw oraError(1403, "no data found");
+            for (std::size_t i = 0; i < s.into.size(); ++i) row.push_back(st.value(i));
+            if (st.fetch()) {
+                while (st.fetch()) {
+                }
+                throw oraError(1422, "exact fetch returns more than requested number of rows");
             }
-            throw oraError(1422, "exact fetch returns more than requested number of rows");
-        }
-        if (row.size() != s.into.size()) throw oraError(913);
+            return Value();
+        });
         for (std::size_t i = 0; i < s.into.size(); ++i) assign(f, s.into[i], row[i]);
         f.rowCount = 1;
         return Flow::Normal;
@@ -666,13 +677,27 @@ Interpreter::Flow Interpreter::exec(Frame& f, const Stmt& s) {
 // ---------------------------------------------------------------------------------
 // Expressions
 
-Statement::Impl& Interpreter::prepared(const std::string& text) {
+Value Interpreter::withStatement(const std::string& text, const std::function<Value(Statement::Impl&)>& use) {
     auto it = statements_.find(text);
-    if (it != statements_.end()) return *it->second;
-    auto st = s_.prepareSql(text);
-    auto& ref = *st;
-    statements_.emplace(text, std::move(st));
-    return ref;
+    if (it != statements_.end() && it->second.busy) {
+        auto fresh = s_.prepareSql(text);
+        return use(*fresh);
+    }
+    if (it == statements_.end()) {
+        Cached c;
+        c.statement = s_.prepareSql(text);
+        it = statements_.emplace(text, std::move(c)).first;
+    }
+    Cached& c = it->second;
+    c.busy = true;
+    try {
+        Value v = use(*c.statement);
+        c.busy = false;
+        return v;
+    } catch (...) {
+        statements_.erase(text);
+        throw;
+    }
 }
 
 void Interpreter::bindSql(Frame& f, Statement::Impl& st, const SqlText& sql) {
@@ -686,14 +711,15 @@ void Interpreter::bindSql(Frame& f, Statement::Impl& st, const SqlText& sql) {
 }
 
 Value Interpreter::evalSql(Frame& f, const SqlText& sql) {
-    Statement::Impl& st = prepared("SELECT " + sql.text + " FROM DUAL");
-    bindSql(f, st, sql);
-    st.execute();
-    if (!st.fetch()) return {};
-    Value v = st.value(0);
-    while (st.fetch()) {
-    }
-    return v;
+    return withStatement("SELECT " + sql.text + " FROM DUAL", [&](Statement::Impl& st) {
+        bindSql(f, st, sql);
+        st.execute();
+        if (!st.fetch()) return Value();
+        Value v = st.value(0);
+        while (st.fetch()) {
+        }
+        return v;
+    });
 }
 
 Value Interpreter::eval(Frame& f, const Expr& e) {
@@ -796,13 +822,14 @@ Value Interpreter::evalCall(Frame& f, const Expr& e, bool asStatement) {
                 text += " FROM DUAL";
                 std::vector<Value> args;
                 for (auto& a : e.args) args.push_back(eval(f, *a));
-                Statement::Impl& st = prepared(text);
-                for (std::size_t i = 0; i < args.size(); ++i) st.bind("A" + std::to_string(i + 1), args[i]);
-                st.execute();
-                Value v = st.fetch() ? st.value(0) : Value();
-                while (st.fetch()) {
-                }
-                return v;
+                return withStatement(text, [&](Statement::Impl& st) {
+                    for (std::size_t i = 0; i < args.size(); ++i) st.bind("A" + std::to_string(i + 1), args[i]);
+                    st.execute();
+                    Value v = st.fetch() ? st.value(0) : Value();
+                    while (st.fetch()) {
+                    }
+                    return v;
+                });
             }
             it = targets_.emplace(&e, *t).first;
         }

@@ -109,7 +109,10 @@ private:
     std::optional<bool> truth(Frame& f, const Expr& e);
     Value evalCall(Frame& f, const Expr& e, bool asStatement);
     Value evalSql(Frame& f, const SqlText& sql);
-    Statement::Impl& prepared(const std::string& text);
+    // Runs `use` on the session's prepared statement for `text`: a statement that is
+    // already running (a recursive call) gets a fresh one, and a statement whose run
+    // failed is dropped, so no cached statement is ever left half-fetched.
+    Value withStatement(const std::string& text, const std::function<Value(Statement::Impl&)>& use);
     void bindSql(Frame& f, Statement::Impl& st, const SqlText& sql);
 
     Slot& slot(Frame& f, const VarRef& ref);
@@ -137,7 +140,11 @@ private:
     std::map<std::string, std::shared_ptr<Package>> packages_;  // OWNER.NAME, null when absent
     std::map<std::string, std::optional<std::string>> unitTypes_;
     std::map<std::string, PackageInstance> packageStates_;
-    std::unordered_map<std::string, std::unique_ptr<Statement::Impl>> statements_;
+    struct Cached {
+        std::unique_ptr<Statement::Impl> statement;
+        bool busy = false;
+    };
+    std::unordered_map<std::string, Cached> statements_;
     std::unordered_map<std::string, std::shared_ptr<Routine>> blocks_;
     std::map<std::string, bool> executeRights_;
     std::map<std::string, std::vector<std::string>> roles_;

@@ -526,6 +526,12 @@ private:
 
     VarRef target() {
         const Token t = at();
+        if (t.kind == TokenKind::Bind) {
+            next();
+            VarRef ref;
+            ref.bind = t.value;
+            return ref;
+        }
         std::string n = name();
         const VarInfo* info = lookup(n);
         if (!info) throw oraError(6550, "line " + std::to_string(t.line) + ", column " +

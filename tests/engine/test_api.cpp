@@ -289,6 +289,26 @@ TEST_F(EngineTest, TwoProcessesWriteTheSameDatabase) {
     }
 }
 
+// Another process (here another open of the directory, with its own translation
+// cache) changes a table; a statement translated before reads the new shape.
+TEST_F(EngineTest, TranslationsFollowTablesChangedElsewhere) {
+    sys_->execute("create table keran_mat.mutavel (a number)");
+    sys_->execute("insert into keran_mat.mutavel values (1)");
+    auto first = sys_->prepare("select * from keran_mat.mutavel");
+    first->execute();
+    ASSERT_EQ(first->columns().size(), 1u);
+    auto elsewhere = kdb::Database::open(root_ / "db")->connect("system", "manager");
+    elsewhere->execute("drop table keran_mat.mutavel");
+    elsewhere->execute("create table keran_mat.mutavel (b varchar2(5), c number)");
+    elsewhere->execute("insert into keran_mat.mutavel values ('x', 2)");
+    auto again = sys_->prepare("select * from keran_mat.mutavel");
+    again->execute();
+    ASSERT_TRUE(again->fetch());
+    ASSERT_EQ(again->columns().size(), 2u);
+    EXPECT_EQ(again->columns()[0].name, "B");
+    EXPECT_EQ(again->value(0), kdb::Value("x"));
+}
+
 TEST_F(EngineTest, ColumnsOfUnknownTypeTakeTheTypeOfTheirValues) {
     auto st = sys_->prepare("select :a a, :b b, :c c from dual");
     st->bind("a", 1.5);

@@ -44,6 +44,11 @@ CREATE OR REPLACE PACKAGE BODY app.pkg IS
     END;
 END pkg;
 /
+CREATE OR REPLACE FUNCTION app.conta(p IN NUMBER) RETURN NUMBER IS
+BEGIN
+    RETURN CASE WHEN p > 0 THEN 1 + app.conta(p - 1) ELSE 0 END;
+END;
+/
 )";
 
 class Blocks : public ::testing::Test {
@@ -128,6 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"r", Value()}}, Value(1), nullptr},
         BlockCase{"select_into", "DECLARE v VARCHAR2(30); BEGIN SELECT nome INTO v FROM app.t WHERE id = :id; :r := v; END;",
                   {{"id", Value(2)}, {"r", Value()}}, Value("dois"), nullptr},
+        BlockCase{"recursion_through_sql", "BEGIN :r := app.conta(4); END;", {{"r", Value()}}, Value(4), nullptr},
+        BlockCase{"select_into_bind", "BEGIN SELECT nome INTO :r FROM app.t WHERE id = 1; END;", {{"r", Value()}},
+                  Value("um"), nullptr},
         BlockCase{"no_data_found", "DECLARE v NUMBER;\nBEGIN\n  SELECT id INTO v FROM app.t WHERE id = 99;\nEND;", {},
                   Value(), "ORA-01403: no data found\nORA-06512: at line 3"},
         BlockCase{"too_many_rows", "DECLARE v NUMBER; BEGIN SELECT id INTO v FROM app.t; END;", {}, Value(),
