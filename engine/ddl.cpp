@@ -44,6 +44,7 @@ public:
     void execute() override {
         if (st_.kind == StatementKind::Commit) return session_.commit();
         if (st_.kind == StatementKind::Rollback) return session_.rollback();
+        if (st_.kind == StatementKind::AlterSession) return;
         session_.commitBeforeDdl();
         try {
             prepareStorage();

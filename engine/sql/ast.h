@@ -144,6 +144,7 @@ enum class StatementKind {
     CreateSequence, DropSequence,
     CreateUser, AlterUser, DropUser,
     Commit, Rollback,
+    AlterSession, // accepted; the session's language settings are fixed (territory Brazil)
 };
 
 struct SqlStatement {

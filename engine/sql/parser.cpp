@@ -525,6 +525,16 @@ SqlStatement Parser::parseDrop() {
 SqlStatement Parser::parseAlter() {
     SqlStatement st;
     expectWord("ALTER", 900);
+    if (acceptWord("SESSION")) {
+        expectWord("SET", 922);
+        st.kind = StatementKind::AlterSession;
+        do {
+            parseIdentifier(922);
+            expectOp("=");
+            parseExpression();
+        } while (!atEnd() && !peek().isOp(";"));
+        return st;
+    }
     if (acceptWord("USER")) {
         st.kind = StatementKind::AlterUser;
         st.table = {parseIdentifier(922)};
