@@ -25,6 +25,28 @@ const QColor kNavy(0x00, 0x00, 0x80);
 // The marker the automatic accounting puts in the message of its failures.
 const char* const kMarcadorContabil = "CTB_ONLINE";
 
+// The accounting package's statements: their parts run joined into one line.
+const char* const kGravaInconsistencia[] = {
+    "BEGIN",
+    "  KERAN_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;",
+    "END;",
+};
+const char* const kZeraInconsistencia[] = {
+    "BEGIN",
+    "  KERAN_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;",
+    "  DELETE KERAN_FIS.INCONSISTENCIA_CONTABILIZACAO;",
+    "END;",
+};
+
+template <std::size_t N> void ExecutaJuntas(const char* const (&partes)[N]) {
+    std::string linha;
+    for (const char* parte : partes)
+        linha += parte;
+    data::Query q("Data_Base");
+    q.SQL().Add(linha);
+    q.ExecSQL();
+}
+
 QPalette withColor(QPalette palette, QPalette::ColorRole role, const QColor& color) {
     palette.setColor(role, color);
     return palette;
@@ -97,7 +119,9 @@ void TF_Erro::showEvent(QShowEvent* event) {
     Memo1->setFocus(Qt::ActiveWindowFocusReason);
 }
 
-void TF_Erro::SpeedButton1Click(QObject*) { SetModalResult(ui::mrOk); }
+void TF_Erro::SpeedButton1Click(QObject*) {
+    SetModalResult(ui::mrOk);
+}
 
 void TF_Erro::Translate(QObject*, const std::exception& E) {
     const std::string message = E.what();
@@ -110,12 +134,7 @@ void TF_Erro::Translate(QObject*, const std::exception& E) {
 // The accounting road: the database records the inconsistencies, the user reads them
 // in their own window, and the table is emptied again.
 void TF_Erro::ContabilizacaoInconsistente() {
-    {
-        data::Query grava("Data_Base");
-        grava.SQL().SetText(std::string("BEGIN") + "  KERAN_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;" +
-                            "END;");
-        grava.ExecSQL();
-    }
+    ExecutaJuntas(kGravaInconsistencia);
 
     TF_ProcessarContabilizacaoInconsistencia* janela = nullptr;
     auto limpa = [&janela] {
@@ -131,10 +150,7 @@ void TF_Erro::ContabilizacaoInconsistente() {
                 },
                 Qt::QueuedConnection);
         }
-        data::Query zera("Data_Base");
-        zera.SQL().SetText(std::string("BEGIN") + "  KERAN_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;" +
-                           "  DELETE KERAN_FIS.INCONSISTENCIA_CONTABILIZACAO;" + "END;");
-        zera.ExecSQL();
+        ExecutaJuntas(kZeraInconsistencia);
     };
 
     try {
@@ -191,11 +207,8 @@ void TF_Erro::SetMemoText(const QString& text) {
 
 void TF_Erro::Copiarinformaestcnicas1Click(QObject*) {
     const QStringList itens = {
-        QStringLiteral("****** Mensagem Exibida ******"),
-        MemoText(),
-        QString(),
-        QStringLiteral("****** Mensagem Técnica ******"),
-        sMensagemTecnica,
+        QStringLiteral("****** Mensagem Exibida ******"), MemoText(),       QString(),
+        QStringLiteral("****** Mensagem Técnica ******"), sMensagemTecnica,
     };
     QString texto;
     for (const QString& item : itens)

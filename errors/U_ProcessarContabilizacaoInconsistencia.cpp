@@ -16,8 +16,8 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     : TF_Single_Form5(parent) {
     setObjectName(QStringLiteral("F_ProcessarContabilizacaoInconsistencia"));
     setWindowTitle(QStringLiteral("Inconsistências Contábeis"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setClientSize(885, 560, false);
 
     Q_Inconsistencia = std::make_unique<data::Query>("Data_Base");
@@ -43,8 +43,12 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
         const char* field;
         int width;
     } colunas[] = {
-        {"Empresa", "CODIGO_EMPRESA", 76}, {"Data", "DATA", 74},           {"Chave", "CHAVE", 69},
-        {"Espécie", "ESPECIE", 126},       {"Documento", "DOCUMENTO", 146}, {"Descrição", "DESCRICAO", 64},
+        {"Empresa", "CODIGO_EMPRESA", 76},
+        {"Data", "DATA", 74},
+        {"Chave", "CHAVE", 69},
+        {"Espécie", "ESPECIE", 126},
+        {"Documento", "DOCUMENTO", 146},
+        {"Descrição", "DESCRICAO", 64},
     };
     for (const auto& c : colunas) {
         ui::GridColumn coluna;
@@ -108,7 +112,9 @@ void TF_ProcessarContabilizacaoInconsistencia::FormCreate(QObject* Sender) {
     sPeriodoContabil = inicio + " a " + fim;
 }
 
-void TF_ProcessarContabilizacaoInconsistencia::FormShow(QObject* Sender) { TF_Single_Form5::FormShow(Sender); }
+void TF_ProcessarContabilizacaoInconsistencia::FormShow(QObject* Sender) {
+    TF_Single_Form5::FormShow(Sender);
+}
 
 // The printout needs the report engine; until then the button does nothing.
 void TF_ProcessarContabilizacaoInconsistencia::B_ImprimeClick(QObject*) {}
@@ -122,7 +128,9 @@ QString TF_ProcessarContabilizacaoInconsistencia::FormataTotal(long long count) 
     return QStringLiteral("Total:") + (count < 0 ? QStringLiteral("-") : QString()) + digitos;
 }
 
-QString TF_ProcessarContabilizacaoInconsistencia::TextoRodape() const { return cxGrid1Footer->text(); }
+QString TF_ProcessarContabilizacaoInconsistencia::TextoRodape() const {
+    return cxGrid1Footer->text();
+}
 
 void TF_ProcessarContabilizacaoInconsistencia::AtualizaRodape() {
     long long total = 0;

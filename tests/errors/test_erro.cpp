@@ -92,10 +92,12 @@ TEST_F(ErroTest, MessageRoadShowsWhatTheDatabaseMakesOfTheMessage) {
         QStringList shown;
     } cases[] = {
         {"ORA-00942: table or view does not exist", {"Tabela ou visão inexistente no banco de dados."}},
-        {"ORA-20001: Lote já fechado\nno dia 05/03\nORA-06512: at line 3", {"Lote já fechado", "no dia 05/03"}},
+        {"ORA-20001: Lote já fechado\nno dia 05/03\nORA-06512: at line 3",
+         {"Lote já fechado", "no dia 05/03"}},
         {"Falha sem código", {"Falha sem código"}},
         // Only the upper-case marker means the accounting failed.
-        {"ORA-20500: ctb_online: lançamento recusado\nORA-06512: at line 1", {"ctb_online: lançamento recusado"}},
+        {"ORA-20500: ctb_online: lançamento recusado\nORA-06512: at line 1",
+         {"ctb_online: lançamento recusado"}},
         {"Ctb_Online", {"Ctb_Online"}},
     };
     for (const auto& c : cases) {
@@ -309,6 +311,17 @@ TEST_F(ErroTest, RendersTheDialogToPng) {
     EXPECT_EQ(image.pixelColor(80, 150), QColor(0x00, 0x80, 0xFF));
     EXPECT_EQ(image.pixelColor(470, 20), QColor(Qt::white));
     EXPECT_TRUE(image.save(QStringLiteral(KERAN_ERRORS_PNG_DIR "/F_Erro.png")));
+
+    EXPECT_EQ(F_Erro->windowTitle(), "Mensagem");
+    EXPECT_TRUE(F_Erro->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(F_Erro->Image2->geometry(), QRect(164, 14, 53, 57));
+    EXPECT_EQ(F_Erro->Memo1->geometry(), QRect(159, 71, 305, 90));
+    EXPECT_EQ(F_Erro->SpeedButton1->geometry(), QRect(270, 169, 100, 25));
+    EXPECT_EQ(F_Erro->SpeedButton1->text(), "&OK");
+    QStringList menu;
+    for (QAction* item : F_Erro->PopupMenu1->actions())
+        menu << item->text() + "|" + item->shortcut().toString();
+    EXPECT_EQ(menu, (QStringList{"Copiar informações técnicas|", "Fechar|Return"}));
 }
 
 } // namespace

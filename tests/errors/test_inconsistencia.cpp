@@ -12,7 +12,8 @@ namespace {
 
 class InconsistenciaTest : public HostDbFixture {
 protected:
-    void insere(const std::string& data, int chave, const std::string& especie, const std::string& descricao) {
+    void insere(const std::string& data, int chave, const std::string& especie,
+                const std::string& descricao) {
         exec("INSERT INTO keran_fis.inconsistencia_contabilizacao\n"
              "  (codigo_empresa, data, chave, especie, documento, descricao_erro)\n"
              "VALUES (1, TO_DATE('" +
@@ -57,8 +58,12 @@ TEST_F(InconsistenciaTest, GridListsTheRowsInDateAndKindOrderWithCutDescriptions
         const char* titulo;
         const char* campo;
         int largura;
-    } colunas[] = {{"Empresa", "CODIGO_EMPRESA", 76}, {"Data", "DATA", 74},           {"Chave", "CHAVE", 69},
-                   {"Espécie", "ESPECIE", 126},       {"Documento", "DOCUMENTO", 146}, {"Descrição", "DESCRICAO", 0}};
+    } colunas[] = {{"Empresa", "CODIGO_EMPRESA", 76},
+                   {"Data", "DATA", 74},
+                   {"Chave", "CHAVE", 69},
+                   {"Espécie", "ESPECIE", 126},
+                   {"Documento", "DOCUMENTO", 146},
+                   {"Descrição", "DESCRICAO", 0}};
     ASSERT_EQ(grid.ColumnCount(), 6);
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(colunas[i].titulo);
@@ -83,7 +88,8 @@ TEST_F(InconsistenciaTest, GridListsTheRowsInDateAndKindOrderWithCutDescriptions
     // For a person to look at, in the build folder.
     janela.show();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(janela.grab().save(QStringLiteral(KERAN_ERRORS_PNG_DIR "/F_ProcessarContabilizacaoInconsistencia.png")));
+    EXPECT_TRUE(janela.grab().save(
+        QStringLiteral(KERAN_ERRORS_PNG_DIR "/F_ProcessarContabilizacaoInconsistencia.png")));
     janela.hide();
 
     // Reopened on an emptied table, the footer follows.
@@ -100,8 +106,12 @@ TEST(InconsistenciaRodape, CountHasThousandsSeparators) {
         char decimal;
         const char* text;
     } cases[] = {
-        {0, ',', "Total:0"},          {999, ',', "Total:999"},        {1000, ',', "Total:1.000"},
-        {1234567, ',', "Total:1.234.567"}, {1234567, '.', "Total:1,234,567"}, {100000, ',', "Total:100.000"},
+        {0, ',', "Total:0"},
+        {999, ',', "Total:999"},
+        {1000, ',', "Total:1.000"},
+        {1234567, ',', "Total:1.234.567"},
+        {1234567, '.', "Total:1,234,567"},
+        {100000, ',', "Total:100.000"},
     };
     const char saved = data::formatSettings().decimalSeparator;
     for (const auto& c : cases) {
