@@ -1,6 +1,24 @@
 // The seam between the SQL half of the engine and its procedural half (PL/SQL
 // interpreter, stored programs, roles, DBMS_JOB). The session calls these; the
 // procedural half calls back into the session to run SQL.
+//
+// The PL/SQL it runs: anonymous blocks (BEGIN / DECLARE, any blanks and case),
+// nested blocks, variables of NUMBER, VARCHAR2(n), DATE, BOOLEAN and %TYPE, CONSTANT,
+// :=, IF / ELSIF / ELSE, LOOP, WHILE, FOR i IN a..b, FOR r IN (SELECT ...), EXIT
+// [WHEN], SELECT ... INTO variables or binds (ORA-01403, ORA-01422), INSERT / UPDATE /
+// DELETE / MERGE with variables and binds, SQL%ROWCOUNT / %FOUND / %NOTFOUND, calls
+// with positional or named (=>) arguments, IN / OUT / IN OUT parameters and
+// defaults, RETURN, NULL, COMMIT, ROLLBACK, RAISE [name], EXECUTE IMMEDIATE,
+// RAISE_APPLICATION_ERROR, EXCEPTION WHEN name | OTHERS with SQLERRM and SQLCODE.
+// Expressions that are more than names, literals, arithmetic, || and comparisons
+// (LIKE, IN, BETWEEN, CASE, SQL functions ...) are evaluated by the SQL front end.
+// Built in: DBMS_JOB, DBMS_SESSION.SET_NLS, DBMS_OUTPUT (discarded), DBMS_LOCK.SLEEP.
+//
+// Stored programs run with their owner's rights. A session may call another schema's
+// program when it holds EXECUTE on it, directly or through an enabled role (GRANT
+// EXECUTE ON schema.unit TO user | role | PUBLIC); otherwise the name is unknown to
+// it (PLS-00201). The roles granted to a user are enabled at sign-in; SET ROLE
+// enables only the roles it names, checking the password of a role that has one.
 #pragma once
 
 #include "engine/kdb.h"
