@@ -284,12 +284,17 @@ std::string Session::Impl::createSchemaStorage(const std::string& schema) {
     if (!user->step()) throw oraError(1918, "user '" + schema + "' does not exist");
     user.reset();
     std::string file = sql::lowerAscii(schema) + ".db";
+    try {
+        connection_->attach(database_->directory / file, schema);
+    } catch (const backend::Failure&) {
+        // The storage attaches a limited number of files (ten, main.db and temp included).
+        throw oraError(1658, "unable to create storage for schema " + schema +
+                                 ": no more schemas can hold objects in this database");
+    }
     auto c = connection_->prepare("INSERT OR IGNORE INTO main.KDB_SCHEMAS (NAME, FILE) VALUES (?1, ?2)");
     c->bind(0, Value(schema));
     c->bind(1, Value(file));
     c->step();
-    c.reset();
-    connection_->attach(database_->directory / file, schema);
     return schema;
 }
 
