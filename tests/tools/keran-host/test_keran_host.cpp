@@ -1,0 +1,87 @@
+// keran-host run as a program against the built library and a host database.
+#include "../../session/session_fixture.h"
+
+#include <array>
+#include <cstdio>
+#include <sys/wait.h>
+
+using sessiontest::HostDatabase;
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string output;
+};
+
+std::string quoted(const std::string& s) {
+    std::string out = "'";
+    for (char c : s)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+Outcome run(const std::string& arguments) {
+    const std::string command = quoted(KERAN_HOST_PATH) + " " + arguments + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return {-1, "popen failed"};
+    std::string output;
+    std::array<char, 512> buffer{};
+    while (std::fgets(buffer.data(), buffer.size(), pipe))
+        output += buffer.data();
+    const int status = ::pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+class KeranHost : public testing::Test {
+protected:
+    void SetUp() override {
+        config_ = HostDatabase::get().writeConfig("host.conf", "GESTOR",
+                                                  hostdb_test::testPasswords().at("KERAN_USER"));
+    }
+    void expectNoPassword(const std::string& output) {
+        for (const auto& [user, password] : hostdb_test::testPasswords())
+            EXPECT_EQ(output.find(password), std::string::npos) << "password of " << user << " shown";
+    }
+    std::filesystem::path config_;
+};
+
+TEST_F(KeranHost, LoadsSynchronisesAndReleasesTheLibrary) {
+    for (const char* extra : {"", " --language 3 --company 7", " --modeless"}) {
+        const Outcome r = run("--config " + quoted(config_) + " --user GESTOR --library " + quoted(KERAN_LIBRARY_PATH) +
+                          extra);
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("synchronised"), std::string::npos) << r.output;
+        expectNoPassword(r.output);
+    }
+}
+
+TEST_F(KeranHost, RefusesWhatItCannotUse) {
+    struct Case {
+        std::string arguments;
+        int status;
+        const char* message;
+    };
+    const std::string base = "--config " + quoted(config_) + " --user GESTOR";
+    const Case cases[] = {
+        {base + " --library /nao/existe/libkeran.so", 3, "cannot load the library"},
+        {base + " --library " + quoted(KERAN_NOEXPORTS_PATH), 3, "does not export DBSync"},
+        {"--config " + quoted(config_) + " --user NINGUEM --library " + quoted(KERAN_LIBRARY_PATH), 1,
+         "no password for user NINGUEM"},
+        {"--config " + quoted(config_), 2, "no user"},
+        {base + " --language x", 2, "--language needs a number"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = run(c.arguments);
+        EXPECT_EQ(r.status, c.status) << c.arguments << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        expectNoPassword(r.output);
+    }
+    ::chmod(config_.c_str(), 0644);
+    const Outcome r = run(base + " --library " + quoted(KERAN_LIBRARY_PATH));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("other users"), std::string::npos) << r.output;
+}
+
+} // namespace
