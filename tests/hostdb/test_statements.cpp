@@ -777,6 +777,16 @@ std::vector<Case> cases() {
           {.sql = dropJob("1")},
           {.sql = jobExists("1"), .rows = {"QTDE"}},
           {.sql = kMaiorJob, .rows = {"MAIOR_JOB", "NULL"}}}},
+        {"JobBlockRunsTheResource", "GESTOR",
+         {{.sql = {kWhat}},
+          {.sql = {"select l.id_integracao_log, l.id_integracao_recurso, l.situacao, count(i.id_integracao_log_item) itens "
+                   "from keran_mat.integracao_log l, keran_mat.integracao_log_item i "
+                   "where i.id_integracao_log = l.id_integracao_log and l.id_integracao_log = 1001 "
+                   "group by l.id_integracao_log, l.id_integracao_recurso, l.situacao"},
+           .rows = {"ID_INTEGRACAO_LOG|ID_INTEGRACAO_RECURSO|SITUACAO|ITENS", "1001|4|Executada|2"}},
+          {.sql = {"select length(ponteiro_integracao) n, substr(ultima_mensagem, 1, 30) m "
+                   "from keran_mat.integracao_recurso where id_integracao_recurso = 4"},
+           .rows = {"N|M", "19|Saldos de estoque enviados em "}}}},
         {"JobNumberInUseIsRefused", "GESTOR",
          {{.sql = kCriar, .binds = criarJob(3, "(sysdate + (1/24/60) *5)")},
           {.sql = kCriar, .binds = criarJob(3, "(sysdate + (1/24/60) *5)"), .error = 1},
