@@ -412,6 +412,20 @@ std::string charSlice(const std::string& s, long long from, long long count) {
     return s.substr(off[static_cast<std::size_t>(from)], off[static_cast<std::size_t>(to)] - off[static_cast<std::size_t>(from)]);
 }
 
+// Case mapping for ASCII and the Latin-1 letters of UTF-8 (á, ç, õ...), which is
+// what Portuguese and Spanish text needs.
+std::string caseMapped(const std::string& s, bool upper) {
+    std::string out = upper ? upperAscii(s) : lowerAscii(s);
+    for (std::size_t i = 0; i + 1 < out.size(); ++i) {
+        if (static_cast<unsigned char>(out[i]) != 0xC3) continue;
+        auto b = static_cast<unsigned char>(out[i + 1]);
+        if (upper && b >= 0xA0 && b <= 0xBE && b != 0xB7) out[i + 1] = static_cast<char>(b - 0x20);
+        if (!upper && b >= 0x80 && b <= 0x9E && b != 0x97) out[i + 1] = static_cast<char>(b + 0x20);
+        ++i;
+    }
+    return out;
+}
+
 Value substrFn(const Args& a) {
     if (anyNull(a, a.size())) return {};
     std::string s = text(a[0]);
@@ -646,15 +660,18 @@ std::vector<BuiltinFunction> makeFunctions() {
     add("kdb_substr", -1, substrFn);
     add("kdb_instr", -1, instrFn);
     add("kdb_length", 1, [](const Args& a) { return a[0].isNull() ? Value() : Value(charLength(text(a[0]))); });
-    add("kdb_upper", 1, [](const Args& a) { return a[0].isNull() ? Value() : Value(upperAscii(text(a[0]))); });
-    add("kdb_lower", 1, [](const Args& a) { return a[0].isNull() ? Value() : Value(lowerAscii(text(a[0]))); });
+    add("kdb_upper", 1, [](const Args& a) { return a[0].isNull() ? Value() : Value(caseMapped(text(a[0]), true)); });
+    add("kdb_lower", 1, [](const Args& a) { return a[0].isNull() ? Value() : Value(caseMapped(text(a[0]), false)); });
     add("kdb_initcap", 1, [](const Args& a) {
         if (a[0].isNull()) return Value();
-        std::string s = lowerAscii(text(a[0]));
+        std::string s = caseMapped(text(a[0]), false);
         bool start = true;
-        for (char& c : s) {
-            bool letter = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || static_cast<unsigned char>(c) >= 0x80;
-            if (start && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            auto c = static_cast<unsigned char>(s[i]);
+            bool letter = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c >= 0x80;
+            if (start && c >= 'a' && c <= 'z') s[i] = static_cast<char>(c - 'a' + 'A');
+            if (start && c == 0xC3 && i + 1 < s.size()) s.replace(i, 2, caseMapped(s.substr(i, 2), true));
+            if ((c & 0xC0) == 0x80) continue; // inside a multi-byte letter
             start = !letter;
         }
         return Value(s);
