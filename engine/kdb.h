@@ -78,6 +78,7 @@ class Session;
 
 // A prepared statement: SQL, a PL/SQL block or DDL. Binds are by name, case ignored
 // (":1" is the name "1"). After execute() a query is positioned before its first row.
+// A statement belongs to the session that prepared it and must not outlive it.
 class Statement {
 public:
     ~Statement();
