@@ -823,7 +823,11 @@ Value Interpreter::evalCall(Frame& f, const Expr& e, bool asStatement) {
                 std::vector<Value> args;
                 for (auto& a : e.args) args.push_back(eval(f, *a));
                 return withStatement(text, [&](Statement::Impl& st) {
-                    for (std::size_t i = 0; i < args.size(); ++i) st.bind("A" + std::to_string(i + 1), args[i]);
+                    for (std::size_t i = 0; i < args.size(); ++i) {
+                        std::string name = "A";
+                        name += std::to_string(i + 1);
+                        st.bind(name, args[i]);
+                    }
                     st.execute();
                     Value v = st.fetch() ? st.value(0) : Value();
                     while (st.fetch()) {
