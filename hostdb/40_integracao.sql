@@ -48,6 +48,8 @@ CREATE OR REPLACE PACKAGE keran_mat.pkg_integracao_log IS
     -- Writes one log entry for a resource. A failure ('Falha na Execução') is
     -- marked as pending resolution; a success ('Executada' or 'Resolvido') of the
     -- same resource, identifier and key settles the pending failures before it.
+    -- p_resolve_pendencia is taken for the callers' sake (they pass 0); the
+    -- situation alone decides how the entry is marked.
     PROCEDURE inserir_log(p_id_integracao_recurso       IN NUMBER,
                           p_identificador               IN VARCHAR2,
                           p_chave                       IN VARCHAR2,

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -293,6 +296,18 @@ TEST(MakeDemoDb, WritesAPrivateConfigurationAndNeverShowsAPassword) {
     CommandResult again = runCommand(command + shellQuote(target.string()));
     EXPECT_NE(again.status, 0);
     EXPECT_EQ(readConfig(conf)["user:GESTOR.password"], config["user:GESTOR.password"]);
+
+    // Nor while a job queue runs on it.
+    {
+        int lock = open((target / "jobqueue.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(lock, 0);
+        ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+        CommandResult busy = runCommand(command + "--force " + shellQuote(target.string()));
+        close(lock);
+        EXPECT_NE(busy.status, 0);
+        EXPECT_NE(busy.output.find("job queue"), std::string::npos) << busy.output;
+        EXPECT_TRUE(fs::exists(target / "main.db"));
+    }
 
     CommandResult forced = runCommand(command + "--force " + shellQuote(target.string()));
     ASSERT_EQ(forced.status, 0) << forced.output;
