@@ -23,6 +23,7 @@ namespace {
 constexpr std::size_t maxHead = 64 * 1024;
 constexpr std::size_t maxBody = 256u << 20;
 constexpr int idleMs = 10000; // a client silent this long is dropped
+constexpr std::size_t maxKeptRequests = 1000;
 
 bool iequals(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -469,7 +470,10 @@ void Server::serve(int fd) {
     }
 
     {
+        // A long-running stand-in keeps only the latest requests.
         std::lock_guard lock(mutex_);
+        if (requests_.size() >= maxKeptRequests)
+            requests_.erase(requests_.begin(), requests_.begin() + static_cast<long>(requests_.size() / 2));
         requests_.push_back(req);
     }
     answer(fd, req);

@@ -90,6 +90,7 @@ public:
     void setBehaviour(const std::string& path, Behaviour behaviour);
     void reset();
 
+    // The requests received, oldest first (a long-running server keeps the latest ones).
     std::vector<Request> requests() const;
     // Resource path -> key -> document text as received.
     std::map<std::string, std::map<std::string, std::string>> documents() const;
