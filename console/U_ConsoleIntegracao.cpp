@@ -57,14 +57,12 @@ TF_ConsoleIntegracao::TF_ConsoleIntegracao(QWidget* parent) : TF_EntryGrid5(pare
     setClientSize(1021, 462, false);
 
     // The list and its statements.
-    console::TextoMainTable(*MainTable);
-    MainTable->SetDatabaseName("data_base");
-    console::TextoUpdMainTable(*UPD_MainTable);
-    Q_Filtro = std::make_unique<data::Query>("Data_Base");
-    Q_Filtro->Name = "Q_Filtro";
-    console::TextoFiltro(*Q_Filtro);
-    DS_Filtro = std::make_unique<data::DataSource>(Q_Filtro.get());
-    DS_Filtro->Name = "DS_Filtro";
+    console::TextoMainTable(MainTable);
+    MainTable.SetDatabaseName("data_base");
+    console::TextoUpdMainTable(UPD_MainTable);
+    Q_Filtro.Name = "Q_Filtro";
+    console::TextoFiltro(Q_Filtro);
+    DS_Filtro.Name = "DS_Filtro";
 
     // Buttons the console does not offer.
     B_Pesquisa_Principal->setEnabled(false);
@@ -84,7 +82,7 @@ TF_ConsoleIntegracao::TF_ConsoleIntegracao(QWidget* parent) : TF_EntryGrid5(pare
     cxApi = new console::TcxLookupComboBox(pFiltro);
     cxApi->setObjectName(QStringLiteral("cxApi"));
     cxApi->setFixedWidth(235);
-    cxApi->SetListSource(DS_Filtro.get(), "ID_INTEGRACAO_API", "NOME");
+    cxApi->SetListSource(&DS_Filtro, "ID_INTEGRACAO_API", "NOME");
     filtro->addWidget(lbApi);
     filtro->addWidget(cxApi);
     filtro->addStretch();
@@ -146,8 +144,8 @@ TF_ConsoleIntegracao::TF_ConsoleIntegracao(QWidget* parent) : TF_EntryGrid5(pare
 
     corpoLayout->addWidget(Panel2, 1);
     corpoLayout->addWidget(Panel3);
-    ClientLayout()->addWidget(pFiltro);
-    ClientLayout()->addWidget(corpo, 1);
+    ClientLayout->addWidget(pFiltro);
+    ClientLayout->addWidget(corpo, 1);
 
     MontaGrade();
 
@@ -167,13 +165,13 @@ TF_ConsoleIntegracao::TF_ConsoleIntegracao(QWidget* parent) : TF_EntryGrid5(pare
                                             ui::CellStyle& style) {
         view_RecursoCustomDrawCell(grid, row, column, selected, style);
     };
-    MainTable->BeforeOpen = [this](data::Query& q) { MainTableBeforeOpen(q); };
-    MainTable->AfterScroll = [this](data::Query& q) { MainTableAfterScroll(q); };
-    MainTable->AfterPost = [this](data::Query& q) { MainTableAfterPost(q); };
-    MainTable->OnNewRecord = [this](data::Query& q) { MainTableNewRecord(q); };
-    MainTable->BeforePost = [this](data::Query& q) { MainTableBeforePost(q); };
-    MainTable->BeforeDelete = [this](data::Query& q) { MainTableBeforeDelete(q); };
-    DS_MainTable->OnStateChange = [this](data::DataSource& s) { DS_MainTableStateChange(s); };
+    MainTable.BeforeOpen = [this](data::Query& q) { MainTableBeforeOpen(q); };
+    MainTable.AfterScroll = [this](data::Query& q) { MainTableAfterScroll(q); };
+    MainTable.AfterPost = [this](data::Query& q) { MainTableAfterPost(q); };
+    MainTable.OnNewRecord = [this](data::Query& q) { MainTableNewRecord(q); };
+    MainTable.BeforePost = [this](data::Query& q) { MainTableBeforePost(q); };
+    MainTable.BeforeDelete = [this](data::Query& q) { MainTableBeforeDelete(q); };
+    DS_MainTable.OnStateChange = [this](data::DataSource& s) { DS_MainTableStateChange(s); };
 }
 
 TF_ConsoleIntegracao::~TF_ConsoleIntegracao() {
@@ -183,7 +181,7 @@ TF_ConsoleIntegracao::~TF_ConsoleIntegracao() {
 
 void TF_ConsoleIntegracao::MontaGrade() {
     ui::DBGrid& v = *view_Recurso;
-    v.SetDataSource(DS_MainTable.get());
+    v.SetDataSource(&DS_MainTable);
     v.SetReadOnly(true);
     v.SetRowIndicator(true);
     v.setFont(verdana());
@@ -243,17 +241,17 @@ bool TF_ConsoleIntegracao::VerificaUsuarioAdmin() { return console::UsuarioAdmin
 void TF_ConsoleIntegracao::FormShow(QObject* Sender) {
     TF_EntryGrid5::FormShow(Sender);
     setWindowState(windowState() | Qt::WindowMaximized);
-    MainTable->Close();
-    MainTable->Open();
+    MainTable.Close();
+    MainTable.Open();
     view_Recurso->setFocus();
     AtualizaBotoesRecurso();
     cxApi->SetEditValue(data::Variant(0));
-    Q_Filtro->Close();
-    Q_Filtro->Open();
+    Q_Filtro.Close();
+    Q_Filtro.Open();
 }
 
 void TF_ConsoleIntegracao::AtualizaBotoesRecurso() {
-    data::Query& t = *MainTable;
+    data::Query& t = MainTable;
     const bool temLinha = t.Active() && !t.IsEmpty();
     auto texto = [&](const char* campo) { return temLinha ? t.FieldByName(campo).AsString() : std::string(); };
     auto numero = [&](const char* campo) { return temLinha ? t.FieldByName(campo).AsFloat() : 0.0; };
@@ -263,21 +261,21 @@ void TF_ConsoleIntegracao::AtualizaBotoesRecurso() {
 }
 
 void TF_ConsoleIntegracao::DS_MainTableStateChange(data::DataSource& /*Sender*/) {
-    B_Detalhe->setEnabled(MainTable->State() == data::DataSetState::Browse && !MainTable->IsEmpty());
+    B_Detalhe->setEnabled(MainTable.State() == data::DataSetState::Browse && !MainTable.IsEmpty());
 }
 
 void TF_ConsoleIntegracao::MainTableBeforeOpen(data::Query& /*DataSet*/) {
-    AlternaBlocosSQL(*MainTable, {"API"}, false);
+    AlternaBlocosSQL(MainTable, {"API"}, false);
     const data::Variant& api = cxApi->EditValue();
     if (!api.isNull() && api.toFloat() > 0) {
-        AlternaBlocosSQL(*MainTable, {"API"}, true);
-        MainTable->ParamByName("ID_INTEGRACAO_API").SetAsFloat(api.toFloat());
+        AlternaBlocosSQL(MainTable, {"API"}, true);
+        MainTable.ParamByName("ID_INTEGRACAO_API").SetAsFloat(api.toFloat());
     }
 }
 
 void TF_ConsoleIntegracao::cxApiClick(QObject* /*Sender*/) {
-    MainTable->Close();
-    MainTable->Open();
+    MainTable.Close();
+    MainTable.Open();
 }
 
 void TF_ConsoleIntegracao::MainTableAfterScroll(data::Query& /*DataSet*/) { AtualizaBotoesRecurso(); }
@@ -355,11 +353,11 @@ void TF_ConsoleIntegracao::view_RecursoDblClick(QObject* /*Sender*/) { B_Altera-
 void TF_ConsoleIntegracao::B_LocalizaClick(QObject* Sender) {
     TF_EntryGrid5::B_LocalizaClick(Sender);
     const data::Variant id =
-        MainTable->Active() ? MainTable->FieldByName("ID_INTEGRACAO_RECURSO").AsVariant() : data::Variant();
-    MainTable->Close();
-    MainTable->Open();
+        MainTable.Active() ? MainTable.FieldByName("ID_INTEGRACAO_RECURSO").AsVariant() : data::Variant();
+    MainTable.Close();
+    MainTable.Open();
     if (!id.isNull())
-        MainTable->Locate("ID_INTEGRACAO_RECURSO", id);
+        MainTable.Locate("ID_INTEGRACAO_RECURSO", id);
 }
 
 template <typename Fn>
@@ -387,15 +385,15 @@ void TF_ConsoleIntegracao::B_NovoClick(QObject* /*Sender*/) {
         return;
     }
     acao = "incluir";
-    ComEditor([&](TF_ConsoleIntegracaoDetalhe& editor) { editor.NovoRegistro(*MainTable); });
-    MainTable->Close();
-    MainTable->Open();
+    ComEditor([&](TF_ConsoleIntegracaoDetalhe& editor) { editor.NovoRegistro(MainTable); });
+    MainTable.Close();
+    MainTable.Open();
 }
 
 void TF_ConsoleIntegracao::B_AlteraClick(QObject* Sender) {
     TF_EntryGrid5::B_AlteraClick(Sender);
     acao = "alterar";
-    ComEditor([&](TF_ConsoleIntegracaoDetalhe& editor) { editor.AlteraRegistro(*MainTable); });
+    ComEditor([&](TF_ConsoleIntegracaoDetalhe& editor) { editor.AlteraRegistro(MainTable); });
     B_Localiza->Click();
 }
 
@@ -404,21 +402,21 @@ void TF_ConsoleIntegracao::B_ExcluiClick(QObject* Sender) {
         ui::Dialogs::warning("Operação permitida somente a usuários administradores de API.");
         return;
     }
-    if (MainTable->FieldByName("ADMIN").AsFloat() == 0) {
+    if (MainTable.FieldByName("ADMIN").AsFloat() == 0) {
         ui::Dialogs::warning("Operação permitida somente a usuários administradores dessa API.");
         return;
     }
-    if (console::RecursoTemLog(MainTable->FieldByName("ID_INTEGRACAO_RECURSO"))) {
+    if (console::RecursoTemLog(MainTable.FieldByName("ID_INTEGRACAO_RECURSO"))) {
         ui::Dialogs::warning("Exclusão não permitida! Existem registros de log dessa integração.");
         return;
     }
     TF_EntryGrid5::B_ExcluiClick(Sender);
-    ComEditor([&](TF_ConsoleIntegracaoDetalhe& editor) { editor.ExcluiRegistro(*MainTable, true, 0); });
+    ComEditor([&](TF_ConsoleIntegracaoDetalhe& editor) { editor.ExcluiRegistro(MainTable, true, 0); });
 }
 
 void TF_ConsoleIntegracao::B_IniciarJobClick(QObject* /*Sender*/) {
-    MainTable->Edit();
-    console::PassoJob(*MainTable);
+    MainTable.Edit();
+    console::PassoJob(MainTable);
     ui::Dialogs::information("Job reiniciado.");
     B_Localiza->Click();
 }
@@ -428,7 +426,7 @@ void TF_ConsoleIntegracao::B_ExecutarClick(QObject* /*Sender*/) {
     {
         data::Query bloco("Data_Base");
         bloco.SQL().Add("BEGIN                                         ");
-        bloco.SQL().Add("  " + MainTable->FieldByName("STORED_PROCEDURE").AsString() + "; ");
+        bloco.SQL().Add("  " + MainTable.FieldByName("STORED_PROCEDURE").AsString() + "; ");
         bloco.SQL().Add("END;     ");
         erro = ExecutaBloco(bloco);
     }
@@ -437,12 +435,12 @@ void TF_ConsoleIntegracao::B_ExecutarClick(QObject* /*Sender*/) {
 
 void TF_ConsoleIntegracao::B_CargaInicialClick(QObject* /*Sender*/) {
     // 1. The procedure's name: the target up to its first "(".
-    const std::string alvo = MainTable->FieldByName("STORED_PROCEDURE").AsString();
+    const std::string alvo = MainTable.FieldByName("STORED_PROCEDURE").AsString();
     const std::string procedimento = alvo.find('(') == std::string::npos ? std::string() : alvo.substr(0, alvo.find('('));
 
     // 2-3. Ask before sending again what was integrated already.
     std::string primeiraLinha = "BEGIN     ";
-    const data::Field& ponteiro = MainTable->FieldByName("PONTEIRO_INTEGRACAO");
+    const data::Field& ponteiro = MainTable.FieldByName("PONTEIRO_INTEGRACAO");
     if (!ponteiro.IsNull()) {
         if (ui::Dialogs::confirm("Os dados já foram integrados pela última vez em " + ponteiro.AsString() +
                                  ". Deseja realmente enviar todos os dados novamente?") != ui::mrYes)
@@ -457,7 +455,7 @@ void TF_ConsoleIntegracao::B_CargaInicialClick(QObject* /*Sender*/) {
         bloco.SQL().Add(primeiraLinha);
         bloco.SQL().Add("  " + procedimento + "(:ID, :INICIAL);");
         bloco.SQL().Add("END;     ");
-        bloco.ParamByName("ID").SetAsFloat(MainTable->FieldByName("ID_INTEGRACAO_RECURSO").AsFloat());
+        bloco.ParamByName("ID").SetAsFloat(MainTable.FieldByName("ID_INTEGRACAO_RECURSO").AsFloat());
         bloco.ParamByName("INICIAL").SetAsString("S");
         erro = ExecutaBloco(bloco);
     }

@@ -19,16 +19,24 @@
 
 class TF_ConsoleIntegracaoDetalhe;
 
-class TF_ConsoleIntegracao : public TF_EntryGrid5 {
+// The list of the API filter; constructed before the window and destroyed after it, so
+// the controls are gone before the data source they follow.
+struct TF_ConsoleIntegracao_Data {
+    data::Query Q_Filtro{"Data_Base"};
+    data::DataSource DS_Filtro{&Q_Filtro};
+};
+
+class TF_ConsoleIntegracao : private TF_ConsoleIntegracao_Data, public TF_EntryGrid5 {
 public:
+    using TF_ConsoleIntegracao_Data::DS_Filtro;
+    using TF_ConsoleIntegracao_Data::Q_Filtro;
+
     explicit TF_ConsoleIntegracao(QWidget* parent = nullptr);
     ~TF_ConsoleIntegracao() override;
 
     QWidget* pFiltro;
     QLabel* lbApi;
     console::TcxLookupComboBox* cxApi;
-    std::unique_ptr<data::Query> Q_Filtro;
-    std::unique_ptr<data::DataSource> DS_Filtro;
     QWidget* Panel2;
     QWidget* grd_Recurso;
     ui::DBGrid* view_Recurso;

@@ -1,7 +1,10 @@
 #include "console/U_ConsoleIntegracaoDetalhe.h"
 
 #include "console/U_ConsoleIntegracao.h"
+#if __has_include("forms/C_PesquisaGlobal2.h")
 #include "forms/C_PesquisaGlobal2.h"
+#define KERAN_TEM_PESQUISA 1
+#endif
 #include "session/U_KERAN.h"
 
 #include <QGridLayout>
@@ -56,7 +59,7 @@ T* controle(QWidget* parent, const char* name, const std::string& field, TF_Cons
     auto* c = new T(parent);
     c->setObjectName(QString::fromUtf8(name));
     if (console != nullptr)
-        c->SetDataSource(console->DS_MainTable.get());
+        c->SetDataSource(&console->DS_MainTable);
     c->SetDataField(field);
     return c;
 }
@@ -157,7 +160,7 @@ TF_ConsoleIntegracaoDetalhe::TF_ConsoleIntegracaoDetalhe(TF_ConsoleIntegracao* c
     grade->addWidget(cxGravarLogSubItem, 9, 1, 1, 3);
     grade->setColumnStretch(3, 1);
     grade->setRowStretch(10, 1);
-    ClientLayout()->addWidget(area, 1);
+    ClientLayout->addWidget(area, 1);
 
     // Tab order: API, Recurso, consumption, method, target, frequency, pointer, then
     // the inherited toolbar, then the three check boxes.
@@ -189,7 +192,7 @@ void TF_ConsoleIntegracaoDetalhe::FormShow(QObject* Sender) {
     UsuarioAdm = console_->VerificaUsuarioAdmin();
     if (console_->acao != "alterar")
         return;
-    const bool administraApi = UsuarioAdm && console_->MainTable->FieldByName("ADMIN").AsFloat() == 1;
+    const bool administraApi = UsuarioAdm && console_->MainTable.FieldByName("ADMIN").AsFloat() == 1;
     for (QWidget* c : std::initializer_list<QWidget*>{DBE_API, DBE_Recurso, DBC_Consumo, DBC_Metodo,
                                                       DBE_StoredProcedure, DBE_Ponteiro, cb_resolve, b_api})
         c->setEnabled(administraApi);
@@ -207,6 +210,9 @@ void TF_ConsoleIntegracaoDetalhe::b_apiClick(QObject* Sender) {
     if (!UsuarioAdm)
         return;
     DBE_API->setFocus();
+#ifndef KERAN_TEM_PESQUISA
+    (void)Sender;
+#else
     const data::Variant api = F_PesquisaGlobal2->Open(
         " SELECT a.id_integracao_api \"Código\", a.nome \"API\"    FROM keran_mat.integracao_api a,                 "
         "       keran_mat.Integracao_Usuario u               where a.Id_Integracao_Api = u.Id_Integracao_api      "
@@ -214,12 +220,13 @@ void TF_ConsoleIntegracaoDetalhe::b_apiClick(QObject* Sender) {
         1, 2, 2, pgWordSearch);
     if (api.isNull())
         return;
-    console_->MainTable->FieldByName("ID_INTEGRACAO_API").SetValue(api);
+    console_->MainTable.FieldByName("ID_INTEGRACAO_API").SetValue(api);
     DBE_APIExit(Sender);
+#endif
 }
 
 void TF_ConsoleIntegracaoDetalhe::DBE_APIExit(QObject* /*Sender*/) {
-    data::Query& t = *console_->MainTable;
+    data::Query& t = console_->MainTable;
     if (t.State() != data::DataSetState::Edit && t.State() != data::DataSetState::Insert)
         return;
     data::Field& api = t.FieldByName("ID_INTEGRACAO_API");

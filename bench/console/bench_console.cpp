@@ -6,7 +6,10 @@
 #include "console/U_ConsoleIntegracao.h"
 #include "console/ConsultasConsole.h"
 #include "engine/kdb_c.h"
+#if __has_include("forms/C_PesquisaGlobal2.h")
 #include "forms/C_PesquisaGlobal2.h"
+#define KERAN_TEM_PESQUISA 1
+#endif
 #include "hostdb_support.h"
 #include "platform/ui/application.h"
 #include "platform/ui/testing.h"
@@ -69,7 +72,9 @@ struct Base {
         ui::Application::instance();
         DataModule_Library = new TDataModule_Library();
         DataModule_Library->Database1.SetHandle(sessao);
+#ifdef KERAN_TEM_PESQUISA
         F_PesquisaGlobal2 = new TF_PesquisaGlobal2();
+#endif
     }
 };
 

@@ -1,6 +1,9 @@
 #include "biblioteca_teste.h"
 
+#if __has_include("forms/C_PesquisaGlobal2.h")
 #include "forms/C_PesquisaGlobal2.h"
+#define KERAN_TEM_PESQUISA 1
+#endif
 #include "platform/data/error.h"
 #include "platform/ui/application.h"
 #include "session/U_Datamodule_Library.h"
@@ -10,8 +13,10 @@ namespace consoletest {
 Biblioteca::Biblioteca(BancoTeste& banco, const std::string& user) {
     DataModule_Library = new TDataModule_Library();
     DataModule_Library->Database1.SetHandle(banco.sessao(user));
+#ifdef KERAN_TEM_PESQUISA
     if (F_PesquisaGlobal2 == nullptr)
         F_PesquisaGlobal2 = new TF_PesquisaGlobal2();
+#endif
     ui::Application::instance().setExceptionHandler([this](std::exception_ptr error) {
         try {
             std::rethrow_exception(error);
@@ -24,8 +29,10 @@ Biblioteca::Biblioteca(BancoTeste& banco, const std::string& user) {
 
 Biblioteca::~Biblioteca() {
     ui::Application::instance().setExceptionHandler(nullptr);
+#ifdef KERAN_TEM_PESQUISA
     delete F_PesquisaGlobal2;
     F_PesquisaGlobal2 = nullptr;
+#endif
     DataModule_Library->Database1.SetHandle(nullptr);
     delete DataModule_Library;
     DataModule_Library = nullptr;

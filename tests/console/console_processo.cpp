@@ -7,7 +7,10 @@
 //   console_processo DBDIR USER STARTFILE NAME
 #include "console/U_ConsoleIntegracao.h"
 #include "console/U_ConsoleIntegracaoDetalhe.h"
+#if __has_include("forms/C_PesquisaGlobal2.h")
 #include "forms/C_PesquisaGlobal2.h"
+#define KERAN_TEM_PESQUISA 1
+#endif
 #include "hostdb_support.h"
 #include "platform/data/error.h"
 #include "platform/ui/dialogs.h"
@@ -44,7 +47,9 @@ int main(int argc, char** argv) {
 
     DataModule_Library = new TDataModule_Library();
     DataModule_Library->Database1.SetHandle(sessao);
+#ifdef KERAN_TEM_PESQUISA
     F_PesquisaGlobal2 = new TF_PesquisaGlobal2();
+#endif
     std::string erro;
     ui::Application::instance().setExceptionHandler([&](std::exception_ptr e) {
         try {
@@ -80,12 +85,12 @@ int main(int argc, char** argv) {
         e.DBE_Frequencia->selectAll();
         digita(e.DBE_Frequencia, QStringLiteral("30"));
         e.DBE_Ponteiro->setFocus();
-        e.B_Grava->Click();
+        e.B_Grava->click();
         editorAberto = e.isVisible() && e.DBE_Recurso->text() == nome;
         if (editorAberto)
-            e.B_Sair->Click();
+            e.B_Sair->click();
     });
-    console->B_Novo->Click();
+    console->B_Novo->click();
 
     if (!erro.empty()) {
         std::cout << "ERRO " << erro << std::endl;
@@ -100,7 +105,9 @@ int main(int argc, char** argv) {
     }
 
     console->Release();
+#ifdef KERAN_TEM_PESQUISA
     delete F_PesquisaGlobal2;
+#endif
     DataModule_Library->Database1.SetHandle(nullptr);
     delete DataModule_Library;
     kdb_disconnect(sessao);

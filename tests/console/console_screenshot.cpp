@@ -6,7 +6,10 @@
 // The configuration gives [database] path, role_password and [user:NAME] password.
 #include "console/U_ConsoleIntegracao.h"
 #include "engine/kdb_c.h"
+#if __has_include("forms/C_PesquisaGlobal2.h")
 #include "forms/C_PesquisaGlobal2.h"
+#define KERAN_TEM_PESQUISA 1
+#endif
 #include "platform/config/config.h"
 #include "platform/ui/application.h"
 #include "platform/ui/testing.h"
@@ -51,7 +54,9 @@ int main(int argc, char** argv) {
 
         DataModule_Library = new TDataModule_Library();
         DataModule_Library->Database1.SetHandle(sessao);
+#ifdef KERAN_TEM_PESQUISA
         F_PesquisaGlobal2 = new TF_PesquisaGlobal2();
+#endif
 
         auto* console = new TF_ConsoleIntegracao();
         ui::Application::instance().own(console);
@@ -67,7 +72,9 @@ int main(int argc, char** argv) {
         if (!console->grab().save(QString::fromStdString(out), "PNG"))
             throw std::runtime_error("cannot write " + out);
         console->Release();
+#ifdef KERAN_TEM_PESQUISA
         delete F_PesquisaGlobal2;
+#endif
         DataModule_Library->Database1.SetHandle(nullptr);
         delete DataModule_Library;
         kdb_disconnect(sessao);

@@ -87,28 +87,28 @@ VALUES (12, 4, 'Cotação de Frete', '/v1/cotacao', 'R', 'T', 120, 57,
 INSERT INTO keran_mat.integracao_log
        (id_integracao_log, id_integracao_recurso, timestamp_log, data_criacao_log, identificador, chave,
         situacao, json_envio, json_retorno, mensagem_retorno, resolve_integracao)
-VALUES (1, 1, SYSDATE - 1, SYSDATE - 1, 'Teste', 1, 'Executada', '{}', '{"result":1}', 'OK', 0);
+VALUES (900001, 1, SYSDATE - 1, SYSDATE - 1, 'Teste', 1, 'Executada', '{}', '{"result":1}', 'OK', 0);
 INSERT INTO keran_mat.integracao_log
        (id_integracao_log, id_integracao_recurso, timestamp_log, data_criacao_log, identificador, chave,
         situacao, json_envio, json_retorno, mensagem_retorno, resolve_integracao)
-VALUES (2, 2, SYSDATE - 1, SYSDATE - 1, 'Teste', 2, 'Executada', '{}', '{"result":1}', 'OK', 0);
+VALUES (900002, 2, SYSDATE - 1, SYSDATE - 1, 'Teste', 2, 'Executada', '{}', '{"result":1}', 'OK', 0);
 INSERT INTO keran_mat.integracao_log
        (id_integracao_log, id_integracao_recurso, timestamp_log, data_criacao_log, identificador, chave,
         situacao, json_envio, json_retorno, mensagem_retorno, resolve_integracao)
-VALUES (3, 3, SYSDATE - 1, SYSDATE - 1, 'Teste', 3, 'Executada', '{}', '{"result":1}', 'OK', 0);
+VALUES (900003, 3, SYSDATE - 1, SYSDATE - 1, 'Teste', 3, 'Executada', '{}', '{"result":1}', 'OK', 0);
 INSERT INTO keran_mat.integracao_log
        (id_integracao_log, id_integracao_recurso, timestamp_log, data_criacao_log, identificador, chave,
         situacao, json_envio, json_retorno, mensagem_retorno, resolve_integracao)
-VALUES (4, 4, SYSDATE - 1, SYSDATE - 1, 'Teste', 4, 'Executada', '{}', '{"result":1}', 'OK', 0);
+VALUES (900004, 4, SYSDATE - 1, SYSDATE - 1, 'Teste', 4, 'Executada', '{}', '{"result":1}', 'OK', 0);
 INSERT INTO keran_mat.integracao_log
        (id_integracao_log, id_integracao_recurso, timestamp_log, data_criacao_log, identificador, chave,
         situacao, json_envio, json_retorno, mensagem_retorno, resolve_integracao)
-VALUES (5, 5, SYSDATE - 1, SYSDATE - 1, 'Teste', 5, 'Executada', '{}', '{"result":1}', 'OK', 0);
+VALUES (900005, 5, SYSDATE - 1, SYSDATE - 1, 'Teste', 5, 'Executada', '{}', '{"result":1}', 'OK', 0);
 INSERT INTO keran_mat.integracao_log
        (id_integracao_log, id_integracao_recurso, timestamp_log, data_criacao_log, identificador, chave,
         situacao, json_envio, json_retorno, mensagem_retorno, resolve_integracao)
-VALUES (6, 6, SYSDATE - 1, SYSDATE - 1, 'Teste', 6, 'Executada', '{}', '{"result":1}', 'OK', 0);
+VALUES (900006, 6, SYSDATE - 1, SYSDATE - 1, 'Teste', 6, 'Executada', '{}', '{"result":1}', 'OK', 0);
 INSERT INTO keran_mat.integracao_log
        (id_integracao_log, id_integracao_recurso, timestamp_log, data_criacao_log, identificador, chave,
         situacao, json_envio, json_retorno, mensagem_retorno, resolve_integracao)
-VALUES (7, 7, SYSDATE - 1, SYSDATE - 1, 'Teste', 7, 'Executada', '{}', '{"result":1}', 'OK', 0);
+VALUES (900007, 7, SYSDATE - 1, SYSDATE - 1, 'Teste', 7, 'Executada', '{}', '{"result":1}', 'OK', 0);

@@ -13,14 +13,20 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 
 extern char** environ;
+
+// Readable texts in failure messages.
+void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(QStringLiteral(" | ")).toStdString() << ']'; }
 
 namespace {
 
@@ -45,7 +51,7 @@ public:
     }
     ~Console() { janela->Release(); }
 
-    data::Query& t() { return *janela->MainTable; }
+    data::Query& t() { return janela->MainTable; }
     void vaiPara(int id) {
         ASSERT_TRUE(t().Locate("ID_INTEGRACAO_RECURSO", data::Variant(id))) << id;
     }
@@ -138,17 +144,17 @@ TEST(ConsoleLista, TheApiFilterLimitsTheListAndTodasShowsEverything) {
     c.cxApi->setCurrentIndex(2); // KERAN_ERP
     emit c.cxApi->activated(2);
     EXPECT_EQ(console.ids(), (std::vector<int>{4, 5, 6, 7, 8}));
-    EXPECT_EQ(c.MainTable->Params().Count(), 1);
+    EXPECT_EQ(c.MainTable.Params().Count(), 1);
 
     console.vaiPara(6);
-    c.B_Localiza->Click(); // the choice survives a refresh, and so does the row
+    c.B_Localiza->click(); // the choice survives a refresh, and so does the row
     EXPECT_EQ(console.ids(), (std::vector<int>{4, 5, 6, 7, 8}));
     EXPECT_EQ(console.campo("ID_INTEGRACAO_RECURSO"), "6");
 
     c.cxApi->setCurrentIndex(0);
     emit c.cxApi->activated(0);
     EXPECT_EQ(console.ids().size(), 10u);
-    EXPECT_EQ(c.MainTable->Params().Count(), 0);
+    EXPECT_EQ(c.MainTable.Params().Count(), 0);
 }
 
 TEST(ConsoleLista, RowButtonsFollowTheCurrentResource) {
@@ -205,7 +211,7 @@ TEST(ConsolePermissoes, TheThreeDemoUsers) {
     const Caso casos[] = {
         {"GESTOR", 9, nullptr, kSomenteAdminDaApi, false, true}, // sees API 3 only
         {"GESTOR", 1, nullptr, kTemLog, true, true},
-        {"GESTOR", 5, nullptr, nullptr, true, true},
+        {"GESTOR", 8, nullptr, nullptr, true, true},
         {"OPERADOR", 5, kSomenteAdmin, kSomenteAdmin, false, true},
         {"AUDITOR", 11, kSomenteAdmin, kSomenteAdmin, false, false}, // may not change rows
     };
@@ -218,8 +224,8 @@ TEST(ConsolePermissoes, TheThreeDemoUsers) {
         {
             ui::DialogScript boxes;
             ui::ModalScript telas;
-            telas.then([](ui::Form& f) { editor(f).B_Sair->Click(); });
-            j.B_Novo->Click();
+            telas.then([](ui::Form& f) { editor(f).B_Sair->click(); });
+            j.B_Novo->click();
             if (c.novo) {
                 EXPECT_EQ(boxes.texts(), QStringList{q(c.novo)});
                 EXPECT_EQ(telas.shown(), 0);
@@ -231,7 +237,7 @@ TEST(ConsolePermissoes, TheThreeDemoUsers) {
         {
             console.vaiPara(c.linha);
             ui::DialogScript boxes({ui::mrNo});
-            j.B_Exclui->Click();
+            j.B_Exclui->click();
             const QString esperado = c.exclui ? q(c.exclui) : q("Deseja excluir registro?");
             EXPECT_EQ(boxes.texts(), QStringList{esperado});
         }
@@ -250,9 +256,9 @@ TEST(ConsolePermissoes, TheThreeDemoUsers) {
                     EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
                 EXPECT_FALSE(e.B_Novo->isEnabled());
                 EXPECT_EQ(e.B_Grava->isEnabled(), c.grava);
-                e.B_Sair->Click();
+                e.B_Sair->click();
             });
-            j.B_Altera->Click();
+            j.B_Altera->click();
             EXPECT_EQ(telas.shown(), 1);
             EXPECT_EQ(j.acao, "alterar");
             EXPECT_EQ(console.campo("ID_INTEGRACAO_RECURSO"), std::to_string(c.linha));
@@ -288,12 +294,12 @@ TEST(ConsoleEditor, ANewResourceShowsTheDefaultsAndRefusesMissingFields) {
         EXPECT_TRUE(e.DBE_API->isEnabled());
         preencheNovo(e, QStringLiteral("Incompleto"), QStringLiteral("5"));
         EXPECT_EQ(e.DBT_API->text(), QStringLiteral("KERAN_ERP"));
-        data::Query& t = *console.janela->MainTable;
+        data::Query& t = console.janela->MainTable;
         for (const Caso& c : casos) {
             const data::Variant antes = t.FieldByName(c.campo).AsVariant();
             t.FieldByName(c.campo).Clear();
             boxes.clear();
-            e.B_Grava->Click();
+            e.B_Grava->click();
             EXPECT_EQ(boxes.texts(), QStringList{q(c.mensagem)}) << c.campo;
             EXPECT_TRUE(e.isVisible()) << c.campo;
             EXPECT_EQ(t.State(), data::DataSetState::Insert);
@@ -301,9 +307,9 @@ TEST(ConsoleEditor, ANewResourceShowsTheDefaultsAndRefusesMissingFields) {
         }
         EXPECT_EQ(t.FieldByName("NOME_RECURSO").AsString(), "Incompleto");
         boxes.clear();
-        e.B_Sair->Click(); // "Dados alterados..." answered No
+        e.B_Sair->click(); // "Dados alterados..." answered No
     });
-    console.janela->B_Novo->Click();
+    console.janela->B_Novo->click();
     EXPECT_EQ(banco.valor("select count(*) from keran_mat.integracao_recurso where nome_recurso = 'Incompleto'"), "0");
     EXPECT_EQ(banco.valor("select count(*) from dba_jobs"), "3");
     EXPECT_TRUE(console.lib.erros().isEmpty()) << console.lib.erros().join('\n').toStdString();
@@ -323,20 +329,21 @@ TEST(ConsoleEditor, AnApiNumberThatNamesNoApiIsCleared) {
         e.DBE_Recurso->setFocus();
         EXPECT_EQ(e.DBT_API->text(), QString());
         EXPECT_TRUE(console.t().FieldByName("ID_INTEGRACAO_API").IsNull());
-        e.B_Sair->Click();
+        e.B_Sair->click();
     });
-    console.janela->B_Novo->Click();
+    console.janela->B_Novo->click();
 }
 
 // Starts keran-jobqueue on the test's database; stopped with the object.
 class FilaDeJobs {
 public:
-    explicit FilaDeJobs(BancoTeste& banco) {
+    explicit FilaDeJobs(BancoTeste& banco) : saida_((banco.path().parent_path() / "jobqueue.log").string()) {
         const std::string config = banco.configuracao().string();
         const char* argv[] = {KERAN_JOBQUEUE_PATH, "--config", config.c_str(), "--poll-seconds", "0.2", nullptr};
         posix_spawn_file_actions_t acoes;
         posix_spawn_file_actions_init(&acoes);
-        posix_spawn_file_actions_addopen(&acoes, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&acoes, 1, saida_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&acoes, 1, 2);
         if (posix_spawn(&pid_, KERAN_JOBQUEUE_PATH, &acoes, nullptr, const_cast<char**>(argv), environ) != 0)
             pid_ = 0;
         posix_spawn_file_actions_destroy(&acoes);
@@ -349,8 +356,11 @@ public:
         }
     }
     bool rodando() const { return pid_ > 0; }
+    // What the runner printed.
+    std::string saida() const { return hostdb_test::readFile(saida_); }
 
 private:
+    std::string saida_;
     pid_t pid_ = 0;
 };
 
@@ -365,9 +375,9 @@ TEST(ConsoleJobs, ANewScheduledResourceGetsAJobThatTheRunnerExecutes) {
     telas.then([&](ui::Form& f) {
         TF_ConsoleIntegracaoDetalhe& e = editor(f);
         preencheNovo(e, QStringLiteral("Agendado"), QStringLiteral("0"));
-        e.B_Grava->Click();
+        e.B_Grava->click();
     });
-    console.janela->B_Novo->Click();
+    console.janela->B_Novo->click();
     ASSERT_TRUE(console.lib.erros().isEmpty()) << console.lib.erros().join('\n').toStdString();
     const std::string id = banco.valor("select id_integracao_recurso from keran_mat.integracao_recurso "
                                        "where nome_recurso = 'Agendado'");
@@ -379,10 +389,10 @@ TEST(ConsoleJobs, ANewScheduledResourceGetsAJobThatTheRunnerExecutes) {
     bool executou = false;
     for (int i = 0; i < 100 && !executou; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        console.janela->B_Localiza->Click();
+        console.janela->B_Localiza->click();
         executou = !console.t().FieldByName("LAST_DATE").IsNull();
     }
-    EXPECT_TRUE(executou);
+    EXPECT_TRUE(executou) << fila.saida();
     EXPECT_EQ(console.campo("ID_INTEGRACAO_RECURSO"), id);
 }
 
@@ -406,9 +416,9 @@ TEST(ConsoleJobs, SavingKeepsTheJobInStepWithTheSchedule) {
         ui::ModalScript telas;
         telas.then([&](ui::Form& f) {
             muda(editor(f));
-            editor(f).B_Grava->Click();
+            editor(f).B_Grava->click();
         });
-        c.B_Altera->Click();
+        c.B_Altera->click();
         EXPECT_TRUE(console.lib.erros().isEmpty()) << console.lib.erros().join('\n').toStdString();
         EXPECT_EQ(console.campo("ID_INTEGRACAO_RECURSO"), std::to_string(id));
     };
@@ -436,12 +446,12 @@ TEST(ConsoleJobs, SavingKeepsTheJobInStepWithTheSchedule) {
     EXPECT_LE(novo.proxima - 1e-6, t1 + 10.0 / 1440);
 
     // 'T' to 'D': the job goes and so does the number.
-    altera(6, [&](TF_ConsoleIntegracaoDetalhe&) { c.MainTable->FieldByName("METODO").SetAsString("D"); });
+    altera(6, [&](TF_ConsoleIntegracaoDetalhe&) { c.MainTable.FieldByName("METODO").SetAsString("D"); });
     EXPECT_EQ(banco.valor("select count(*) from dba_jobs where job = 2"), "0");
     EXPECT_EQ(banco.valor("select nvl(to_char(id_job), 'NULL') from keran_mat.integracao_recurso "
                           "where id_integracao_recurso = 6"),
               "NULL");
-    EXPECT_TRUE(c.MainTable->FieldByName("ID_JOB").IsNull());
+    EXPECT_TRUE(c.MainTable.FieldByName("ID_JOB").IsNull());
     EXPECT_FALSE(c.B_IniciarJob->isEnabled());
 
     // The editor's check boxes decide the two flags.
@@ -462,7 +472,7 @@ TEST(ConsoleJobs, RestaurarJobRevivesABrokenJob) {
     EXPECT_EQ(console.campo("BROKEN"), "Y");
     ui::DialogScript boxes;
     const double t0 = DataHoraServidor();
-    console.janela->B_IniciarJob->Click();
+    console.janela->B_IniciarJob->click();
     const double t1 = DataHoraServidor();
     EXPECT_EQ(boxes.texts(), QStringList{q("Job reiniciado.")});
     EXPECT_EQ(console.campo("ID_INTEGRACAO_RECURSO"), "7");
@@ -481,16 +491,16 @@ TEST(ConsoleJobs, DeletingAResourceDropsItsJob) {
         ui::ModalScript telas;
         telas.then([&](ui::Form& f) {
             preencheNovo(editor(f), QStringLiteral("Descartavel"), QStringLiteral("60"));
-            editor(f).B_Grava->Click();
+            editor(f).B_Grava->click();
         });
-        console.janela->B_Novo->Click();
+        console.janela->B_Novo->click();
     }
     const std::string id = banco.valor("select id_integracao_recurso from keran_mat.integracao_recurso "
                                        "where nome_recurso = 'Descartavel'");
     EXPECT_EQ(banco.valor("select count(*) from dba_jobs where job = 4"), "1");
     console.vaiPara(std::stoi(id));
     ui::DialogScript boxes({ui::mrYes});
-    console.janela->B_Exclui->Click();
+    console.janela->B_Exclui->click();
     EXPECT_EQ(boxes.texts(), QStringList{q("Deseja excluir registro?")});
     EXPECT_TRUE(console.lib.erros().isEmpty()) << console.lib.erros().join('\n').toStdString();
     EXPECT_EQ(banco.valor("select count(*) from dba_jobs where job = 4"), "0");
@@ -525,16 +535,16 @@ TEST(ConsoleJobs, AFailingJobPackageRollsBackRowAndJobAndKeepsTheEditorOpen) {
         TF_ConsoleIntegracaoDetalhe& e = editor(f);
         digita(e.DBE_StoredProcedure, QStringLiteral("KERAN_MAT.FALHA_TESTE"));
         digita(e.DBE_Recurso, QStringLiteral("Nome digitado"));
-        e.B_Grava->Click();
+        e.B_Grava->click();
         EXPECT_TRUE(e.isVisible());
         EXPECT_EQ(console.t().State(), data::DataSetState::Edit);
         EXPECT_EQ(e.DBE_StoredProcedure->text(), QStringLiteral("KERAN_MAT.FALHA_TESTE"));
         EXPECT_EQ(e.DBE_Recurso->text(), QStringLiteral("Nome digitado"));
         ASSERT_EQ(console.lib.erros().size(), 1);
         EXPECT_TRUE(console.lib.erros().front().contains(QStringLiteral("ORA-20099")));
-        e.B_Sair->Click();
+        e.B_Sair->click();
     });
-    console.janela->B_Altera->Click();
+    console.janela->B_Altera->click();
     EXPECT_EQ(telas.shown(), 1);
     EXPECT_EQ(banco.linhas("select * from keran_mat.integracao_recurso where id_integracao_recurso = 4"), linhaAntes);
     const Job depois = job(banco, 1);
@@ -552,14 +562,14 @@ TEST(ConsoleExecucao, ExecutarRunsTheTargetAndReportsTheOutcome) {
     console.vaiPara(5);
     {
         ui::DialogScript boxes;
-        console.janela->B_Executar->Click();
+        console.janela->B_Executar->click();
         EXPECT_EQ(boxes.texts(), QStringList{q("Execução das integrações concluida.")});
     }
     EXPECT_EQ(std::stoi(banco.valor(logs)), std::stoi(antes) + 1);
     console.vaiPara(8);
     {
         ui::DialogScript boxes;
-        console.janela->B_Executar->Click();
+        console.janela->B_Executar->click();
         ASSERT_EQ(boxes.boxes().size(), 1u);
         EXPECT_EQ(boxes.boxes()[0].kind, ui::BoxKind::Information);
         EXPECT_TRUE(boxes.texts()[0].startsWith(
@@ -579,7 +589,7 @@ TEST(ConsoleExecucao, CargaInicialAsksWhenDataWasIntegratedAndRefreshesTheRow) {
     ASSERT_EQ(ponteiro.size(), 19u);
     {
         ui::DialogScript boxes({ui::mrNo});
-        console.janela->B_CargaInicial->Click();
+        console.janela->B_CargaInicial->click();
         EXPECT_EQ(boxes.texts(), QStringList{q("Os dados já foram integrados pela última vez em ") +
                                              QString::fromStdString(ponteiro) +
                                              q(". Deseja realmente enviar todos os dados novamente?")});
@@ -587,7 +597,7 @@ TEST(ConsoleExecucao, CargaInicialAsksWhenDataWasIntegratedAndRefreshesTheRow) {
     }
     {
         ui::DialogScript boxes({ui::mrYes});
-        console.janela->B_CargaInicial->Click();
+        console.janela->B_CargaInicial->click();
         ASSERT_EQ(boxes.texts().size(), 2);
         EXPECT_EQ(boxes.texts()[1], q("Execução das integrações concluida."));
     }
@@ -598,10 +608,10 @@ TEST(ConsoleExecucao, CargaInicialAsksWhenDataWasIntegratedAndRefreshesTheRow) {
     // Never integrated: no question. A target without "(" names no procedure.
     banco.executa("UPDATE keran_mat.integracao_recurso SET ponteiro_integracao = NULL, "
                   "stored_procedure = 'KERAN_MAT.PRC_INTEG_PRECOS' WHERE id_integracao_recurso = 6");
-    console.janela->B_Localiza->Click();
+    console.janela->B_Localiza->click();
     {
         ui::DialogScript boxes;
-        console.janela->B_CargaInicial->Click();
+        console.janela->B_CargaInicial->click();
         ASSERT_EQ(boxes.texts().size(), 1);
         EXPECT_TRUE(boxes.texts()[0].startsWith(q("Integrações falharam. Erro: ORA-"))) << boxes.texts()[0].toStdString();
     }
@@ -633,20 +643,32 @@ TEST(AbreConsole, AModalConsoleOpensOnlyWithinThreeHoursAndIsReleasedAfterwards)
             const double servidor = DataHoraServidor();
             console::RelogioLocal = [&] { return servidor + c.diferenca; };
             ui::DialogScript boxes;
-            ui::ModalScript telas;
+            // The console's show step processes pending messages; the window is closed
+            // once that step is over and the modal loop runs.
+            int mostrada = 0;
             QPointer<TF_ConsoleIntegracao> aberta;
-            telas.then([&](ui::Form& f) {
+            ui::Application::instance().setModalDriver([&](ui::Form& f) {
+                ++mostrada;
                 aberta = dynamic_cast<TF_ConsoleIntegracao*>(&f);
                 EXPECT_EQ(F_ConsoleIntegracao, aberta.data());
-                f.Close();
+                auto* espera = new QTimer(&f);
+                QObject::connect(espera, &QTimer::timeout, &f, [c = aberta.data(), espera] {
+                    if (c->cxApi->EditValue().isNull())
+                        return;
+                    espera->stop();
+                    c->Close();
+                });
+                espera->start(20);
             });
             AbreConsoleIntegracao(true);
+            ui::Application::instance().setModalDriver(nullptr);
             if (DataHoraServidor() != servidor)
                 continue;
-            EXPECT_EQ(telas.shown() == 1, c.mostrada) << c.diferenca;
+            EXPECT_EQ(mostrada == 1, c.mostrada) << c.diferenca;
             EXPECT_EQ(boxes.texts().isEmpty(), c.mostrada) << c.diferenca;
-            if (!c.mostrada)
+            if (!c.mostrada) {
                 EXPECT_EQ(boxes.texts(), QStringList{q("Data/hora do servidor é muito diferente do computador local.")});
+            }
             EXPECT_TRUE(aberta.isNull());
             EXPECT_EQ(F_ConsoleIntegracao, nullptr);
             break;
