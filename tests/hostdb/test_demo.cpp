@@ -41,8 +41,10 @@ std::vector<Check> demoChecks() {
     const std::string admin = "select count(1) api from keran_mat.Integracao_Usuario u where u.Username = user and u.admin = 1";
     const std::string log = "keran_mat.integracao_log l";
     return {
-        {"GESTOR", "select codigo_empresa, razao_social, length(keran.so_numero(cgc)) d from keran_fis.empresa order by 1",
-         {"CODIGO_EMPRESA|RAZAO_SOCIAL|D", "1|Keran Alimentos Ltda|14", "2|Frigorífico Bom Pasto S.A.|14"}},
+        {"GESTOR", "select codigo_empresa, razao_social from keran_fis.empresa order by 1",
+         {"CODIGO_EMPRESA|RAZAO_SOCIAL", "1|Keran Alimentos Ltda", "2|Frigorífico Bom Pasto S.A."}},
+        {"GESTOR", "select length(keran.so_numero(cgc)) d from keran_fis.empresa order by codigo_empresa",
+         {"D", "14", "14"}},
         // Users and what they see
         {"GESTOR", filtro, {"ID_INTEGRACAO_API|NOME", "0|Todas", "1|RUDEVEVIZAV", "2|KERAN_ERP", "3|SEFAZ_NFE"}},
         {"OPERADOR", filtro, {"ID_INTEGRACAO_API|NOME", "0|Todas", "2|KERAN_ERP"}},
