@@ -13,19 +13,18 @@
 #include "engine/jobs/queue.h"
 #include "engine/jobs/trusted.h"
 #include "engine/kdb.h"
+#include "platform/config/config.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <map>
+#include <optional>
 #include <string>
 
 namespace {
@@ -33,37 +32,6 @@ namespace {
 std::atomic<bool> stopRequested{false};
 
 void onSignal(int) { stopRequested = true; }
-
-std::string trim(const std::string& s) {
-    auto a = s.find_first_not_of(" \t\r");
-    if (a == std::string::npos) return {};
-    auto b = s.find_last_not_of(" \t\r");
-    return s.substr(a, b - a + 1);
-}
-
-// The INI configuration; refused when users other than its owner may read it.
-std::map<std::string, std::map<std::string, std::string>> readConfig(const std::string& path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) throw std::runtime_error("cannot read the configuration " + path);
-    if (st.st_mode & (S_IRGRP | S_IROTH | S_IWGRP | S_IWOTH))
-        throw std::runtime_error("the configuration " + path + " may be read by other users; make it mode 0600");
-    std::ifstream in(path);
-    if (!in) throw std::runtime_error("cannot read the configuration " + path);
-    std::map<std::string, std::map<std::string, std::string>> out;
-    std::string section, line;
-    while (std::getline(in, line)) {
-        line = trim(line);
-        if (line.empty() || line[0] == '#' || line[0] == ';') continue;
-        if (line.front() == '[' && line.back() == ']') {
-            section = trim(line.substr(1, line.size() - 2));
-            continue;
-        }
-        auto eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        out[section][trim(line.substr(0, eq))] = trim(line.substr(eq + 1));
-    }
-    return out;
-}
 
 int usage() {
     std::cerr << "usage: keran-jobqueue --config FILE [--minute-seconds N] [--poll-seconds N]\n";
@@ -73,8 +41,7 @@ int usage() {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string configPath;
-    if (const char* env = std::getenv("KERAN_CONFIG")) configPath = env;
+    std::optional<std::string> configPath;
     kdb::jobs::QueueOptions options;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -91,11 +58,12 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
-    if (configPath.empty() || options.minuteSeconds <= 0 || options.pollSeconds <= 0) return usage();
+    if (options.minuteSeconds <= 0 || options.pollSeconds <= 0) return usage();
 
     try {
-        auto config = readConfig(configPath);
-        std::string dir = config["database"]["path"];
+        // --config, else KERAN_CONFIG; refused when others may read it.
+        auto settings = config::Config::load(config::Config::locate(configPath));
+        std::string dir = settings.databasePath().string();
         if (dir.empty()) throw std::runtime_error("the configuration has no [database] path");
 
         // One runner per database.
