@@ -28,6 +28,10 @@ QFont verdana() {
 ui::SpeedButton* botaoLateral(QWidget* parent, const QString& name, const QString& caption) {
     auto* b = new ui::SpeedButton(parent, name, caption);
     b->setFixedSize(125, 26);
+    // A disabled button must look disabled: the navy caption turns grey.
+    QPalette p = b->palette();
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+    b->setPalette(p);
     return b;
 }
 
