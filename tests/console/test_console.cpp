@@ -256,6 +256,10 @@ TEST(ConsolePermissoes, TheThreeDemoUsers) {
                     EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
                 EXPECT_FALSE(e.B_Novo->isEnabled());
                 EXPECT_EQ(e.B_Grava->isEnabled(), c.grava);
+                // Without any administrator row the API lookup does not open.
+                EXPECT_EQ(e.UsuarioAdm, c.novo == nullptr);
+                if (!e.UsuarioAdm)
+                    e.b_apiClick(e.b_api);
                 e.B_Sair->click();
             });
             j.B_Altera->click();
