@@ -6,6 +6,10 @@
 #include "console/AbreConsole.h"
 #include "console/U_ConsoleIntegracao.h"
 #include "console/U_ConsoleIntegracaoDetalhe.h"
+#if __has_include("forms/C_PesquisaGlobal2.h")
+#include "forms/C_PesquisaGlobal2.h"
+#define KERAN_TEM_PESQUISA 1
+#endif
 #include "platform/ui/dialogs.h"
 #include "platform/ui/testing.h"
 #include "session/U_KERAN.h"
@@ -337,6 +341,36 @@ TEST(ConsoleEditor, AnApiNumberThatNamesNoApiIsCleared) {
     });
     console.janela->B_Novo->click();
 }
+
+#ifdef KERAN_TEM_PESQUISA
+TEST(ConsoleEditor, F3InTheApiFieldPicksOneOfTheApisTheUserAdministers) {
+    BancoTeste banco;
+    Console console(banco);
+    ui::DialogScript boxes({ui::mrNo});
+    ui::ModalScript telas;
+    QStringList apis;
+    telas
+        .then([&](ui::Form& f) {
+            TF_ConsoleIntegracaoDetalhe& e = editor(f);
+            e.DBE_API->setFocus();
+            QTest::keyClick(e.DBE_API, Qt::Key_F3);
+            EXPECT_EQ(console.t().FieldByName("ID_INTEGRACAO_API").AsString(), "2");
+            EXPECT_EQ(e.DBT_API->text(), QStringLiteral("KERAN_ERP"));
+            e.B_Sair->click();
+        })
+        .then([&](ui::Form& f) {
+            auto& pesquisa = dynamic_cast<TF_PesquisaGlobal2&>(f);
+            data::Query& q = pesquisa.Query;
+            for (q.First(); !q.Eof(); q.Next())
+                apis << QString::fromStdString(q.Fields(1).AsString());
+            ASSERT_TRUE(q.Locate(q.Fields(0).FieldName(), data::Variant(2)));
+            pesquisa.B_OK->click();
+        });
+    console.janela->B_Novo->click();
+    EXPECT_EQ(telas.shown(), 2);
+    EXPECT_EQ(apis, (QStringList{QStringLiteral("RUDEVEVIZAV"), QStringLiteral("KERAN_ERP")}));
+}
+#endif
 
 // Starts keran-jobqueue on the test's database; stopped with the object.
 class FilaDeJobs {
