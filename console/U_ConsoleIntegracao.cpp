@@ -352,7 +352,11 @@ void TF_ConsoleIntegracao::view_RecursoCustomDrawCell(ui::DBGrid& Sender, int ro
     style.text = Qt::black;
 }
 
-void TF_ConsoleIntegracao::view_RecursoDblClick(QObject* /*Sender*/) { B_Altera->Click(); }
+void TF_ConsoleIntegracao::view_RecursoDblClick(QObject* /*Sender*/) {
+    // An empty list has no row to change: the button is disabled then.
+    if (B_Altera->isEnabled())
+        B_Altera->Click();
+}
 
 void TF_ConsoleIntegracao::B_LocalizaClick(QObject* Sender) {
     TF_EntryGrid5::B_LocalizaClick(Sender);
