@@ -121,9 +121,13 @@ public:
     ~SqlStatementImpl() { close(); }
 
     void drain() override {
+        // A stored function called by this very query runs between two of its steps;
+        // the query cannot be read on from inside its own step, and the function sees
+        // the query's snapshot anyway, as Oracle's statement-level consistency asks.
+        if (stepping_) return;
         // Reads what is left of the result into memory and lets go of the snapshot.
         try {
-            while (cursor_->step()) {
+            while (step()) {
                 readRow();
                 buffered_.push_back(row_);
             }
@@ -202,7 +206,7 @@ public:
         }
         if (done_) return false;
         try {
-            if (!cursor_->step()) {
+            if (!step()) {
                 close();
                 return false;
             }
@@ -276,7 +280,7 @@ private:
             prepareCursor();
             // The first row is read now, so that errors surface at execute().
             done_ = false;
-            if (cursor_->step()) {
+            if (step()) {
                 readRow();
                 rowReady_ = true;
                 session_.queryOpened(this);
@@ -291,7 +295,7 @@ private:
         if (isQuery()) {
             // A query that writes (NEXTVAL) is read whole inside its scope.
             buffered_.clear();
-            while (cursor_->step()) {
+            while (step()) {
                 readRow();
                 buffered_.push_back(row_);
             }
@@ -301,11 +305,23 @@ private:
             position_ = 0;
             return;
         }
-        while (cursor_->step()) {
+        while (step()) {
         }
         affected_ = session_.connection().changes();
         cursor_->reset();
         scope.done();
+    }
+
+    // One step of the storage cursor. Stored functions in the statement run inside it
+    // and may run statements of their own on this session.
+    bool step() {
+        struct Flag {
+            bool& f;
+            bool old;
+            explicit Flag(bool& flag) : f(flag), old(flag) { f = true; }
+            ~Flag() { f = old; }
+        } flag(stepping_);
+        return cursor_->step();
     }
 
     void readRow() {
@@ -351,6 +367,7 @@ private:
     bool rowReady_ = false;
     bool done_ = true;
     bool open_ = false;
+    bool stepping_ = false;
     long long affected_ = 0;
 };
 

@@ -63,6 +63,27 @@ TEST_F(Stored, FunctionsAreCalledFromSql) {
     EXPECT_EQ(scalar(*system, "SELECT NVL(app.dobro(NULL), 0) + app.dobro(1) x FROM dual"), Value(2));
 }
 
+TEST_F(Stored, FunctionThatQueriesKeepsEveryRowOfTheOuterQuery) {
+    // The function runs its own query while the outer one is between rows.
+    runScript(*system, R"(CREATE TABLE app.firma (nome VARCHAR2(30), doc VARCHAR2(20));
+INSERT INTO app.firma VALUES ('Alfa', '12.345');
+INSERT INTO app.firma VALUES ('Beta', '67-890');
+INSERT INTO app.firma VALUES ('Gama', '1/1');
+CREATE OR REPLACE FUNCTION app.so_digitos(p IN VARCHAR2) RETURN VARCHAR2 IS
+    n NUMBER;
+BEGIN
+    SELECT COUNT(*) INTO n FROM app.firma;
+    RETURN REPLACE(REPLACE(REPLACE(p, '.'), '-'), '/') || '#' || n;
+END;
+/
+)");
+    auto st = system->prepare("select nome, app.so_digitos(doc), doc from app.firma");
+    st->execute();
+    std::vector<std::string> rows;
+    while (st->fetch()) rows.push_back(st->value(0).text() + "|" + st->value(1).text() + "|" + st->value(2).text());
+    EXPECT_EQ(rows, (std::vector<std::string>{"Alfa|12345#3|12.345", "Beta|67890#3|67-890", "Gama|11#3|1/1"}));
+}
+
 TEST_F(Stored, ReplacingAUnitReachesOtherSessions) {
     auto other = connect("SYSTEM", "SysPw1");
     EXPECT_EQ(scalar(*other, "SELECT app.dobro(2) FROM dual"), Value(4));
