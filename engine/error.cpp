@@ -66,6 +66,7 @@ const std::map<int, std::string_view>& messages() {
         {1428, "argument is out of range"},
         {1430, "column being added already exists in table"},
         {1438, "value larger than specified precision allowed for this column"},
+        {1465, "invalid hex number"},
         {1468, "a predicate may reference only one outer-joined table"},
         {1476, "divisor is equal to zero"},
         {1719, "outer join operator (+) not allowed in operand of OR or IN"},

@@ -600,6 +600,8 @@ private:
         if (f == "SQRT") return call("kdb_sqrt", e, scope, Type::Number, 1, 1);
         if (f == "CHR") return call("kdb_chr", e, scope, Type::Varchar2, 1, 1);
         if (f == "ASCII") return call("kdb_ascii", e, scope, Type::Number, 1, 1);
+        if (f == "HEXTORAW") return call("kdb_hextoraw", e, scope, Type::Blob, 1, 1);
+        if (f == "RAWTOHEX") return call("kdb_rawtohex", e, scope, Type::Varchar2, 1, 1);
         if (f == "GREATEST" || f == "LEAST") {
             if (e.args.empty()) throw oraError(909);
             Emitted first = expr(*e.args[0], scope);

@@ -803,6 +803,38 @@ std::vector<BuiltinFunction> makeFunctions() {
         std::string s = text(a[0]);
         return Value(static_cast<int>(static_cast<unsigned char>(s[0])));
     });
+    add("kdb_hextoraw", 1, [](const Args& a) {
+        if (a[0].isNull()) return Value();
+        if (a[0].kind() == Value::Kind::Blob) return a[0];
+        std::string s = text(a[0]);
+        auto nibble = [](char c) -> int {
+            if (c >= '0' && c <= '9') return c - '0';
+            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+            throw oraError(1465);
+        };
+        // An odd count of digits reads as if a leading zero completed the first byte.
+        if (s.size() % 2 != 0) s.insert(s.begin(), '0');
+        Blob out;
+        out.reserve(s.size() / 2);
+        for (std::size_t i = 0; i < s.size(); i += 2)
+            out.push_back(static_cast<std::uint8_t>(nibble(s[i]) * 16 + nibble(s[i + 1])));
+        return Value(std::move(out));
+    });
+    add("kdb_rawtohex", 1, [](const Args& a) {
+        if (a[0].isNull()) return Value();
+        static const char digits[] = "0123456789ABCDEF";
+        std::string out;
+        auto put = [&](std::uint8_t b) {
+            out.push_back(digits[b >> 4]);
+            out.push_back(digits[b & 0x0F]);
+        };
+        if (a[0].kind() == Value::Kind::Blob)
+            for (std::uint8_t b : a[0].blob()) put(b);
+        else
+            for (char c : text(a[0])) put(static_cast<std::uint8_t>(c));
+        return Value(std::move(out));
+    });
     auto extreme = [](bool greatest) {
         return [greatest](const Args& a) {
             if (anyNull(a, a.size())) return Value();
