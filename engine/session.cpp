@@ -113,6 +113,10 @@ Session::Impl::Impl(std::shared_ptr<DatabaseState> database, std::unique_ptr<bac
 }
 
 Session::Impl::~Impl() {
+    // The procedural half keeps prepared statements and storage cursors of this
+    // session; they go first, while the connection and the list of open queries
+    // they report to still exist.
+    plsqlState.reset();
     try {
         if (connection_ && connection_->inTransaction()) connection_->execute("ROLLBACK");
     } catch (...) {

@@ -84,6 +84,27 @@ END;
     EXPECT_EQ(rows, (std::vector<std::string>{"Alfa|12345#3|12.345", "Beta|67890#3|67-890", "Gama|11#3|1/1"}));
 }
 
+TEST_F(Stored, ClosingASessionThatRanStoredCodeRollsBackAndFreesTheTable) {
+    runScript(*system, R"(CREATE TABLE app.nota (id NUMBER);
+CREATE OR REPLACE PROCEDURE app.anota(p IN NUMBER) IS
+    n NUMBER;
+BEGIN
+    INSERT INTO app.nota VALUES (p);
+    SELECT COUNT(*) INTO n FROM app.nota;
+END;
+/
+)");
+    {
+        auto s = connect("SYSTEM", "SysPw1");
+        s->begin();
+        s->execute("BEGIN app.anota(1); END;");
+        EXPECT_EQ(scalar(*s, "SELECT app.dobro(COUNT(*)) FROM app.nota"), Value(2));
+    }
+    EXPECT_EQ(scalar(*system, "SELECT COUNT(*) FROM app.nota"), Value(0));
+    system->execute("BEGIN app.anota(2); END;");
+    EXPECT_EQ(scalar(*system, "SELECT SUM(id) FROM app.nota"), Value(2));
+}
+
 TEST_F(Stored, ReplacingAUnitReachesOtherSessions) {
     auto other = connect("SYSTEM", "SysPw1");
     EXPECT_EQ(scalar(*other, "SELECT app.dobro(2) FROM dual"), Value(4));
