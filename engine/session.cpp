@@ -37,8 +37,12 @@ public:
 
 private:
     std::optional<sql::TableInfo> lookup(const std::string& schema, const std::string& name) {
-        // The user catalogue holds password hashes: nobody reads it through SQL.
-        if (schema == "SYSTEM" && name == "KDB_USERS") return std::nullopt;
+        // The user and role catalogues hold password hashes: nobody reaches them through
+        // SQL. The storage ignores the case of table names, so neither does this check.
+        if (schema == "SYSTEM") {
+            std::string upper = sql::upperAscii(name);
+            if (upper == "KDB_USERS" || upper == "KDB_ROLES") return std::nullopt;
+        }
         auto& conn = session_.connection();
         sql::TableInfo info;
         info.schema = schema;
