@@ -1,6 +1,9 @@
 #include "host/Exports.h"
 
+#include "console/AbreConsole.h"
+#include "errors/U_Erro.h"
 #include "host/Startup.h"
+#include "platform/ui/application.h"
 #include "platform/data/error.h"
 #include "session/U_Datamodule_Library.h"
 #include "session/U_KERAN.h"
@@ -32,6 +35,11 @@ int strToIntDef(const std::string& text, int fallback) {
 extern "C" void DBSync(void* /*unused1*/, kdb_session* DatabaseHandle, void* /*unused3*/) {
     if (!DatabaseHandle)
         throw data::Error("DBSync: no database handle was given");
+    // 1. The application's window handle.
+    ui::Application& application = ui::Application::instance();
+    application.handle();
+    // 2. Uncaught errors of the library's windows go to the error dialog.
+    application.setExceptionHandler(&TranslateException);
     TDataModule_Library& dm = *DataModule_Library;
     // 3. Close the data sets and the connection.
     dm.Database1.CloseDataSets();
@@ -50,10 +58,8 @@ extern "C" void DBSync(void* /*unused1*/, kdb_session* DatabaseHandle, void* /*u
     dm.siLangDispatcher_Main.SetActiveLanguage(strToIntDef(dm.Database1.Params().Values("LANGUAGE"), 1));
 }
 
-// ---------------------------------------------------------------------------------
-// Opening the console: creating TF_ConsoleIntegracao, the clock check and the modal or
-// modeless showing go here when the console window exists.
-// ---------------------------------------------------------------------------------
-extern "C" void Ex_F_ConsoleIntegracao(void* /*unused*/, unsigned char /*Modal*/) {}
+extern "C" void Ex_F_ConsoleIntegracao(void* /*unused*/, unsigned char Modal) {
+    AbreConsoleIntegracao(Modal != 0);
+}
 
 extern "C" void LibExit(void) { host::ReleaseProcessWideObjects(); }

@@ -1,6 +1,9 @@
 #include "host/Startup.h"
 
+#include "errors/U_Erro.h"
 #include "platform/data/variant.h"
+#include "platform/ui/application.h"
+#include "platform/ui/form.h"
 #include "session/U_Datamodule_Library.h"
 
 #include <memory>
@@ -15,6 +18,23 @@ void release(T*& reference) {
     reference = nullptr;
 }
 
+// A window owned by the application object: the reference is cleared first, then the
+// application runs the window's destruction step and frees it.
+template <typename T>
+void releaseWindow(T*& reference) {
+    T* window = reference;
+    reference = nullptr;
+    if (window)
+        ui::Application::instance().release(window);
+}
+
+template <typename T>
+void createWindow(T*& reference) {
+    ui::Application& application = ui::Application::instance(); // makes the Qt application
+    reference = ui::CreateForm<T>(nullptr);
+    application.own(reference);
+}
+
 // ---------------------------------------------------------------------------------
 // Creation of the process-wide objects, in this order:
 //   1-4  the lookup dialogs F_PesquisaGlobal, F_PesquisaGlobal2, F_PesquisaGlobal5,
@@ -25,6 +45,7 @@ void release(T*& reference) {
 // ReleaseProcessWideObjects below releases them in the same order.
 // ---------------------------------------------------------------------------------
 void CreateProcessWideObjects() {
+    createWindow(F_Erro);
     DataModule_Library = new TDataModule_Library();
 }
 
@@ -36,7 +57,10 @@ void LoadSequence() {
 }
 
 void ReleaseProcessWideObjects() {
-    // Lookup dialogs and the error dialog go first, in creation order, when they exist.
+    // Lookup dialogs and the error dialog go first, in creation order; windows the
+    // application still owns (modeless consoles) go before the data module they use.
+    releaseWindow(F_Erro);
+    ui::Application::instance().releaseAll();
     release(DataModule_Library);
 }
 

@@ -3,13 +3,21 @@
 // calls its exports in the order the ERP does: DBSync, Ex_F_ConsoleIntegracao, LibExit.
 //
 //   keran-host --config F --user NAME [--language N] [--company N] [--modeless]
-//              [--library PATH]
+//              [--library PATH] [--close-after MS]
+//
+// Like the ERP, it runs the user-interface message loop while a modeless console is
+// open. --close-after closes every window of the session after MS milliseconds, for
+// scripted runs without a person at the screen.
 //
 // The configuration file (or KERAN_CONFIG) gives [database] path and the user's
 // password in [user:NAME]; it is refused when others may read it.
 #include "engine/kdb.h"
 #include "engine/kdb_c.h"
 #include "platform/config/config.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
 
 #include <cctype>
 #include <cstdlib>
@@ -38,14 +46,22 @@ struct Options {
     std::string company = "1";
     bool modeless = false;
     std::string library;
+    int closeAfterMs = 0;
 };
 
 int usage(const char* message = nullptr) {
     if (message)
         std::cerr << "keran-host: " << message << "\n";
     std::cerr << "usage: keran-host --config FILE --user NAME [--language N] [--company N] [--modeless] "
-                 "[--library PATH]\n";
+                 "[--library PATH] [--close-after MS]\n";
     return 2;
+}
+
+bool hasVisibleWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            return true;
+    return false;
 }
 
 bool isNumber(const std::string& s) {
@@ -144,9 +160,14 @@ int run(const Options& o) {
 
     // An error escaping an export is reported here, while the library that threw it is
     // still loaded; the library is released all the same.
+    // The library made the process's Qt application when it was loaded.
+    if (o.closeAfterMs > 0 && QApplication::instance())
+        QTimer::singleShot(o.closeAfterMs, QApplication::instance(), [] { QApplication::closeAllWindows(); });
     try {
         dbSync(nullptr, session, nullptr);
         console(nullptr, o.modeless ? 0 : 1);
+        if (o.modeless && QApplication::instance() && hasVisibleWindow())
+            QApplication::exec();
     } catch (const std::exception& e) {
         std::cerr << "keran-host: the library failed: " << e.what() << "\n";
         libExit();
@@ -188,6 +209,11 @@ int main(int argc, char** argv) {
         } else if (arg == "--library") {
             if (!value(o.library))
                 return usage("--library needs a path");
+        } else if (arg == "--close-after") {
+            std::string ms;
+            if (!value(ms) || !isNumber(ms) || ms[0] == '-')
+                return usage("--close-after needs a number of milliseconds");
+            o.closeAfterMs = std::stoi(ms);
         } else if (arg == "-h" || arg == "--help") {
             usage();
             return 0;
