@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iomanip>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -118,11 +119,12 @@ std::string formatDate(double serial) {
         secs -= 86400;
     }
     const year_month_day ymd{sys_days(1899y / December / 30) + days(static_cast<long long>(whole))};
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02lld:%02lld:%02lld", static_cast<int>(ymd.year()),
-                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), secs / 3600,
-                  (secs / 60) % 60, secs % 60);
-    return buf;
+    std::ostringstream out;
+    out << std::setfill('0') << std::setw(4) << static_cast<int>(ymd.year()) << '-' << std::setw(2)
+        << static_cast<unsigned>(ymd.month()) << '-' << std::setw(2) << static_cast<unsigned>(ymd.day()) << ' '
+        << std::setw(2) << secs / 3600 << ':' << std::setw(2) << (secs / 60) % 60 << ':' << std::setw(2)
+        << secs % 60;
+    return out.str();
 }
 
 std::string formatValue(const kdb::Value& v) {
