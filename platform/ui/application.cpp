@@ -95,14 +95,25 @@ std::vector<QWidget*> Application::ownedWindows() const {
 
 void Application::setModalDriver(ModalDriver driver) { driver_ = std::move(driver); }
 
+namespace {
+// Runs the driver inside the window's modal loop: while the window is still being
+// shown (its show handler may process pending events) the call waits for the loop.
+void driveWhenShown(QPointer<Form> form, Application::ModalDriver driver) {
+    QTimer::singleShot(0, form.data(), [form, driver] {
+        if (form.isNull())
+            return;
+        if (form->inShowStep()) {
+            driveWhenShown(form, driver);
+            return;
+        }
+        driver(*form);
+    });
+}
+} // namespace
+
 int Application::showModal(Form& form) {
     if (driver_) {
-        QPointer<Form> guard(&form);
-        ModalDriver driver = driver_;
-        QTimer::singleShot(0, &form, [guard, driver] {
-            if (!guard.isNull())
-                driver(*guard);
-        });
+        driveWhenShown(QPointer<Form>(&form), driver_);
     } else if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
         // Nobody could ever answer this window: refuse instead of hanging.
         throw std::logic_error("modal window \"" + form.windowTitle().toStdString() +

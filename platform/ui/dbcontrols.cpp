@@ -125,7 +125,10 @@ void DBEdit::focusOutEvent(QFocusEvent* event) {
         selectAll();
         return;
     }
-    if (OnExit)
+    // Leaving the window (closing it, another window activated) is no exit.
+    const bool leavesWindow = event->reason() == Qt::ActiveWindowFocusReason ||
+                              event->reason() == Qt::PopupFocusReason || !window()->isVisible();
+    if (OnExit && !leavesWindow)
         guarded([&] { OnExit(this); });
 }
 

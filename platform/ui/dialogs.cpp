@@ -4,6 +4,7 @@
 #include "platform/ui/language.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -98,6 +99,11 @@ int Dialogs::show(BoxKind kind, BoxButtons buttons, const QString& text) {
     Box box{kind, buttons, caption(kind, language), text};
     if (driver())
         return driver()(box);
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        // Nobody could answer the box: report it and take the safe answer.
+        qWarning("message box without a script: %s", qPrintable(text));
+        return box.buttons == BoxButtons::Ok ? mrOk : box.buttons == BoxButtons::YesNo ? mrNo : mrCancel;
+    }
     return showReal(box, language);
 }
 

@@ -142,8 +142,11 @@ void Form::ApplyEnterRule(QChar& key, bool memoKeepsEnter) {
 
 void Form::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!event->spontaneous() && OnShow)
+    if (!event->spontaneous() && OnShow) {
+        inShow_ = true;
         guarded([&] { OnShow(this); });
+        inShow_ = false;
+    }
 }
 
 bool Form::event(QEvent* event) {

@@ -68,6 +68,7 @@ public:
 
     // Used by the application's modal seam.
     int execModal();
+    bool inShowStep() const { return inShow_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -82,6 +83,7 @@ private:
 
     int modalResult_ = mrNone;
     bool created_ = false;
+    bool inShow_ = false;
     bool destroyed_ = false;
     bool inModal_ = false;
 };
