@@ -1,16 +1,54 @@
 #include "host/Startup.h"
 
 #include "errors/U_Erro.h"
+#include "forms/C_PesquisaGlobal.h"
+#include "forms/C_PesquisaGlobal2.h"
+#include "forms/C_PesquisaGlobal5.h"
+#include "forms/C_PesquisaGlobal5Report.h"
 #include "platform/data/variant.h"
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
+#include "platform/ui/language.h"
 #include "session/U_Datamodule_Library.h"
 
+#include <functional>
+#include <map>
 #include <memory>
 
 namespace host {
 
 namespace {
+
+// The windows follow the session data module's language dispatcher. Windows are made
+// before the data module, so they subscribe here and are told once it exists.
+class SessionLanguage final : public ui::LanguageSource {
+public:
+    int activeLanguage() const override {
+        return DataModule_Library ? DataModule_Library->siLangDispatcher_Main.ActiveLanguage() : 1;
+    }
+    int subscribe(std::function<void(int language)> listener) override {
+        listeners_[next_] = std::move(listener);
+        return next_++;
+    }
+    void unsubscribe(int token) override { listeners_.erase(token); }
+    void follow(session::TsiLangDispatcher& dispatcher) {
+        dispatcher.Subscribe([this](int language) {
+            const auto listeners = listeners_; // a listener may unsubscribe while told
+            for (const auto& [token, listener] : listeners)
+                listener(language);
+        });
+    }
+
+private:
+    std::map<int, std::function<void(int)>> listeners_;
+    int next_ = 1;
+};
+
+// Made on first use: the load step runs before the library's static objects exist.
+SessionLanguage& sessionLanguage() {
+    static SessionLanguage language;
+    return language;
+}
 
 template <typename T>
 void release(T*& reference) {
@@ -45,8 +83,14 @@ void createWindow(T*& reference) {
 // ReleaseProcessWideObjects below releases them in the same order.
 // ---------------------------------------------------------------------------------
 void CreateProcessWideObjects() {
+    ui::setMainLanguageSource(&sessionLanguage());
+    createWindow(F_PesquisaGlobal);
+    createWindow(F_PesquisaGlobal2);
+    createWindow(F_PesquisaGlobal5);
+    createWindow(F_PesquisaGlobal5Report);
     createWindow(F_Erro);
     DataModule_Library = new TDataModule_Library();
+    sessionLanguage().follow(DataModule_Library->siLangDispatcher_Main);
 }
 
 } // namespace
@@ -59,9 +103,14 @@ void LoadSequence() {
 void ReleaseProcessWideObjects() {
     // Lookup dialogs and the error dialog go first, in creation order; windows the
     // application still owns (modeless consoles) go before the data module they use.
+    releaseWindow(F_PesquisaGlobal);
+    releaseWindow(F_PesquisaGlobal2);
+    releaseWindow(F_PesquisaGlobal5);
+    releaseWindow(F_PesquisaGlobal5Report);
     releaseWindow(F_Erro);
     ui::Application::instance().releaseAll();
     release(DataModule_Library);
+    ui::setMainLanguageSource(nullptr);
 }
 
 } // namespace host

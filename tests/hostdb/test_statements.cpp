@@ -1036,10 +1036,7 @@ std::vector<Case> cases() {
         {"StoredFunctionBesideTextColumns", "GESTOR",
          {{.sql = {"select razao_social, keran.so_numero(cgc) cnpj from keran_fis.empresa order by codigo_empresa"},
            .rows = {"RAZAO_SOCIAL|CNPJ", "Keran Alimentos Ltda|12345678000190",
-                    "Frigorífico Bom Pasto S.A.|98765432000110"}}},
-         true,
-         "the engine returns every text column of the second and later rows as a blob (its bytes the text "
-         "'-1.832550647212012e-06') when the select list calls a stored function"},
+                    "Frigorífico Bom Pasto S.A.|98765432000110"}}}},
         {"AccountingInconsistenciesAreShownOnceAndCleared", "GESTOR",
          {{.sql = {"BEGIN KERAN_FIS.PRC_CONTABILIZA_NOTA_DEMO('NF 550123', :data); END;"},
            .binds = {{"data", day(2024, 3, 5, 15, 30)}},
