@@ -1,4 +1,6 @@
 #include "console/U_ConsoleIntegracaoDetalhe.h"
+#include "platform/ui/application.h"
+#include "platform/ui/form.h"
 
 #include "console/U_ConsoleIntegracao.h"
 #if __has_include("forms/C_PesquisaGlobal2.h")
@@ -213,6 +215,12 @@ void TF_ConsoleIntegracaoDetalhe::b_apiClick(QObject* Sender) {
 #ifndef KERAN_TEM_PESQUISA
     (void)Sender;
 #else
+    // The library makes the lookup dialog at load; a console used without that load
+    // step (an embedding program, a test) gets one made on first use.
+    if (F_PesquisaGlobal2 == nullptr) {
+        F_PesquisaGlobal2 = ui::CreateForm<TF_PesquisaGlobal2>(nullptr);
+        ui::Application::instance().own(F_PesquisaGlobal2);
+    }
     const data::Variant api = F_PesquisaGlobal2->Open(
         " SELECT a.id_integracao_api \"Código\", a.nome \"API\"    FROM keran_mat.integracao_api a,                 "
         "       keran_mat.Integracao_Usuario u               where a.Id_Integracao_Api = u.Id_Integracao_api      "
