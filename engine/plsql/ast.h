@@ -119,20 +119,20 @@ struct Routine {
     bool isFunction = false;
     VarType returnType = VarType::Any;
     std::vector<Param> params;
-    std::unique_ptr<Block> body; // null for a declaration in a package specification
+    std::unique_ptr<Block> body; // null for a declaration in a package header
     int slotCount = 0;
     int firstLine = 1;
 
     std::string qualifiedName() const; // OWNER.PACKAGE.NAME or OWNER.NAME
 };
 
-// A package: its specification and body compiled together.
+// A package: its header and body compiled together.
 struct Package {
     std::string owner, name;
-    std::vector<VarDecl> variables; // specification's, then the body's
+    std::vector<VarDecl> variables; // header's, then the body's
     int slotCount = 0;
     std::map<std::string, std::unique_ptr<Routine>> routines; // by upper-case name
-    std::map<std::string, bool> published;                    // names the specification declares
+    std::map<std::string, bool> published;                    // names the header declares
     std::unique_ptr<Block> init; // the body's initialisation part
     int initSlots = 0;
     std::string specSource, bodySource; // as compiled, to notice replacements

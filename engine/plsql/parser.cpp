@@ -257,26 +257,26 @@ private:
         }
     }
 
-    void packageDeclarations(Package& p, bool specification) {
+    void packageDeclarations(Package& p, bool header) {
         routine_ = nullptr;
         // Variable initialisers of a package run in the package's own frame.
         Routine holder;
         initHolder_ = &holder;
-        declarationsForPackage(p, specification);
+        declarationsForPackage(p, header);
         initHolder_ = nullptr;
     }
 
-    void declarationsForPackage(Package& p, bool specification) {
+    void declarationsForPackage(Package& p, bool header) {
         for (;;) {
             const Token& t = at();
             if (t.isWord("BEGIN") || t.isWord("END") || t.kind == TokenKind::End) return;
             if (t.isWord("PROCEDURE") || t.isWord("FUNCTION")) {
                 bool isFunction = t.isWord("FUNCTION");
                 next();
-                auto r = subprogram(isFunction, p.owner, p.name, !specification);
+                auto r = subprogram(isFunction, p.owner, p.name, !header);
                 expectOp(";");
                 std::string key = r->name;
-                if (specification) {
+                if (header) {
                     p.published[key] = true;
                     if (!p.routines.count(key)) p.routines[key] = std::move(r);
                 } else if (r->body || !p.routines.count(key)) {

@@ -21,8 +21,8 @@ UnitHeader parseCreateHeader(std::string_view text, const std::string& defaultOw
 // A stored procedure or function from its stored source ("PROCEDURE name ...").
 std::unique_ptr<Routine> parseRoutineSource(std::string_view source, const std::string& owner);
 
-// A package from its stored specification and body sources; `body` may be empty
-// (a specification without body: variables only).
+// A package from its stored header and body sources; `body` may be empty
+// (a header without body: variables only).
 std::unique_ptr<Package> parsePackageSources(std::string_view spec, std::string_view body,
                                              const std::string& owner);
 

@@ -161,12 +161,12 @@ std::unique_ptr<Statement::Impl> createUnit(Session::Impl& s, std::string_view t
             auto spec = catalog::source(s, h.owner, h.name, "PACKAGE");
             if (!spec)
                 throw oraError(6550, "line 1, column 1:\nPLS-00304: cannot compile body of '" + h.name +
-                                         "' without its specification");
+                                         "' without its header");
             auto p = parsePackageSources(*spec, h.source, h.owner);
             for (auto& [name, r] : p->routines)
                 if (!r->body)
                     throw oraError(6550, "line 1, column 1:\nPLS-00323: subprogram or cursor '" + name +
-                                             "' is declared in a package specification and must be defined in the "
+                                             "' is declared in a package header and must be defined in the "
                                              "package body");
         }
         catalog::storeSource(s, h.owner, h.name, h.type, h.source);
