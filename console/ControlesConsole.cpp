@@ -1,5 +1,7 @@
 #include "console/ControlesConsole.h"
 
+#include "platform/ui/dbcontrols.h"
+
 #include <QPainter>
 
 namespace console {
@@ -36,18 +38,7 @@ void TcxLookupComboBox::SetListSource(data::DataSource* list, const std::string&
 
 void TcxLookupComboBox::RefreshList() {
     loading_ = true;
-    clear();
-    keys_.clear();
-    data::Query* q = list_ != nullptr ? list_->DataSet() : nullptr;
-    const data::Field* key = q != nullptr && q->Active() ? q->FindField(keyField_) : nullptr;
-    const data::Field* text = q != nullptr && q->Active() ? q->FindField(listField_) : nullptr;
-    if (key != nullptr && text != nullptr) {
-        q->FetchAll(); // a list to pick from is short
-        for (int r = 0; r < q->FetchedCount(); ++r) {
-            keys_.push_back(data::Variant::fromValue(q->Cell(r, key->Index())));
-            addItem(QString::fromStdString(data::Variant::fromValue(q->Cell(r, text->Index())).toString()));
-        }
-    }
+    keys_ = ui::FillLookupList(*this, list_, keyField_, listField_);
     loading_ = false;
     showValue();
 }

@@ -293,20 +293,28 @@ void DBLookupComboBox::SetListSource(data::DataSource* list, const std::string& 
     RefreshList();
 }
 
+std::vector<data::Variant> FillLookupList(QComboBox& combo, data::DataSource* list, const std::string& keyField,
+                                          const std::string& listField) {
+    combo.clear();
+    std::vector<data::Variant> keys;
+    data::Query* q = list != nullptr ? list->DataSet() : nullptr;
+    const data::Field* key = q != nullptr && q->Active() ? q->FindField(keyField) : nullptr;
+    const data::Field* text = q != nullptr && q->Active() ? q->FindField(listField) : nullptr;
+    if (key == nullptr || text == nullptr)
+        return keys;
+    q->FetchAll(); // a list for picking is short
+    for (int r = 0; r < q->FetchedCount(); ++r) {
+        keys.push_back(data::Variant::fromValue(q->Cell(r, key->Index())));
+        combo.addItem(qs(data::Variant::fromValue(q->Cell(r, text->Index())).toString()));
+    }
+    return keys;
+}
+
 void DBLookupComboBox::RefreshList() {
     loading_ = true;
-    clear();
     keys_.clear();
-    data::Query* q = list_ != nullptr ? list_->DataSet() : nullptr;
-    const data::Field* key = q != nullptr && q->Active() ? q->FindField(keyField_) : nullptr;
-    const data::Field* text = q != nullptr && q->Active() ? q->FindField(listField_) : nullptr;
-    if (key != nullptr && text != nullptr) {
-        q->FetchAll(); // a list for picking is short
-        for (int r = 0; r < q->FetchedCount(); ++r) {
-            keys_.push_back(data::Variant::fromValue(q->Cell(r, key->Index())).toString());
-            addItem(qs(data::Variant::fromValue(q->Cell(r, text->Index())).toString()));
-        }
-    }
+    for (const data::Variant& key : FillLookupList(*this, list_, keyField_, listField_))
+        keys_.push_back(key.toString());
     loading_ = false;
     show();
 }
