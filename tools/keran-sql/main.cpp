@@ -103,13 +103,13 @@ private:
             return;
         }
         std::vector<std::size_t> width(cols.size());
-        for (std::size_t i = 0; i < cols.size(); ++i) width[i] = cols[i].name.size();
+        for (std::size_t i = 0; i < cols.size(); ++i) width[i] = kdb::shell::displayWidth(cols[i].name);
         for (const auto& r : rows)
-            for (std::size_t i = 0; i < r.size(); ++i) width[i] = std::max(width[i], r[i].size());
+            for (std::size_t i = 0; i < r.size(); ++i) width[i] = std::max(width[i], kdb::shell::displayWidth(r[i]));
         auto printLine = [&](const std::vector<std::string>& cells) {
             for (std::size_t i = 0; i < cells.size(); ++i) {
                 std::cout << cells[i];
-                if (i + 1 < cells.size()) std::cout << std::string(width[i] - cells[i].size() + 1, ' ');
+                if (i + 1 < cells.size()) std::cout << std::string(width[i] - kdb::shell::displayWidth(cells[i]) + 1, ' ');
             }
             std::cout << "\n";
         };

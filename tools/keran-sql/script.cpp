@@ -179,6 +179,13 @@ std::string displayValue(const Value& value) {
     return {};
 }
 
+std::size_t displayWidth(std::string_view text) {
+    std::size_t columns = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80) ++columns;
+    return columns;
+}
+
 std::string csvField(const std::string& text) {
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
     std::string out = "\"";

@@ -41,6 +41,10 @@ std::vector<ScriptStatement> splitScript(std::string_view text);
 // in their shortest form, NULL as nothing.
 std::string displayValue(const Value& value);
 
+// Columns the text takes on a terminal: one per code point, so accented
+// names line up with plain ones.
+std::size_t displayWidth(std::string_view text);
+
 // Writes one field of a CSV record (RFC 4180 quoting).
 std::string csvField(const std::string& text);
 

@@ -107,6 +107,11 @@ TEST_F(KeranSql, CreatesRunsScriptsAndReportsFailures) {
     EXPECT_EQ(bad.err, "ORA-00904: \"NADA\": invalid identifier\nORA-00942: table or view does not exist\n");
     Outcome count = run({"--config", config_.string(), "--user", "keran_mat", "--csv"}, "select count(*) from t;\n");
     EXPECT_EQ(count.out, "COUNT(*)\r\n3\r\n");
+
+    // Table output lines columns up by characters, so accented text does not push them.
+    Outcome table = run({"--config", config_.string(), "--user", "keran_mat"},
+                        "select 'Situação' s, 1 n from dual union all select 'ok', 2 from dual;\n");
+    EXPECT_EQ(table.out, "S        N\n-------- -\nSituação 1\nok       2\n\n2 rows selected\n\n");
 }
 
 TEST_F(KeranSql, RefusesUnsafeConfigurationsAndUnknownAccounts) {
