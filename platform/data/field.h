@@ -36,7 +36,7 @@ public:
     bool AsBoolean() const;
     Variant AsVariant() const;
     Variant Value() const { return AsVariant(); }
-    const kdb::Value& Raw() const;
+    kdb::Value Raw() const; // the engine value, for code that passes it on
 
     // The value the row had in the database before any cached change (null for a row
     // inserted in the cache), and the current one.

@@ -47,28 +47,39 @@ FieldType typeOf(const kdb::Value& v) {
     return FieldType::Unknown;
 }
 
-const kdb::Value& nullValue() {
-    static const kdb::Value v;
-    return v;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- Field
 
-const kdb::Value& Field::Raw() const {
-    const std::vector<kdb::Value>* values = dataSet_->currentValues();
-    if (!values)
-        return nullValue();
-    return (*values)[static_cast<std::size_t>(index_)];
-}
+kdb::Value Field::Raw() const { return dataSet_->currentValue(index_); }
 
-bool Field::IsNull() const { return Raw().isNull(); }
+bool Field::IsNull() const {
+    if (const detail::Cell* c = dataSet_->currentCell(index_))
+        return c->isNull();
+    return Raw().isNull();
+}
 
 Variant Field::AsVariant() const { return Variant::fromValue(Raw()); }
 
+// The getters read numbers, dates, nulls and texts straight from the row's cells and
+// leave every other case to the variant conversions.
 std::string Field::AsString() const {
-    const kdb::Value& v = Raw();
+    if (const detail::Cell* c = dataSet_->currentCell(index_)) {
+        switch (c->kind()) {
+        case detail::Cell::Kind::Null:
+            return "";
+        case detail::Cell::Kind::ShortText:
+        case detail::Cell::Kind::LongText:
+            return std::string(c->text());
+        case detail::Cell::Kind::Number:
+            if (type_ == FieldType::String)
+                return floatToStr(c->number());
+            break;
+        default:
+            break;
+        }
+    }
+    const kdb::Value v = Raw();
     switch (v.kind()) {
     case kdb::Value::Kind::Null:
         return "";
@@ -81,11 +92,50 @@ std::string Field::AsString() const {
     }
 }
 
-double Field::AsFloat() const { return AsVariant().toFloat(); }
+double Field::AsFloat() const {
+    if (const detail::Cell* c = dataSet_->currentCell(index_)) {
+        switch (c->kind()) {
+        case detail::Cell::Kind::Null:
+            return 0;
+        case detail::Cell::Kind::Number:
+        case detail::Cell::Kind::Date:
+            return c->number();
+        default:
+            break;
+        }
+    }
+    return AsVariant().toFloat();
+}
 
-long long Field::AsInteger() const { return AsVariant().toInteger(); }
+long long Field::AsInteger() const {
+    if (const detail::Cell* c = dataSet_->currentCell(index_)) {
+        switch (c->kind()) {
+        case detail::Cell::Kind::Null:
+            return 0;
+        case detail::Cell::Kind::Number:
+        case detail::Cell::Kind::Date:
+            return static_cast<long long>(std::nearbyint(c->number()));
+        default:
+            break;
+        }
+    }
+    return AsVariant().toInteger();
+}
 
-DateTime Field::AsDateTime() const { return AsVariant().toDateTime(); }
+DateTime Field::AsDateTime() const {
+    if (const detail::Cell* c = dataSet_->currentCell(index_)) {
+        switch (c->kind()) {
+        case detail::Cell::Kind::Null:
+            return 0;
+        case detail::Cell::Kind::Number:
+        case detail::Cell::Kind::Date:
+            return c->number();
+        default:
+            break;
+        }
+    }
+    return AsVariant().toDateTime();
+}
 
 bool Field::AsBoolean() const { return AsVariant().toBool(); }
 
@@ -93,11 +143,13 @@ Variant Field::OldValue() const {
     const Query& q = *dataSet_;
     if (q.cur_ < 0 || q.state_ == DataSetState::Insert)
         return Variant();
-    const Query::Row& row = q.rows_[static_cast<std::size_t>(q.cur_)];
-    if (row.status == UpdateStatus::Inserted)
+    const std::uint32_t slot = q.currentSlot();
+    const Query::Change* change = q.changeOf(slot);
+    if (change && change->status == UpdateStatus::Inserted)
         return Variant();
-    const std::vector<kdb::Value>& values = row.original ? *row.original : row.values;
-    return Variant::fromValue(values[static_cast<std::size_t>(index_)]);
+    if (change && change->original)
+        return Variant::fromValue((*change->original)[static_cast<std::size_t>(index_)]);
+    return Variant::fromValue(q.rows_.value(slot, static_cast<std::size_t>(index_)));
 }
 
 bool Field::Modified() const {
@@ -245,8 +297,10 @@ void Query::Open() {
         types.push_back(typeOf(c.type));
         sizes.push_back(c.size);
     }
-    rows_.clear();
+    rows_.reset(columns.size());
+    changes_.clear();
     deleted_.clear();
+    bookmarkBase_ = nextId_;
     cursor_ = std::move(stmt);
     database_ = &db;
     db.attach(this);
@@ -256,26 +310,26 @@ void Query::Open() {
         releaseCursor();
         db.detach(this);
         database_ = nullptr;
-        rows_.clear();
+        rows_.reset(0);
         throw;
     }
     // A column the engine cannot type (an expression) takes the type of its first value.
     for (std::size_t i = 0; i < types.size(); ++i)
         if (types[i] == FieldType::Unknown)
-            types[i] = rows_.empty() ? FieldType::String : typeOf(rows_[0].values[i]);
+            types[i] = rows_.size() == 0 ? FieldType::String : typeOf(rows_.value(rows_.slotAt(0), i));
     for (std::size_t i = 0; i < types.size(); ++i)
         if (types[i] == FieldType::Unknown)
             types[i] = FieldType::String;
     buildFields(names, types, sizes);
 
-    cur_ = rows_.empty() ? -1 : 0;
+    cur_ = IsEmpty() ? -1 : 0;
     bof_ = true;
-    eof_ = rows_.empty();
+    eof_ = IsEmpty();
     modified_ = false;
     setState(DataSetState::Browse);
     notifyData(nullptr);
     fire(AfterOpen);
-    if (!rows_.empty())
+    if (!IsEmpty())
         fire(AfterScroll);
 }
 
@@ -311,8 +365,10 @@ void Query::Close() {
 
 void Query::closeCursorOnly() {
     releaseCursor();
-    rows_.clear();
-    rows_.shrink_to_fit();
+    // Bookmarks of this opening never match a row of the next one.
+    nextId_ = bookmarkBase_ + rows_.slotCount() + 1;
+    rows_.reset(0);
+    changes_.clear();
     deleted_.clear();
     editBuffer_.clear();
     editChanged_.clear();
@@ -344,20 +400,18 @@ bool Query::fetchOne() {
         releaseCursor();
         return false;
     }
-    const std::size_t n = cursor_->columns().size();
-    Row row;
-    row.values.reserve(n);
+    const std::size_t n = rows_.columns();
+    detail::Cell* cells = rows_.beginRow();
     for (std::size_t i = 0; i < n; ++i)
-        row.values.push_back(cursor_->value(i));
-    row.id = nextId_++;
-    rows_.push_back(std::move(row));
+        rows_.assign(cells[i], cursor_->value(i));
+    rows_.pushBack(rows_.commitRow());
     return true;
 }
 
 bool Query::FetchTo(int count) {
-    while (static_cast<int>(rows_.size()) < count && fetchOne()) {
+    while (rowCount() < count && fetchOne()) {
     }
-    return static_cast<int>(rows_.size()) >= count;
+    return rowCount() >= count;
 }
 
 void Query::FetchAll() {
@@ -365,12 +419,12 @@ void Query::FetchAll() {
     }
 }
 
-const kdb::Value& Query::Cell(int row, int column) const {
-    if (row < 0 || row >= static_cast<int>(rows_.size()) || column < 0 || column >= FieldCount())
+kdb::Value Query::Cell(int row, int column) const {
+    if (row < 0 || row >= rowCount() || column < 0 || column >= FieldCount())
         throw Error("Row or column out of range");
     if (row == cur_ && (state_ == DataSetState::Edit || state_ == DataSetState::Insert))
         return editBuffer_[static_cast<std::size_t>(column)];
-    return rows_[static_cast<std::size_t>(row)].values[static_cast<std::size_t>(column)];
+    return rows_.value(rows_.slotAt(static_cast<std::size_t>(row)), static_cast<std::size_t>(column));
 }
 
 void Query::checkActive() const {
@@ -410,12 +464,25 @@ std::vector<std::string> Query::fieldNames() const {
     return names;
 }
 
-const std::vector<kdb::Value>* Query::currentValues() const {
-    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
-        return &editBuffer_;
-    if (cur_ < 0 || cur_ >= static_cast<int>(rows_.size()))
+const detail::Cell* Query::currentCell(int column) const {
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert || cur_ < 0 || cur_ >= rowCount())
         return nullptr;
-    return &rows_[static_cast<std::size_t>(cur_)].values;
+    return &rows_.cell(currentSlot(), static_cast<std::size_t>(column));
+}
+
+kdb::Value Query::currentValue(int column) const {
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+        return editBuffer_[static_cast<std::size_t>(column)];
+    if (cur_ < 0 || cur_ >= rowCount())
+        return kdb::Value();
+    return rows_.value(currentSlot(), static_cast<std::size_t>(column));
+}
+
+const Query::Change* Query::changeOf(std::uint32_t slot) const {
+    if (changes_.empty())
+        return nullptr;
+    auto it = changes_.find(slot);
+    return it == changes_.end() ? nullptr : &it->second;
 }
 
 void Query::setState(DataSetState state) {
@@ -471,9 +538,9 @@ void Query::First() {
     checkActive();
     CheckBrowseMode();
     fire(BeforeScroll);
-    moveTo(rows_.empty() ? -1 : 0);
+    moveTo(IsEmpty() ? -1 : 0);
     bof_ = true;
-    eof_ = rows_.empty();
+    eof_ = IsEmpty();
     fire(AfterScroll);
 }
 
@@ -482,9 +549,9 @@ void Query::Last() {
     CheckBrowseMode();
     fire(BeforeScroll);
     FetchAll();
-    moveTo(static_cast<int>(rows_.size()) - 1);
+    moveTo(rowCount() - 1);
     eof_ = true;
-    bof_ = rows_.empty();
+    bof_ = IsEmpty();
     fire(AfterScroll);
 }
 
@@ -496,7 +563,7 @@ int Query::MoveBy(int distance) {
     if (distance > 0 && !eof_) {
         bof_ = false;
         while (moved < distance) {
-            if (cur_ + 1 >= static_cast<int>(rows_.size()) && !fetchOne()) {
+            if (cur_ + 1 >= rowCount() && !fetchOne()) {
                 eof_ = true;
                 break;
             }
@@ -540,36 +607,35 @@ void Query::SetRecNo(int recNo) {
 int Query::RecordCount() {
     checkActive();
     FetchAll();
-    return static_cast<int>(rows_.size());
+    return rowCount();
 }
 
 Bookmark Query::GetBookmark() const {
     if (cur_ < 0 || state_ == DataSetState::Inactive)
         return 0;
-    return rows_[static_cast<std::size_t>(cur_)].id;
+    return bookmarkBase_ + currentSlot() + 1;
 }
 
-bool Query::BookmarkValid(Bookmark bookmark) const {
-    if (!bookmark)
-        return false;
-    for (const Row& r : rows_)
-        if (r.id == bookmark)
-            return true;
-    return false;
+int Query::positionOf(Bookmark bookmark) const {
+    if (state_ == DataSetState::Inactive || bookmark <= bookmarkBase_ ||
+        bookmark - bookmarkBase_ > rows_.slotCount())
+        return -1;
+    const std::size_t at = rows_.positionOf(static_cast<std::uint32_t>(bookmark - bookmarkBase_ - 1));
+    return at == detail::RowStore::npos ? -1 : static_cast<int>(at);
 }
+
+bool Query::BookmarkValid(Bookmark bookmark) const { return positionOf(bookmark) >= 0; }
 
 void Query::GotoBookmark(Bookmark bookmark) {
     checkActive();
     CheckBrowseMode();
-    for (std::size_t i = 0; i < rows_.size(); ++i)
-        if (rows_[i].id == bookmark) {
-            fire(BeforeScroll);
-            moveTo(static_cast<int>(i));
-            bof_ = eof_ = false;
-            fire(AfterScroll);
-            return;
-        }
-    throw Error("Record not found");
+    const int at = positionOf(bookmark);
+    if (at < 0)
+        throw Error("Record not found");
+    fire(BeforeScroll);
+    moveTo(at);
+    bof_ = eof_ = false;
+    fire(AfterScroll);
 }
 
 namespace {
@@ -584,28 +650,35 @@ struct LocateKey {
     std::string text;
 };
 
-bool equalsIgnoreCase(const std::string& a, const std::string& b, std::size_t n) {
+bool equalsIgnoreCase(std::string_view a, const std::string& b, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)
         if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
             return false;
     return true;
 }
 
-bool matches(const kdb::Value& v, const LocateKey& key, const LocateOptions& options) {
+bool matches(const detail::RowStore& rows, std::uint32_t slot, const LocateKey& key,
+             const LocateOptions& options) {
+    const detail::Cell& c = rows.cell(slot, static_cast<std::size_t>(key.column));
     if (key.isNull)
-        return v.isNull();
-    if (v.isNull())
+        return c.isNull();
+    if (c.isNull())
         return false;
     if (key.numeric) {
         if (!key.validNumber)
             return false;
-        if (v.kind() == kdb::Value::Kind::Number)
-            return v.number() == key.number;
-        if (v.kind() == kdb::Value::Kind::Date)
-            return v.dateSerial() == key.number;
+        if (c.kind() == detail::Cell::Kind::Number || c.kind() == detail::Cell::Kind::Date)
+            return c.number() == key.number;
         return false;
     }
-    const std::string& s = v.kind() == kdb::Value::Kind::Text ? v.text() : v.toString();
+    std::string converted;
+    std::string_view s;
+    if (c.isText()) {
+        s = c.text();
+    } else {
+        converted = rows.value(slot, static_cast<std::size_t>(key.column)).toString();
+        s = converted;
+    }
     if (options.partialKey) {
         if (s.size() < key.text.size())
             return false;
@@ -664,10 +737,10 @@ bool Query::Locate(const std::string& keyFields, const std::vector<Variant>& val
     for (std::size_t i = 0;; ++i) {
         if (i >= rows_.size() && !fetchOne())
             return false;
-        const std::vector<kdb::Value>& row = rows_[i].values;
+        const std::uint32_t slot = rows_.slotAt(i);
         bool all = true;
         for (const LocateKey& key : keys)
-            if (!matches(row[static_cast<std::size_t>(key.column)], key, options)) {
+            if (!matches(rows_, slot, key, options)) {
                 all = false;
                 break;
             }
@@ -691,14 +764,13 @@ void Query::Edit() {
     checkActive();
     if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
         return;
-    if (rows_.empty()) {
+    if (IsEmpty()) {
         Insert();
         return;
     }
     checkCanModify();
     fire(BeforeEdit);
-    const Row& row = rows_[static_cast<std::size_t>(cur_)];
-    editBuffer_ = row.values;
+    editBuffer_ = rows_.row(currentSlot());
     editChanged_.assign(fields_.size(), false);
     modified_ = false;
     setState(DataSetState::Edit);
@@ -714,11 +786,8 @@ void Query::beginInsert(bool append) {
     fire(BeforeScroll);
     if (append)
         FetchAll();
-    Row row;
-    row.values.assign(fields_.size(), kdb::Value());
-    row.id = nextId_++;
-    const int at = append || cur_ < 0 ? static_cast<int>(rows_.size()) : cur_;
-    rows_.insert(rows_.begin() + at, std::move(row));
+    const int at = append || cur_ < 0 ? rowCount() : cur_;
+    rows_.insert(static_cast<std::size_t>(at), rows_.addNullRow());
     cur_ = at;
     editBuffer_.assign(fields_.size(), kdb::Value());
     editChanged_.assign(fields_.size(), false);
@@ -726,8 +795,8 @@ void Query::beginInsert(bool append) {
     try {
         fire(OnNewRecord);
     } catch (...) {
-        rows_.erase(rows_.begin() + at);
-        cur_ = rows_.empty() ? -1 : std::min(at, static_cast<int>(rows_.size()) - 1);
+        rows_.erase(static_cast<std::size_t>(at));
+        cur_ = IsEmpty() ? -1 : std::min(at, rowCount() - 1);
         state_ = DataSetState::Browse;
         editBuffer_.clear();
         notifyData(nullptr);
@@ -751,25 +820,28 @@ void Query::Post() {
     if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
         return;
     fire(BeforePost);
-    if (!CachedUpdates)
-        database_->drainCursors(); // before taking a reference into the rows
-    Row& row = rows_[static_cast<std::size_t>(cur_)];
+    const std::uint32_t slot = currentSlot();
     if (CachedUpdates) {
         if (state_ == DataSetState::Insert) {
-            row.status = UpdateStatus::Inserted;
-            row.seq = ++seq_;
-        } else if (row.status == UpdateStatus::Unmodified) {
-            row.original = std::make_unique<std::vector<kdb::Value>>(row.values);
-            row.status = UpdateStatus::Modified;
-            row.seq = ++seq_;
+            Change& c = changes_[slot];
+            c.status = UpdateStatus::Inserted;
+            c.seq = ++seq_;
+        } else if (!changeOf(slot)) {
+            Change& c = changes_[slot];
+            c.original = std::make_unique<std::vector<kdb::Value>>(rows_.row(slot));
+            c.status = UpdateStatus::Modified;
+            c.seq = ++seq_;
         }
     } else {
-        // No cache: the row goes to the database now; a failure keeps the edit.
-        const std::vector<kdb::Value> none(fields_.size());
-        applyRow(state_ == DataSetState::Insert ? UpdateKind::Insert : UpdateKind::Modify, editBuffer_,
-                 state_ == DataSetState::Insert ? none : row.values);
+        // No cache: the row goes to the database now; a failure keeps the edit. Open
+        // cursors are read out first, so the write cannot change rows under them.
+        database_->drainCursors();
+        if (state_ == DataSetState::Insert)
+            applyRow(UpdateKind::Insert, editBuffer_, std::vector<kdb::Value>(fields_.size()));
+        else
+            applyRow(UpdateKind::Modify, editBuffer_, rows_.row(slot));
     }
-    row.values = std::move(editBuffer_);
+    rows_.setRow(slot, editBuffer_);
     editBuffer_.clear();
     editChanged_.clear();
     modified_ = false;
@@ -785,14 +857,14 @@ void Query::Cancel() {
     fire(BeforeCancel);
     const bool wasInsert = state_ == DataSetState::Insert;
     if (wasInsert) {
-        rows_.erase(rows_.begin() + cur_);
-        if (cur_ >= static_cast<int>(rows_.size()))
-            cur_ = static_cast<int>(rows_.size()) - 1;
+        rows_.erase(static_cast<std::size_t>(cur_));
+        if (cur_ >= rowCount())
+            cur_ = rowCount() - 1;
     }
     editBuffer_.clear();
     editChanged_.clear();
     modified_ = false;
-    eof_ = rows_.empty();
+    eof_ = IsEmpty();
     setState(DataSetState::Browse);
     notifyData(nullptr);
     fire(AfterCancel);
@@ -819,33 +891,37 @@ void Query::Delete() {
         Cancel();
         return;
     }
-    if (rows_.empty())
+    if (IsEmpty())
         throw Error("Cannot perform this operation on an empty dataset");
     checkCanModify();
     fire(BeforeDelete);
     fire(BeforeScroll);
-    if (!CachedUpdates)
-        database_->drainCursors(); // before taking a reference into the rows
-    Row& row = rows_[static_cast<std::size_t>(cur_)];
+    const std::uint32_t slot = currentSlot();
     if (CachedUpdates) {
-        if (row.status != UpdateStatus::Inserted) {
-            if (!row.original)
-                row.original = std::make_unique<std::vector<kdb::Value>>(row.values);
-            row.status = UpdateStatus::Deleted;
-            row.seq = ++seq_;
-            deleted_.push_back(DeletedRow{cur_, std::move(row)});
+        const Change* known = changeOf(slot);
+        if (known && known->status == UpdateStatus::Inserted) {
+            changes_.erase(slot); // never written: it simply goes
+        } else {
+            Change& c = changes_[slot];
+            if (!c.original)
+                c.original = std::make_unique<std::vector<kdb::Value>>(rows_.row(slot));
+            c.status = UpdateStatus::Deleted;
+            c.seq = ++seq_;
+            deleted_.push_back(DeletedRow{cur_, slot});
         }
     } else {
-        applyRow(UpdateKind::Delete, row.values, row.values);
+        database_->drainCursors(); // as in Post
+        const std::vector<kdb::Value> values = rows_.row(slot);
+        applyRow(UpdateKind::Delete, values, values);
     }
-    rows_.erase(rows_.begin() + cur_);
+    rows_.erase(static_cast<std::size_t>(cur_));
     editBuffer_.clear();
     editChanged_.clear();
     modified_ = false;
-    if (cur_ >= static_cast<int>(rows_.size()) && !fetchOne())
-        cur_ = static_cast<int>(rows_.size()) - 1;
-    eof_ = rows_.empty();
-    bof_ = rows_.empty();
+    if (cur_ >= rowCount() && !fetchOne())
+        cur_ = rowCount() - 1;
+    eof_ = IsEmpty();
+    bof_ = IsEmpty();
     setState(DataSetState::Browse);
     notifyData(nullptr);
     fire(AfterDelete);
@@ -861,19 +937,13 @@ void Query::applyRow(UpdateKind kind, const std::vector<kdb::Value>& newValues,
     UpdateObject->Apply(*database_, kind, fieldNames(), newValues, oldValues);
 }
 
-bool Query::UpdatesPending() const {
-    if (!deleted_.empty())
-        return true;
-    for (const Row& r : rows_)
-        if (r.status != UpdateStatus::Unmodified)
-            return true;
-    return false;
-}
+bool Query::UpdatesPending() const { return !changes_.empty(); }
 
 UpdateStatus Query::GetUpdateStatus() const {
     if (cur_ < 0 || state_ == DataSetState::Inactive)
         return UpdateStatus::Unmodified;
-    return rows_[static_cast<std::size_t>(cur_)].status;
+    const Change* c = changeOf(currentSlot());
+    return c ? c->status : UpdateStatus::Unmodified;
 }
 
 void Query::ApplyUpdates() {
@@ -881,21 +951,15 @@ void Query::ApplyUpdates() {
     if (!CachedUpdates)
         throw Error("Cached updates are not enabled");
     CheckBrowseMode();
-    database_->drainCursors(); // the list below points into the rows
+    database_->drainCursors(); // as in Post
     struct Pending {
         std::uint64_t seq;
-        UpdateKind kind;
-        const Row* row;
+        std::uint32_t slot;
+        const Change* change;
     };
     std::vector<Pending> pending;
-    for (const Row& r : rows_) {
-        if (r.status == UpdateStatus::Modified)
-            pending.push_back({r.seq, UpdateKind::Modify, &r});
-        else if (r.status == UpdateStatus::Inserted)
-            pending.push_back({r.seq, UpdateKind::Insert, &r});
-    }
-    for (const DeletedRow& d : deleted_)
-        pending.push_back({d.row.seq, UpdateKind::Delete, &d.row});
+    for (const auto& [slot, change] : changes_)
+        pending.push_back({change.seq, slot, &change});
     if (pending.empty())
         return;
     std::sort(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) { return a.seq < b.seq; });
@@ -904,20 +968,26 @@ void Query::ApplyUpdates() {
     TransactionGuard transaction(*database_);
     const std::vector<kdb::Value> none(fields_.size());
     for (const Pending& p : pending) {
-        const Row& r = *p.row;
-        const std::vector<kdb::Value>& oldValues =
-            p.kind == UpdateKind::Insert ? none : (r.original ? *r.original : r.values);
-        const std::vector<kdb::Value>& newValues = p.kind == UpdateKind::Delete ? oldValues : r.values;
-        applyRow(p.kind, newValues, oldValues);
+        const Change& c = *p.change;
+        switch (c.status) {
+        case UpdateStatus::Inserted:
+            applyRow(UpdateKind::Insert, rows_.row(p.slot), none);
+            break;
+        case UpdateStatus::Modified:
+            applyRow(UpdateKind::Modify, rows_.row(p.slot), *c.original);
+            break;
+        case UpdateStatus::Deleted:
+            applyRow(UpdateKind::Delete, *c.original, *c.original);
+            break;
+        case UpdateStatus::Unmodified:
+            break;
+        }
     }
     transaction.Commit();
 }
 
 void Query::CommitUpdates() {
-    for (Row& r : rows_) {
-        r.status = UpdateStatus::Unmodified;
-        r.original.reset();
-    }
+    changes_.clear();
     deleted_.clear();
 }
 
@@ -927,34 +997,22 @@ void Query::CancelUpdates() {
     if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
         Cancel();
     const Bookmark current = GetBookmark();
-    std::vector<Row> kept;
-    kept.reserve(rows_.size());
-    for (Row& r : rows_) {
-        if (r.status == UpdateStatus::Inserted)
-            continue;
-        if (r.original)
-            r.values = std::move(*r.original);
-        r.original.reset();
-        r.status = UpdateStatus::Unmodified;
-        kept.push_back(std::move(r));
-    }
-    rows_ = std::move(kept);
-    for (auto it = deleted_.rbegin(); it != deleted_.rend(); ++it) {
-        Row r = std::move(it->row);
-        if (r.original)
-            r.values = std::move(*r.original);
-        r.original.reset();
-        r.status = UpdateStatus::Unmodified;
-        const int at = std::min(it->index, static_cast<int>(rows_.size()));
-        rows_.insert(rows_.begin() + at, std::move(r));
-    }
+    rows_.eraseIf([this](std::uint32_t slot) {
+        const Change* c = changeOf(slot);
+        return c && c->status == UpdateStatus::Inserted;
+    });
+    for (const auto& [slot, change] : changes_)
+        if (change.original)
+            rows_.setRow(slot, *change.original);
+    for (auto it = deleted_.rbegin(); it != deleted_.rend(); ++it)
+        rows_.insert(static_cast<std::size_t>(std::min(it->index, rowCount())), it->slot);
+    changes_.clear();
     deleted_.clear();
-    cur_ = rows_.empty() ? -1 : 0;
-    for (std::size_t i = 0; i < rows_.size(); ++i)
-        if (rows_[i].id == current)
-            cur_ = static_cast<int>(i);
+    cur_ = IsEmpty() ? -1 : 0;
+    if (const int at = positionOf(current); at >= 0)
+        cur_ = at;
     bof_ = cur_ <= 0;
-    eof_ = rows_.empty();
+    eof_ = IsEmpty();
     notifyData(nullptr);
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/data/field.h"
 #include "platform/data/params.h"
+#include "platform/data/row_store.h"
 #include "platform/data/string_list.h"
 #include "platform/data/update_sql.h"
 #include "platform/data/variant.h"
@@ -16,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace kdb {
@@ -82,7 +84,7 @@ public:
     int RecNo() const { return cur_ + 1; } // 1-based; 0 on an empty data set
     void SetRecNo(int recNo);
     int RecordCount(); // reads every row
-    bool IsEmpty() const { return rows_.empty(); }
+    bool IsEmpty() const { return rows_.size() == 0; }
 
     // Moves to the first row whose key fields (names separated by ";") hold the values.
     bool Locate(const std::string& keyFields, const std::vector<Variant>& values, LocateOptions options = {});
@@ -119,12 +121,12 @@ public:
     bool ControlsDisabled() const { return disableCount_ > 0; }
 
     // Rows for grids: reading them moves nothing and fires nothing.
-    int FetchedCount() const { return static_cast<int>(rows_.size()); }
+    int FetchedCount() const { return rowCount(); }
     bool AllFetched() const { return cursor_ == nullptr; }
     // Reads rows until `count` are in memory or the result ends; true when there are.
     bool FetchTo(int count);
     void FetchAll();
-    const kdb::Value& Cell(int row, int column) const;
+    kdb::Value Cell(int row, int column) const;
 
     using Event = std::function<void(Query&)>;
     Event BeforeOpen, AfterOpen, BeforeClose, AfterClose;
@@ -139,16 +141,15 @@ private:
     friend class DataSource;
     friend class Database;
 
-    struct Row {
-        std::vector<kdb::Value> values;
-        std::unique_ptr<std::vector<kdb::Value>> original; // values as read, once changed
+    // A row changed in the cache: what happened to it, when, and its values as read.
+    struct Change {
         UpdateStatus status = UpdateStatus::Unmodified;
-        Bookmark id = 0;
         std::uint64_t seq = 0; // order of the change in the cache
+        std::unique_ptr<std::vector<kdb::Value>> original;
     };
     struct DeletedRow {
-        int index;
-        Row row;
+        int index; // where the row stood
+        std::uint32_t slot;
     };
 
     void sqlChanged();
@@ -161,7 +162,12 @@ private:
                      const std::vector<int>& sizes);
     std::vector<std::string> fieldNames() const;
     std::unique_ptr<kdb::Statement> prepare(Database& db);
-    const std::vector<kdb::Value>* currentValues() const;
+    const detail::Cell* currentCell(int column) const; // null while editing or off the rows
+    kdb::Value currentValue(int column) const;
+    std::uint32_t currentSlot() const { return rows_.slotAt(static_cast<std::size_t>(cur_)); }
+    int rowCount() const { return static_cast<int>(rows_.size()); }
+    int positionOf(Bookmark bookmark) const; // -1 when the row is gone
+    const Change* changeOf(std::uint32_t slot) const;
     void moveTo(int index);
     void setState(DataSetState state);
     void fire(const Event& event) { if (event) event(*this); }
@@ -182,7 +188,8 @@ private:
     Database* database_ = nullptr; // while open
     std::unique_ptr<kdb::Statement> cursor_;
     std::vector<std::unique_ptr<Field>> fields_;
-    std::vector<Row> rows_;
+    detail::RowStore rows_;
+    std::unordered_map<std::uint32_t, Change> changes_; // by slot
     std::vector<DeletedRow> deleted_;
     int cur_ = -1;
     bool bof_ = true;
@@ -191,7 +198,8 @@ private:
     std::vector<kdb::Value> editBuffer_;
     std::vector<bool> editChanged_;
     bool modified_ = false;
-    Bookmark nextId_ = 1;
+    Bookmark bookmarkBase_ = 0; // a row's bookmark is this plus its slot plus one
+    Bookmark nextId_ = 0;
     std::uint64_t seq_ = 0;
     long long rowsAffected_ = 0;
 
