@@ -401,13 +401,13 @@ TEST_F(QueryTest, DataSourceFollowsStateAndData) {
     int dataChanges = 0;
     std::vector<std::string> fieldChanges;
     ds.OnStateChange = [&](DataSource& s) { states.push_back(s.State()); };
-    const int id = ds.Subscribe({nullptr,
-                                 [&](Field* f) {
-                                     ++dataChanges;
-                                     if (f)
-                                         fieldChanges.push_back(f->FieldName());
-                                 },
-                                 nullptr});
+    DataSource::Observer observer;
+    observer.dataChanged = [&](Field* f) {
+        ++dataChanges;
+        if (f)
+            fieldChanges.push_back(f->FieldName());
+    };
+    const int id = ds.Subscribe(observer);
     openItems(q);
     q.Edit();
     q.FieldByName("NOME").SetAsString("x");
