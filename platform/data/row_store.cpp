@@ -7,6 +7,15 @@
 #include <numeric>
 #include <stdexcept>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define KERAN_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define KERAN_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define KERAN_POISON(p, n) ((void)(p), (void)(n))
+#define KERAN_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace data::detail {
 
 namespace {
@@ -34,6 +43,7 @@ void RowStore::FreeBlock::operator()(unsigned char* block) const {
         Pool& p = pool();
         std::lock_guard lock(p.mutex);
         if (p.free.size() < kPoolBlocks) {
+            KERAN_POISON(block, kBlockBytes); // a cell read after its store let go is caught
             p.free.push_back(block);
             return;
         }
@@ -48,6 +58,7 @@ RowStore::Block RowStore::takeBlock(std::size_t bytes) {
         if (!p.free.empty()) {
             unsigned char* block = p.free.back();
             p.free.pop_back();
+            KERAN_UNPOISON(block, kBlockBytes);
             return Block(block, FreeBlock{bytes});
         }
     }
