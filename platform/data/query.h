@@ -3,7 +3,9 @@
 //
 // Rows are fetched on demand: opening reads the first row only, moving reads as far as
 // it goes, and only Last, RecordCount, Append and FetchAll read everything. A grid
-// reads rows through FetchTo/Cell without moving the current row.
+// reads rows through FetchTo/Cell without moving the current row. The rows live in a
+// flat store of fixed-size cells (row_store.h), so reading one allocates nothing for
+// numbers, dates, nulls and short texts.
 #pragma once
 
 #include "platform/data/field.h"
