@@ -3,6 +3,7 @@
 #include "console/AgendamentoJob.h"
 #include "console/ConsultasConsole.h"
 #include "console/U_ConsoleIntegracaoDetalhe.h"
+#include "log/U_ConsoleIntegracaoDetalheLog.h"
 #include "platform/data/error.h"
 #include "platform/ui/dialogs.h"
 #include "session/U_KERAN.h"
@@ -474,5 +475,27 @@ void TF_ConsoleIntegracao::B_CargaInicialClick(QObject* /*Sender*/) {
 }
 
 void TF_ConsoleIntegracao::B_DetalheClick(QObject* /*Sender*/) {
-    // The log viewer opens here once it exists.
+    // 1. The grid stops following the list, so the current resource stays put while the
+    // log is open.
+    MainTable.DisableControls();
+    TF_ConsoleIntegracaoDetalheLog* log = nullptr;
+    struct Libera {
+        TF_ConsoleIntegracao* console;
+        TF_ConsoleIntegracaoDetalheLog*& log;
+        ~Libera() {
+            if (log != nullptr)
+                log->Release();
+            console->MainTable.EnableControls();
+        }
+    } libera{this, log};
+
+    // 2. The viewer, owned by the application, shows this console's current resource.
+    log = new TF_ConsoleIntegracaoDetalheLog(
+        [this] { return MainTable.FieldByName("ID_INTEGRACAO_RECURSO").AsVariant(); });
+    ui::Application::instance().own(log);
+    log->Created();
+    log->ShowModal();
+
+    // 3. The list again; the viewer is released and the grid follows the list again.
+    B_Localiza->Click();
 }

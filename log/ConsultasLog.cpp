@@ -1,0 +1,168 @@
+#include "log/ConsultasLog.h"
+
+#include <cmath>
+#include <cstdio>
+#include <regex>
+
+namespace logviewer {
+
+namespace {
+
+void Texto(data::Query& q, std::initializer_list<const char*> linhas) {
+    data::StringList& s = q.SQL();
+    s.BeginUpdate();
+    s.Clear();
+    for (const char* l : linhas)
+        s.Add(l);
+    s.EndUpdate();
+}
+
+void ParametrosDoPeriodo(data::Query& q) {
+    q.ParamByName("id_integracao_recurso").SetDataType(data::FieldType::Float);
+    q.ParamByName("data_ini").SetDataType(data::FieldType::DateTime);
+    q.ParamByName("data_fim").SetDataType(data::FieldType::DateTime);
+}
+
+} // namespace
+
+void TextoQLog(data::Query& q) {
+    Texto(q, {"select i.id_integracao_log,",
+              "       i.id_integracao_recurso,",
+              "       i.timestamp_log,",
+              "       i.identificador,",
+              "       nvl(i.chave_caracter,i.chave) chave,",
+              "       i.situacao,",
+              "       i.json_envio,",
+              "       i.json_retorno,",
+              "       i.mensagem_retorno,",
+              "       0 selecionado,",
+              "       i.resolve_integracao,",
+              "       i.id_resolve_integracao,",
+              "       r.stored_procedure||'_RESOLVE' stored_procedure,",
+              "       i.informacoes,",
+              "       r.nome_recurso,",
+              "       api.nome,",
+              "       r.gravar_log_subitem,",
+              "       i.data_criacao_log",
+              "  from keran_mat.integracao_log i",
+              "     , keran_mat.integracao_recurso r",
+              "     , keran_mat.integracao_api api",
+              " where r.id_integracao_recurso = i.id_integracao_recurso",
+              "   and api.id_integracao_api   = r.id_integracao_api(+)",
+              "   and i.id_integracao_recurso = :id_integracao_recurso",
+              "   and i.data_criacao_log between :data_ini and :data_fim",
+              "order by id_integracao_log desc"});
+    ParametrosDoPeriodo(q);
+}
+
+void TextoQLogItem(data::Query& q) {
+    Texto(q, {"select  0 selecionado,",
+              "        r.*,",
+              "       e.stored_procedure||'_RESOLVE' stored_procedure",
+              "from keran_mat.integracao_log_item r,",
+              "     keran_mat.integracao_recurso e,",
+              "     keran_mat.integracao_log i",
+              "where i.id_integracao_log = r.id_integracao_log",
+              "  and e.id_integracao_recurso = i.id_integracao_recurso",
+              "  and i.id_integracao_recurso = :id_integracao_recurso",
+              "  and i.data_criacao_log between :data_ini and :data_fim"});
+    ParametrosDoPeriodo(q);
+}
+
+void TextoQDatas(data::Query& q) {
+    Texto(q, {"SELECT TRUNC(SYSDATE) HOJE,",
+              "       SYSDATE - INTERVAL '1' HOUR HOJE_DATETIME_INICIAL,",
+              "       SYSDATE + INTERVAL '1' HOUR HOJE_DATETIME_FINAL,",
+              "       TRUNC(SYSDATE - 1)          ONTEM,",
+              "",
+              "       TRUNC(NEXT_DAY(SYSDATE, 7)) - 6 ESTA_SEMANA_INICIAL,",
+              "       TRUNC(NEXT_DAY(SYSDATE, 7)) ESTA_SEMANA_FINAL,",
+              "",
+              "       TRUNC(NEXT_DAY(SYSDATE-7, 7)) - 6 SEMANA_PASSADA_INICIAL,",
+              "       TRUNC(NEXT_DAY(SYSDATE-7, 7)) SEMANA_PASSADA_FINAL,",
+              "",
+              "       TRUNC(SYSDATE, 'MM') ESTE_MES_INICIAL,",
+              "       TRUNC(LAST_DAY(SYSDATE)) ESTE_MES_FINAL,",
+              "",
+              "       TRUNC(ADD_MONTHS(SYSDATE,-1), 'MM') MES_PASSADO_INICIAL,",
+              "       TRUNC(LAST_DAY(ADD_MONTHS(SYSDATE, - 1))) MES_PASSADO_FINAL,",
+              "",
+              "       TO_CHAR(SYSDATE - INTERVAL '1' HOUR, 'HH24:MI') HORARIO_INICIAL,",
+              "       TO_CHAR(SYSDATE + INTERVAL '1' HOUR, 'HH24:MI') HORARIO_FINAL",
+              "",
+              "FROM DUAL"});
+}
+
+Datas LeDatas(const data::Query& q) {
+    auto data = [&](const char* campo) { return q.FieldByName(campo).AsDateTime(); };
+    Datas d;
+    d.HOJE = data("HOJE");
+    d.HOJE_DATETIME_INICIAL = data("HOJE_DATETIME_INICIAL");
+    d.HOJE_DATETIME_FINAL = data("HOJE_DATETIME_FINAL");
+    d.ONTEM = data("ONTEM");
+    d.ESTA_SEMANA_INICIAL = data("ESTA_SEMANA_INICIAL");
+    d.ESTA_SEMANA_FINAL = data("ESTA_SEMANA_FINAL");
+    d.SEMANA_PASSADA_INICIAL = data("SEMANA_PASSADA_INICIAL");
+    d.SEMANA_PASSADA_FINAL = data("SEMANA_PASSADA_FINAL");
+    d.ESTE_MES_INICIAL = data("ESTE_MES_INICIAL");
+    d.ESTE_MES_FINAL = data("ESTE_MES_FINAL");
+    d.MES_PASSADO_INICIAL = data("MES_PASSADO_INICIAL");
+    d.MES_PASSADO_FINAL = data("MES_PASSADO_FINAL");
+    d.HORARIO_INICIAL = q.FieldByName("HORARIO_INICIAL").AsString();
+    d.HORARIO_FINAL = q.FieldByName("HORARIO_FINAL").AsString();
+    if (d.ESTA_SEMANA_INICIAL > d.HOJE) {
+        d.ESTA_SEMANA_INICIAL -= 7;
+        d.ESTA_SEMANA_FINAL -= 7;
+        d.SEMANA_PASSADA_INICIAL -= 7;
+        d.SEMANA_PASSADA_FINAL -= 7;
+    }
+    return d;
+}
+
+Intervalo DatasDoPeriodo(const Datas& d, int indice) {
+    switch (indice) {
+    case pHoje:
+        return {d.HOJE, d.HOJE};
+    case pOntem:
+        return {d.ONTEM, d.ONTEM};
+    case pEstaSemana:
+        return {d.ESTA_SEMANA_INICIAL, d.HOJE >= d.ESTA_SEMANA_FINAL ? d.ESTA_SEMANA_FINAL : d.HOJE};
+    case pSemanaAnterior:
+        return {d.SEMANA_PASSADA_INICIAL, d.SEMANA_PASSADA_FINAL};
+    case pMesAtual:
+        return {d.ESTE_MES_INICIAL, d.HOJE >= d.ESTE_MES_FINAL ? d.ESTE_MES_FINAL : d.HOJE};
+    case pMesAnterior:
+        return {d.MES_PASSADO_INICIAL, d.MES_PASSADO_FINAL};
+    case pPersonalizado:
+        return {d.HOJE_DATETIME_INICIAL, d.HOJE_DATETIME_FINAL};
+    default:
+        return {};
+    }
+}
+
+Intervalo LimitesDaBusca(int indice, data::DateTime inicio, data::DateTime fim, data::DateTime horaInicial,
+                         data::DateTime horaFinal, data::DateTime hojeEstacao) {
+    if (indice == pPersonalizado)
+        return {inicio, fim};
+    if (indice > pOntem) {
+        // The last day counts whole: its start alone would leave its entries out.
+        constexpr data::DateTime kUltimoSegundo = 86399.0 / 86400.0;
+        return {inicio, std::floor(fim) + kUltimoSegundo};
+    }
+    const data::DateTime dia = indice == pHoje ? std::floor(hojeEstacao) : std::floor(hojeEstacao) - 1;
+    auto hora = [](data::DateTime t) { return t - std::floor(t); };
+    return {dia + hora(horaInicial), dia + hora(horaFinal)};
+}
+
+bool NomeDeProcedimento(const std::string& nome) {
+    static const std::regex identificador(R"([A-Za-z][A-Za-z0-9_$#]*(\.[A-Za-z][A-Za-z0-9_$#]*){0,2})");
+    return nome.size() <= 400 && std::regex_match(nome, identificador);
+}
+
+std::vector<std::string> BlocoResolve(const std::string& procedimento, double id) {
+    char digitos[32];
+    std::snprintf(digitos, sizeof digitos, "%.0f", id);
+    return {"BEGIN    ", "  " + procedimento + "(" + digitos + "); ", "END;     "};
+}
+
+} // namespace logviewer

@@ -1,0 +1,668 @@
+#include "log/U_ConsoleIntegracaoDetalheLog.h"
+
+#include "platform/ui/dialogs.h"
+#include "session/U_Datamodule_Library.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+TF_ConsoleIntegracaoDetalheLog* F_ConsoleIntegracaoDetalheLog = nullptr;
+
+namespace {
+
+QColor cor(unsigned rgb) { return QColor::fromRgb(rgb); }
+
+QFrame* amostra(QWidget* parent, const char* nome, unsigned rgb) {
+    auto* f = new QFrame(parent);
+    f->setObjectName(QString::fromUtf8(nome));
+    f->setFixedSize(16, 16);
+    f->setFrameShape(QFrame::Box);
+    f->setAutoFillBackground(true);
+    QPalette p = f->palette();
+    p.setColor(QPalette::Window, cor(rgb));
+    f->setPalette(p);
+    return f;
+}
+
+QLabel* rotulo(QWidget* parent, const char* nome, const char* texto) {
+    auto* l = new QLabel(QString::fromUtf8(texto), parent);
+    l->setObjectName(QString::fromUtf8(nome));
+    return l;
+}
+
+// A long text in a read-only memo of its own, shown through the application's modal seam.
+void MostraMemo(QWidget* parent, const QString& titulo, const QString& texto) {
+    ui::Form memo(parent);
+    memo.setObjectName(QStringLiteral("F_Memo"));
+    memo.setWindowTitle(titulo);
+    memo.resize(640, 420);
+    auto* layout = new QVBoxLayout(&memo);
+    auto* editor = new QPlainTextEdit(texto, &memo);
+    editor->setObjectName(QStringLiteral("memoTexto"));
+    editor->setReadOnly(true);
+    auto* fechar = new QPushButton(QStringLiteral("&Fechar"), &memo);
+    QObject::connect(fechar, &QPushButton::clicked, &memo, [&memo] { memo.SetModalResult(ui::mrOk); });
+    layout->addWidget(editor, 1);
+    layout->addWidget(fechar, 0, Qt::AlignRight);
+    memo.ShowModal();
+}
+
+bool marcado(const data::Query& q, int linha, int campo) {
+    const kdb::Value& v = q.Cell(linha, campo);
+    return !v.isNull() && data::Variant::fromValue(v).toFloat() == 1;
+}
+
+std::string texto(const data::Query& q, int linha, int campo) {
+    const kdb::Value& v = q.Cell(linha, campo);
+    return v.isNull() ? std::string() : data::Variant::fromValue(v).toString();
+}
+
+// Keeps the grid from following a query while the query is walked, also when the walk
+// ends on an error.
+class SemControles {
+public:
+    explicit SemControles(data::Query& q) : q_(q) { q_.DisableControls(); }
+    ~SemControles() { q_.EnableControls(); }
+    SemControles(const SemControles&) = delete;
+    SemControles& operator=(const SemControles&) = delete;
+
+private:
+    data::Query& q_;
+};
+
+} // namespace
+
+TF_ConsoleIntegracaoDetalheLog::TF_ConsoleIntegracaoDetalheLog(RecursoAtual recursoAtual, QWidget* parent)
+    : TF_Single_Form5(parent), recursoAtual_(std::move(recursoAtual)) {
+    setObjectName(QStringLiteral("F_ConsoleIntegracaoDetalheLog"));
+    setWindowTitle(QStringLiteral("Console de Integração - LOG"));
+    setClientSize(1000, 560, false);
+
+    Q_Log.Name = "Q_Log";
+    Q_Log_Item.Name = "Q_Log_Item";
+    Q_Datas.Name = "Q_Datas";
+    DS_Log.Name = "DS_Log";
+    DS_Log_Item.Name = "DS_Log_Item";
+    logviewer::TextoQLog(Q_Log);
+    logviewer::TextoQLogItem(Q_Log_Item);
+    logviewer::TextoQDatas(Q_Datas);
+    // Marks and edits stay in the local copies: nothing here is ever applied.
+    Q_Log.CachedUpdates = true;
+    Q_Log_Item.CachedUpdates = true;
+    Q_Log.AfterOpen = [this](data::Query& q) { PostaMarca(q); };
+    Q_Log_Item.AfterOpen = [this](data::Query& q) { PostaMarca(q); };
+
+    // Toolbar: E&xecutar, a separator, &Localiza, a separator, then the base's &Sair.
+    b_Executar = Panel_ToolBar->addButton(QStringLiteral("b_Executar"), QStringLiteral("E&xecutar"),
+                                          QStringLiteral("Executa a rotina de integração dos registros selecionados"));
+    ToolButton1 = Panel_ToolBar->addSeparator(QStringLiteral("ToolButton1"), 8);
+    B_Localiza = Panel_ToolBar->addButton(QStringLiteral("B_Localiza"), QStringLiteral("&Localiza"),
+                                          QStringLiteral("Localiza um registro"));
+    ToolButton2 = Panel_ToolBar->addSeparator(QStringLiteral("ToolButton2"), 8);
+
+    // The period panel.
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    auto* p1 = new QVBoxLayout(Panel1);
+    p1->setContentsMargins(8, 4, 8, 4);
+    auto* linhaPeriodo = new QHBoxLayout();
+    lblPeriodo = rotulo(Panel1, "lblPeriodo", "&Período");
+    combo_periodos = new QComboBox(Panel1);
+    combo_periodos->setObjectName(QStringLiteral("combo_periodos"));
+    combo_periodos->setEditable(true);
+    combo_periodos->setInsertPolicy(QComboBox::NoInsert);
+    combo_periodos->addItems({QStringLiteral("Hoje"), QStringLiteral("Ontem"), QStringLiteral("Esta Semana"),
+                              QStringLiteral("Semana Anterior"), QStringLiteral("Mês Atual"),
+                              QStringLiteral("Mês Anterior"), QStringLiteral("Personalizado")});
+    combo_periodos->setCurrentIndex(0);
+    combo_periodos->setFixedWidth(180);
+    lblPeriodo->setBuddy(combo_periodos);
+    linhaPeriodo->addWidget(lblPeriodo);
+    linhaPeriodo->addWidget(combo_periodos);
+    linhaPeriodo->addStretch();
+    p1->addLayout(linhaPeriodo);
+
+    auto* lugar = new QWidget(Panel1);
+    auto* mesmoLugar = new QGridLayout(lugar);
+    mesmoLugar->setContentsMargins(0, 0, 0, 0);
+    PNLHorario = new QWidget(lugar);
+    PNLHorario->setObjectName(QStringLiteral("PNLHorario"));
+    auto* h = new QHBoxLayout(PNLHorario);
+    h->setContentsMargins(0, 0, 0, 0);
+    LBLHorario = rotulo(PNLHorario, "LBLHorario", "Horario");
+    edtHorarioInicial = new logviewer::EditorHorario(PNLHorario);
+    edtHorarioInicial->setObjectName(QStringLiteral("edtHorarioInicial"));
+    lblBetweenHorario = rotulo(PNLHorario, "lblBetweenHorario", "a");
+    edtHorarioFinal = new logviewer::EditorHorario(PNLHorario);
+    edtHorarioFinal->setObjectName(QStringLiteral("edtHorarioFinal"));
+    for (QWidget* w : {static_cast<QWidget*>(LBLHorario), static_cast<QWidget*>(edtHorarioInicial),
+                       static_cast<QWidget*>(lblBetweenHorario), static_cast<QWidget*>(edtHorarioFinal)})
+        h->addWidget(w);
+    h->addStretch();
+    PNLData = new QWidget(lugar);
+    PNLData->setObjectName(QStringLiteral("PNLData"));
+    auto* d = new QHBoxLayout(PNLData);
+    d->setContentsMargins(0, 0, 0, 0);
+    lblData = rotulo(PNLData, "lblData", "Data");
+    edtDataInicial = new logviewer::EditorDataHora(PNLData);
+    edtDataInicial->setObjectName(QStringLiteral("edtDataInicial"));
+    lblBetweenData = rotulo(PNLData, "lblBetweenData", "a");
+    edtDataFinal = new logviewer::EditorDataHora(PNLData);
+    edtDataFinal->setObjectName(QStringLiteral("edtDataFinal"));
+    for (QWidget* w : {static_cast<QWidget*>(lblData), static_cast<QWidget*>(edtDataInicial),
+                       static_cast<QWidget*>(lblBetweenData), static_cast<QWidget*>(edtDataFinal)})
+        d->addWidget(w);
+    d->addStretch();
+    mesmoLugar->addWidget(PNLHorario, 0, 0);
+    mesmoLugar->addWidget(PNLData, 0, 0);
+    lugar->setFixedHeight(26);
+    p1->addWidget(lugar);
+    PNLData->setVisible(false);
+
+    // The grid with its two levels.
+    grid_log = new QWidget(this);
+    grid_log->setObjectName(QStringLiteral("grid_log"));
+    auto* g = new QVBoxLayout(grid_log);
+    g->setContentsMargins(0, 0, 0, 0);
+    view_log = new ui::DBGrid(grid_log);
+    view_log->setObjectName(QStringLiteral("view_log"));
+    g->addWidget(view_log, 3);
+    view_log_item = view_log->AddLevel("lvl_log_item", &DS_Log_Item, "ID_INTEGRACAO_LOG", "ID_INTEGRACAO_LOG");
+    view_log_item->setObjectName(QStringLiteral("view_log_item"));
+    g->addWidget(view_log_item, 2);
+    view_log_item->setVisible(false);
+    view_logFiltro = new logviewer::FiltroGrade(*view_log);
+    view_log_itemFiltro = new logviewer::FiltroGrade(*view_log_item);
+
+    // The bottom panel: marking buttons, legend, progress.
+    Panel4 = new QWidget(this);
+    Panel4->setObjectName(QStringLiteral("Panel4"));
+    Panel4->setFixedHeight(34);
+    auto* p4 = new QHBoxLayout(Panel4);
+    p4->setContentsMargins(6, 4, 6, 4);
+    b_SelecionarTodos = new ui::SpeedButton(Panel4, QStringLiteral("b_SelecionarTodos"),
+                                            QStringLiteral("Selecionar Todos"), QStringLiteral("Selecionar Todos"));
+    b_DesmarcarTodos = new ui::SpeedButton(Panel4, QStringLiteral("b_DesmarcarTodos"),
+                                           QStringLiteral("Desmarcar Todos"), QStringLiteral("Desmarcar Todos"));
+    for (ui::SpeedButton* b : {b_SelecionarTodos, b_DesmarcarTodos}) {
+        b->setFixedSize(110, 26);
+        p4->addWidget(b);
+    }
+    p4->addSpacing(16);
+    pnIntegracaoErro = amostra(Panel4, "pnIntegracaoErro", kCorIntegracaoErro);
+    lbIntegracaoErro = rotulo(Panel4, "lbIntegracaoErro", "Integração com erro");
+    pnIntegracaoAjustada = amostra(Panel4, "pnIntegracaoAjustada", kCorIntegracaoAjustada);
+    lbIntegracaoAjustada = rotulo(Panel4, "lbIntegracaoAjustada", "Integração ajustada pelo Resolve");
+    p4->addWidget(pnIntegracaoErro);
+    p4->addWidget(lbIntegracaoErro);
+    p4->addSpacing(12);
+    p4->addWidget(pnIntegracaoAjustada);
+    p4->addWidget(lbIntegracaoAjustada);
+    p4->addStretch();
+    pbExecucao = new QProgressBar(Panel4);
+    pbExecucao->setObjectName(QStringLiteral("pbExecucao"));
+    pbExecucao->setFormat(QStringLiteral("%v / %m"));
+    pbExecucao->setFixedWidth(200);
+    pbExecucao->setVisible(false);
+    p4->addWidget(pbExecucao);
+
+    ClientLayout->addWidget(Panel1);
+    ClientLayout->addWidget(grid_log, 1);
+    ClientLayout->addWidget(Panel4);
+
+    MontaGrade();
+
+    OnCreate = ui::method(this, &TF_ConsoleIntegracaoDetalheLog::FormCreate);
+    OnShow = ui::method(this, &TF_ConsoleIntegracaoDetalheLog::FormShow);
+    OnDestroy = ui::method(this, &TF_ConsoleIntegracaoDetalheLog::FormDestroy);
+    OnClose = [this](QObject* s, ui::CloseAction& a) { FormClose(s, a); };
+    b_Executar->OnClick = ui::method(this, &TF_ConsoleIntegracaoDetalheLog::b_ExecutarClick);
+    B_Localiza->OnClick = ui::method(this, &TF_ConsoleIntegracaoDetalheLog::B_LocalizaClick);
+    b_SelecionarTodos->OnClick = ui::method(this, &TF_ConsoleIntegracaoDetalheLog::b_SelecionarTodosClick);
+    b_DesmarcarTodos->OnClick = ui::method(this, &TF_ConsoleIntegracaoDetalheLog::b_DesmarcarTodosClick);
+    connect(combo_periodos, &QComboBox::activated, this,
+            ui::handler([this] { combo_periodosCloseUp(combo_periodos); }));
+    view_log->OnCustomDrawCell = [this](ui::DBGrid& grid, int row, int column, bool selected, ui::CellStyle& style) {
+        view_logCustomDrawCell(grid, row, column, selected, style);
+    };
+    view_log_item->OnCustomDrawCell = [this](ui::DBGrid& grid, int row, int column, bool selected,
+                                             ui::CellStyle& style) {
+        view_log_itemCustomDrawCell(grid, row, column, selected, style);
+    };
+    view_log->OnDblClick = ui::method(this, &TF_ConsoleIntegracaoDetalheLog::view_logDblClick);
+}
+
+TF_ConsoleIntegracaoDetalheLog::~TF_ConsoleIntegracaoDetalheLog() {
+    if (F_ConsoleIntegracaoDetalheLog == this)
+        F_ConsoleIntegracaoDetalheLog = nullptr;
+    delete view_logFiltro;
+    delete view_log_itemFiltro;
+    DeleteControls();
+}
+
+void TF_ConsoleIntegracaoDetalheLog::MontaGrade() {
+    using ui::ColumnKind;
+    struct Coluna {
+        const char* nome;
+        const char* campo;
+        const char* titulo;
+        int largura;
+        ColumnKind tipo;
+        bool somenteLeitura;
+        bool visivel;
+    };
+    const Coluna log[] = {
+        {"view_logSELECIONADO", "SELECIONADO", "", 20, ColumnKind::CheckBox, false, true},
+        {"view_logID_INTEGRACAO_LOG", "ID_INTEGRACAO_LOG", "Id", 67, ColumnKind::Text, true, true},
+        {"view_logID_INTEGRACAO_RECURSO", "ID_INTEGRACAO_RECURSO", "", 64, ColumnKind::Text, true, false},
+        {"view_logSITUACAO", "SITUACAO", "Situação", 188, ColumnKind::Text, true, true},
+        {"view_logTIMESTAMP_LOG", "data_criacao_log", "Data/Hora do envio", 151, ColumnKind::Text, true, true},
+        {"view_logIDENTIFICADOR", "IDENTIFICADOR", "Identificador", 184, ColumnKind::Text, true, true},
+        {"view_logCHAVE", "CHAVE", "Chave", 112, ColumnKind::Text, true, true},
+        {"view_logJSON_ENVIO", "JSON_ENVIO", "Arquivo (Enviado)", 163, ColumnKind::Memo, true, true},
+        {"view_logJSON_RETORNO", "JSON_RETORNO", "Arquivo (Retorno)", 163, ColumnKind::Memo, true, true},
+        {"view_logID_RESOLVE_INTEGRACAO", "ID_RESOLVE_INTEGRACAO", "Id Resolve", 82, ColumnKind::Text, false, true},
+        {"view_logMENSAGEM_RETORNO", "MENSAGEM_RETORNO", "Mensagem Retorno", 330, ColumnKind::Memo, true, true},
+        {"view_logINFORMACOES", "INFORMACOES", "Informações Adicionais", 330, ColumnKind::Text, false, true},
+        {"view_logRESOLVE_INTEGRACAO", "RESOLVE_INTEGRACAO", "", 64, ColumnKind::Text, true, false},
+    };
+    const Coluna item[] = {
+        {"view_log_itemSELECIONADO", "SELECIONADO", "", 20, ColumnKind::CheckBox, false, true},
+        {"view_log_itemID_INTEGRACAO_LOG_ITEM", "ID_INTEGRACAO_LOG_ITEM", "Id", 67, ColumnKind::Text, true, true},
+        {"view_log_itemID_INTEGRACAO_LOG", "ID_INTEGRACAO_LOG", "Id", 67, ColumnKind::Text, true, false},
+        {"view_log_itemCHAVE", "CHAVE", "Chave", 112, ColumnKind::Text, true, true},
+        {"view_log_itemSITUACAO", "SITUACAO", "Situação", 188, ColumnKind::Text, true, true},
+        {"view_log_itemARQUIVO_ENVIO", "ARQUIVO_ENVIO", "Arquivo Enviado", 163, ColumnKind::Memo, false, true},
+        {"view_log_itemARQUIVO_RETORNO", "ARQUIVO_RETORNO", "Arquivo Retorno", 163, ColumnKind::Memo, false, true},
+        {"view_log_itemMENSAGEM_RETORNO", "MENSAGEM_RETORNO", "Mensagem Retorno", 330, ColumnKind::Text, true, true},
+        {"view_log_itemRESOLVE_INTEGRACAO", "RESOLVE_INTEGRACAO", "Resolve", 64, ColumnKind::Text, true, false},
+    };
+    auto monta = [](ui::DBGrid& grade, data::DataSource& fonte, const auto& colunas) {
+        grade.SetDataSource(&fonte);
+        grade.SetRowIndicator(true);
+        for (const Coluna& c : colunas) {
+            ui::GridColumn col;
+            col.name = c.nome;
+            col.fieldName = c.campo;
+            col.title = QString::fromUtf8(c.titulo);
+            col.width = c.largura;
+            col.kind = c.tipo;
+            col.readOnly = c.somenteLeitura;
+            col.visible = c.visivel;
+            grade.AddColumn(col);
+        }
+    };
+    monta(*view_log, DS_Log, log);
+    monta(*view_log_item, DS_Log_Item, item);
+
+    // The entries' look: Verdana 8, black on white, grey titles.
+    QFont verdana(QStringLiteral("Verdana"));
+    verdana.setPointSize(8);
+    view_log->setFont(verdana);
+    view_log->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background-color: #D4D0C8; color: black; }"));
+    view_log->verticalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background-color: #D4D0C8; color: black; }"));
+
+    // The grid's own filter, from a column title's menu.
+    view_log->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view_log->horizontalHeader(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const int coluna = view_log->horizontalHeader()->logicalIndexAt(at);
+        if (coluna < 0)
+            return;
+        const std::string campo = view_log->Column(coluna).fieldName;
+        QMenu menu(this);
+        QAction* filtra = menu.addAction(QStringLiteral("Filtrar pelo valor da linha atual"));
+        QAction* remove = menu.addAction(QStringLiteral("Remover filtro da coluna"));
+        QAction* limpa = menu.addAction(QStringLiteral("Remover todos os filtros"));
+        filtra->setEnabled(Q_Log.Active() && !Q_Log.IsEmpty() && !campo.empty() &&
+                           view_log->Column(coluna).kind != ui::ColumnKind::CheckBox);
+        QAction* escolha = menu.exec(view_log->horizontalHeader()->mapToGlobal(at));
+        ui::guarded([&] {
+            if (escolha == filtra)
+                view_logFiltro->Define(campo, {QString::fromStdString(Q_Log.FieldByName(campo).AsString())});
+            else if (escolha == remove)
+                view_logFiltro->Remove(campo);
+            else if (escolha == limpa)
+                view_logFiltro->Limpa();
+        });
+    });
+}
+
+void TF_ConsoleIntegracaoDetalheLog::PostaMarca(data::Query& q) {
+    if (data::Field* f = q.FindField("SELECIONADO"))
+        f->OnChange = [](data::Field& campo) { campo.DataSet().Post(); };
+}
+
+void TF_ConsoleIntegracaoDetalheLog::FormCreate(QObject* Sender) {
+    TF_Single_Form5::FormCreate(Sender);
+    F_ConsoleIntegracaoDetalheLog = this;
+    try {
+        if (DataModule_Library == nullptr)
+            throw std::runtime_error("The session data module does not exist");
+        rudeveviZAV = std::make_unique<tRudeveviZav>(DataModule_Library->Database1);
+    } catch (...) {
+        // The window opens without a client; re-execution then skips the API step.
+        rudeveviZAV.reset();
+        ui::Application::instance().handleException(std::current_exception());
+    }
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TF_ConsoleIntegracaoDetalheLog::FormShow(QObject* Sender) {
+    // 1. Base step; the toolbar in its order, the close button last.
+    TF_Single_Form5::FormShow(Sender);
+    auto* linha = static_cast<QHBoxLayout*>(Panel_ToolBar->ToolBar1->layout());
+    linha->removeWidget(B_Sair);
+    linha->insertWidget(linha->count() - 1, B_Sair, 0, Qt::AlignTop);
+
+    // 2. The server's dates; the first view covers today around the server's time.
+    Q_Datas.Close();
+    Q_Datas.Open();
+    datas_ = logviewer::LeDatas(Q_Datas);
+    edtDataInicial->DefineData(datas_.HOJE);
+    edtDataFinal->DefineData(datas_.HOJE);
+    edtHorarioInicial->DefineHorario(datas_.HORARIO_INICIAL);
+    edtHorarioFinal->DefineHorario(datas_.HORARIO_FINAL);
+
+    // 3. The time panel.
+    PNLData->setVisible(false);
+    PNLHorario->setVisible(true);
+
+    // 4-5. The first search; it switches sub-item mode on for a resource that logs them.
+    B_LocalizaClick(B_Localiza);
+    view_log->setFocus();
+}
+
+void TF_ConsoleIntegracaoDetalheLog::FormDestroy(QObject* Sender) {
+    TF_Single_Form5::FormDestroy(Sender);
+    rudeveviZAV.reset();
+}
+
+void TF_ConsoleIntegracaoDetalheLog::FormClose(QObject*, ui::CloseAction& Action) {
+    // A re-execution under way finishes first: its rows are still being walked.
+    if (executando_)
+        Action = ui::CloseAction::None;
+}
+
+void TF_ConsoleIntegracaoDetalheLog::combo_periodosCloseUp(QObject*) {
+    const int indice = combo_periodos->currentIndex();
+    const logviewer::Intervalo datas = logviewer::DatasDoPeriodo(datas_, indice);
+    if (indice >= 0 && indice <= logviewer::pPersonalizado) {
+        edtDataInicial->DefineData(datas.inicio);
+        edtDataFinal->DefineData(datas.fim);
+    }
+    PNLData->setVisible(indice == logviewer::pPersonalizado);
+    PNLHorario->setVisible(indice == logviewer::pHoje || indice == logviewer::pOntem);
+}
+
+void TF_ConsoleIntegracaoDetalheLog::B_LocalizaClick(QObject*) { Localiza(); }
+
+bool TF_ConsoleIntegracaoDetalheLog::Localiza() {
+    // 1. The date checks.
+    const data::DateTime inicio = edtDataInicial->Data();
+    const data::DateTime fim = edtDataFinal->Data();
+    if (inicio == 0) {
+        ui::Dialogs::information("É necessário informar a Data Inicial.");
+        edtDataInicial->setFocus();
+        return false;
+    }
+    if (fim == 0) {
+        ui::Dialogs::information("É necessário informar a Data Final.");
+        edtDataFinal->setFocus();
+        return false;
+    }
+    if (inicio > fim) {
+        ui::Dialogs::information("A Data Final deve ser maior ou igual a Data Inicial.");
+        edtDataFinal->setFocus();
+        return false;
+    }
+
+    // 2-4. The resource and the period's bounds.
+    Q_Log.Close();
+    const logviewer::Intervalo busca =
+        logviewer::LimitesDaBusca(combo_periodos->currentIndex(), inicio, fim, edtHorarioInicial->Horario(),
+                                  edtHorarioFinal->Horario(), data::now());
+    Q_Log.ParamByName("id_integracao_recurso").SetValue(recursoAtual_ ? recursoAtual_() : data::Variant());
+    Q_Log.ParamByName("data_ini").SetAsDateTime(busca.inicio);
+    Q_Log.ParamByName("data_fim").SetAsDateTime(busca.fim);
+
+    // 5. The entries, newest first; every mark comes back unset.
+    Q_Log.Open();
+
+    // 6. Sub-items, for a resource that logs them; the mode stays on for the window.
+    if (!Q_Log.IsEmpty() && Q_Log.FieldByName("GRAVAR_LOG_SUBITEM").AsFloat() == 1)
+        modoSubItem_ = true;
+    if (modoSubItem_)
+        AtivaModoSubItem();
+    return true;
+}
+
+void TF_ConsoleIntegracaoDetalheLog::AtivaModoSubItem() {
+    view_log_item->setVisible(true);
+    if (ui::GridColumn* c = view_log->FindColumn("view_logSELECIONADO")) {
+        c->visible = false;
+        view_log->ColumnsChanged();
+    }
+    b_SelecionarTodos->setVisible(false);
+    b_DesmarcarTodos->setVisible(false);
+    view_log->setFocus();
+    Q_Log_Item.Close();
+    for (const char* p : {"id_integracao_recurso", "data_ini", "data_fim"})
+        Q_Log_Item.ParamByName(p).SetValue(Q_Log.ParamByName(p).Value());
+    Q_Log_Item.Open();
+}
+
+bool TF_ConsoleIntegracaoDetalheLog::NivelSubItem() const {
+    return Q_Log.Active() && !Q_Log.IsEmpty() && Q_Log.FieldByName("GRAVAR_LOG_SUBITEM").AsFloat() != 0;
+}
+
+void TF_ConsoleIntegracaoDetalheLog::b_SelecionarTodosClick(QObject*) { MarcaTodos(1); }
+
+void TF_ConsoleIntegracaoDetalheLog::b_DesmarcarTodosClick(QObject*) { MarcaTodos(0); }
+
+void TF_ConsoleIntegracaoDetalheLog::MarcaTodos(int valor) {
+    // 1. The search, with its checks.
+    if (!Localiza())
+        return;
+
+    // 2. The level.
+    const bool subItem = NivelSubItem();
+    data::Query& q = subItem ? Q_Log_Item : Q_Log;
+    const char* chave = subItem ? "ID_INTEGRACAO_LOG_ITEM" : "ID_INTEGRACAO_LOG";
+    if (!q.Active())
+        return;
+
+    // 3. Every row read.
+    q.First();
+    q.FetchAll();
+    if (subItem)
+        Q_Log.FetchAll();
+
+    // 4. The rows the view shows, after its own filter: their ids, found by key in the
+    // query through one index instead of one search per row.
+    SemControles semControles(q);
+    const int idChave = q.FieldByName(chave).Index();
+    std::unordered_map<std::string, int> linhaDoId;
+    linhaDoId.reserve(static_cast<std::size_t>(q.FetchedCount()));
+    for (int r = q.FetchedCount() - 1; r >= 0; --r)
+        linhaDoId[texto(q, r, idChave)] = r;
+
+    std::vector<std::string> mostrados;
+    if (!subItem) {
+        for (int r = 0; r < Q_Log.FetchedCount(); ++r)
+            if (view_logFiltro->Aceita(Q_Log, r))
+                mostrados.push_back(texto(Q_Log, r, idChave));
+    } else {
+        std::unordered_set<std::string> entradas;
+        const int idEntrada = Q_Log.FieldByName("ID_INTEGRACAO_LOG").Index();
+        for (int r = 0; r < Q_Log.FetchedCount(); ++r)
+            if (view_logFiltro->Aceita(Q_Log, r))
+                entradas.insert(texto(Q_Log, r, idEntrada));
+        const int entradaDoItem = q.FieldByName("ID_INTEGRACAO_LOG").Index();
+        for (int r = 0; r < q.FetchedCount(); ++r)
+            if (entradas.count(texto(q, r, entradaDoItem)) != 0 && view_log_itemFiltro->Aceita(q, r))
+                mostrados.push_back(texto(q, r, idChave));
+    }
+
+    data::Field& selecionado = q.FieldByName("SELECIONADO");
+    for (const std::string& id : mostrados) {
+        const auto achado = linhaDoId.find(id);
+        if (achado == linhaDoId.end())
+            continue;
+        q.SetRecNo(achado->second + 1);
+        q.Edit();
+        selecionado.SetAsFloat(valor);
+        q.Post();
+    }
+    q.First();
+}
+
+int TF_ConsoleIntegracaoDetalheLog::ContaSelecionados() {
+    data::Query& q = NivelSubItem() ? Q_Log_Item : Q_Log;
+    if (!q.Active())
+        return 0;
+    q.CheckBrowseMode();
+    // Rows not read yet come from the database unmarked.
+    const int campo = q.FieldByName("SELECIONADO").Index();
+    int total = 0;
+    for (int r = 0; r < q.FetchedCount(); ++r)
+        if (marcado(q, r, campo))
+            ++total;
+    return total;
+}
+
+void TF_ConsoleIntegracaoDetalheLog::Bloqueia(bool bloqueado) {
+    executando_ = bloqueado;
+    for (QWidget* w : {static_cast<QWidget*>(Panel_ToolBar), static_cast<QWidget*>(Panel1),
+                       static_cast<QWidget*>(grid_log), static_cast<QWidget*>(b_SelecionarTodos),
+                       static_cast<QWidget*>(b_DesmarcarTodos)})
+        w->setEnabled(!bloqueado);
+    pbExecucao->setVisible(bloqueado);
+}
+
+void TF_ConsoleIntegracaoDetalheLog::b_ExecutarClick(QObject*) {
+    // 1. Nothing marked.
+    if (ContaSelecionados() == 0) {
+        ui::Dialogs::warning("É necessário selecionar ao menos um registro para execução.");
+        return;
+    }
+
+    // 2. The level.
+    const bool subItem = NivelSubItem();
+    data::Query& q = subItem ? Q_Log_Item : Q_Log;
+
+    // 3. The marked rows with a key, in the list's order.
+    struct Linha {
+        double id;      // the resolve procedure's argument
+        double entrada; // the log entry the API client resolves
+        std::string procedimento;
+    };
+    std::vector<Linha> linhas;
+    {
+        SemControles semControles(q);
+        q.CheckBrowseMode();
+        const int sel = q.FieldByName("SELECIONADO").Index();
+        const int chave = q.FieldByName("CHAVE").Index();
+        const int proc = q.FieldByName("STORED_PROCEDURE").Index();
+        const int id = q.FieldByName(subItem ? "ID_INTEGRACAO_LOG_ITEM" : "ID_INTEGRACAO_LOG").Index();
+        const int entrada = q.FieldByName("ID_INTEGRACAO_LOG").Index();
+        for (int r = 0; r < q.FetchedCount(); ++r) {
+            if (!marcado(q, r, sel) || texto(q, r, chave).empty())
+                continue;
+            linhas.push_back({data::Variant::fromValue(q.Cell(r, id)).toFloat(),
+                              data::Variant::fromValue(q.Cell(r, entrada)).toFloat(), texto(q, r, proc)});
+        }
+    }
+
+    {
+        SemControles semControles(q);
+        struct Desbloqueia {
+            TF_ConsoleIntegracaoDetalheLog* janela;
+            ~Desbloqueia() { janela->Bloqueia(false); }
+        } desbloqueia{this};
+        Bloqueia(true);
+        pbExecucao->setRange(0, static_cast<int>(linhas.size()));
+        pbExecucao->setValue(0);
+        ui::Application::instance().processMessages();
+
+        int feitas = 0;
+        for (const Linha& l : linhas) {
+            // 3.1 The resource's resolve procedure. Its name is pasted into the block, so
+            // only a plain procedure name runs; for the cloud API's rows the value is a
+            // URL path and the block could not run anyway. Failures are ignored per row.
+            if (logviewer::NomeDeProcedimento(l.procedimento)) {
+                try {
+                    data::Query bloco("Data_Base");
+                    for (const std::string& linha : logviewer::BlocoResolve(l.procedimento, l.id))
+                        bloco.SQL().Add(linha);
+                    bloco.ExecSQL();
+                } catch (...) {
+                }
+            }
+            // 3.2 The cloud API client, with the log entry's id (a sub-item's own entry).
+            // Its failures are logged by the client itself and ignored here.
+            if (rudeveviZAV) {
+                try {
+                    rudeveviZAV->resolverIntegracao(l.entrada);
+                } catch (...) {
+                }
+            }
+            pbExecucao->setValue(++feitas);
+            ui::Application::instance().processMessages();
+        }
+    }
+
+    // 5-6. The summary, and the list read again with the rows the re-execution wrote.
+    ui::Dialogs::information("Execução das integrações concluida.");
+    Localiza();
+}
+
+void TF_ConsoleIntegracaoDetalheLog::view_logCustomDrawCell(ui::DBGrid& Sender, int row, int, bool selected,
+                                                            ui::CellStyle& style) {
+    const std::string resolve = Sender.CellValue(row, "RESOLVE_INTEGRACAO").toString();
+    const bool semIdResolve = Sender.CellValue(row, "ID_RESOLVE_INTEGRACAO").toString().empty();
+    if (resolve == "1" && semIdResolve) {
+        style.background = cor(kCorIntegracaoErro);
+        style.text = Qt::black;
+    } else if (resolve == "0" && !semIdResolve) {
+        style.background = cor(kCorIntegracaoAjustada);
+        style.text = Qt::black;
+    } else if (selected) {
+        style.background = cor(kCorSelecao);
+        style.text = Qt::white;
+    } else {
+        style.background = cor(row % 2 == 0 ? kCorLinhaPar : kCorLinhaImpar);
+        style.text = Qt::black;
+    }
+}
+
+void TF_ConsoleIntegracaoDetalheLog::view_log_itemCustomDrawCell(ui::DBGrid& Sender, int row, int, bool,
+                                                                 ui::CellStyle& style) {
+    if (Sender.CellValue(row, "RESOLVE_INTEGRACAO").toString() == "1") {
+        style.background = cor(kCorIntegracaoErro);
+        style.text = Qt::black;
+    }
+}
+
+void TF_ConsoleIntegracaoDetalheLog::view_logDblClick(QObject*) {
+    const QModelIndex atual = view_log->currentIndex();
+    if (!atual.isValid())
+        return;
+    const ui::GridColumn& coluna = view_log->Column(atual.column());
+    if (coluna.kind != ui::ColumnKind::Memo)
+        return;
+    MostraMemo(this, coluna.title, view_log->CellText(atual.row(), atual.column()));
+}

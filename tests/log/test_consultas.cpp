@@ -1,0 +1,135 @@
+// The viewer's statements and rules on the real engine: the dates query on every day of
+// a week (Saturday's week included), the searched bounds of each period choice, the
+// sub-item query's restriction to the period, and the resolve block.
+#include "log_support.h"
+
+#include "hostdb_support.h"
+#include "log/ConsultasLog.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+using logviewer::Datas;
+
+std::string dia(double serial) { return hostdb_test::formatDate(serial).substr(0, 10); }
+
+// The dates query as the server answers it on `quando` instead of now.
+Datas DatasEm(double quando) {
+    data::Query q("Data_Base");
+    logviewer::TextoQDatas(q);
+    std::vector<std::string> linhas = q.SQL().Lines();
+    char literal[80];
+    const data::DateTimeParts p = data::decodeDateTime(quando);
+    std::snprintf(literal, sizeof literal, "TO_DATE('%04d-%02d-%02d %02d:%02d','YYYY-MM-DD HH24:MI')", p.year, p.month,
+                  p.day, p.hour, p.minute);
+    for (std::string& l : linhas)
+        for (auto at = l.find("SYSDATE"); at != std::string::npos; at = l.find("SYSDATE", at + 1))
+            l.replace(at, 7, literal);
+    q.SQL().Assign(linhas);
+    q.Open();
+    return logviewer::LeDatas(q);
+}
+
+TEST(LogDatas, EveryDayLiesInItsOwnWeek) {
+    logtest::Banco banco;
+    consoletest::Biblioteca lib(banco);
+    // Sunday 13 to Saturday 19 December 2026.
+    const double domingo = hostdb_test::serialOf(2026, 12, 13);
+    for (int i = 0; i < 7; ++i) {
+        const double hoje = domingo + i;
+        const Datas d = DatasEm(hoje + (10 * 60 + 20) / 1440.0);
+        SCOPED_TRACE(dia(hoje));
+        EXPECT_EQ(d.HOJE, hoje);
+        EXPECT_EQ(d.ONTEM, hoje - 1);
+        EXPECT_EQ(d.HORARIO_INICIAL, "09:20");
+        EXPECT_EQ(d.HORARIO_FINAL, "11:20");
+        const auto semana = logviewer::DatasDoPeriodo(d, logviewer::pEstaSemana);
+        EXPECT_EQ(dia(semana.inicio), "2026-12-13");
+        EXPECT_EQ(semana.fim, hoje);
+        const auto anterior = logviewer::DatasDoPeriodo(d, logviewer::pSemanaAnterior);
+        EXPECT_EQ(dia(anterior.inicio), "2026-12-06");
+        EXPECT_EQ(dia(anterior.fim), "2026-12-12");
+        const auto mes = logviewer::DatasDoPeriodo(d, logviewer::pMesAtual);
+        EXPECT_EQ(dia(mes.inicio), "2026-12-01");
+        EXPECT_EQ(mes.fim, hoje);
+        const auto passado = logviewer::DatasDoPeriodo(d, logviewer::pMesAnterior);
+        EXPECT_EQ(dia(passado.inicio), "2026-11-01");
+        EXPECT_EQ(dia(passado.fim), "2026-11-30");
+    }
+    // What the server's rule itself gives on that Saturday: a week starting tomorrow.
+    auto s = banco.system();
+    auto st = s->prepare("SELECT TRUNC(NEXT_DAY(TO_DATE('2026-12-19','YYYY-MM-DD'), 7)) - 6 FROM DUAL");
+    st->execute();
+    ASSERT_TRUE(st->fetch());
+    EXPECT_EQ(dia(st->value(0).dateSerial()), "2026-12-20");
+}
+
+TEST(LogDatas, SearchBoundsOfEachChoice) {
+    const double hoje = hostdb_test::serialOf(2026, 12, 16);
+    const double nove = 9 * 60 / 1440.0 + 20 / 1440.0, onze = 11 * 60 / 1440.0 + 20 / 1440.0;
+    const double agora = hoje + 10.33 / 24;
+    struct Caso {
+        int indice;
+        double inicio, fim;      // the editors
+        std::string de, ate;     // the searched bounds
+    };
+    const Caso casos[] = {
+        {logviewer::pHoje, hoje, hoje, "2026-12-16 09:20:00", "2026-12-16 11:20:00"},
+        {logviewer::pOntem, hoje - 1, hoje - 1, "2026-12-15 09:20:00", "2026-12-15 11:20:00"},
+        {-1, hoje, hoje, "2026-12-15 09:20:00", "2026-12-15 11:20:00"},
+        {logviewer::pEstaSemana, hoje - 3, hoje, "2026-12-13 00:00:00", "2026-12-16 23:59:59"},
+        {logviewer::pMesAnterior, hoje - 45, hoje - 16, "2026-11-01 00:00:00", "2026-11-30 23:59:59"},
+        {logviewer::pPersonalizado, hoje + nove, hoje + onze, "2026-12-16 09:20:00", "2026-12-16 11:20:00"},
+    };
+    for (const Caso& c : casos) {
+        const auto b = logviewer::LimitesDaBusca(c.indice, c.inicio, c.fim, nove, onze, agora);
+        EXPECT_EQ(hostdb_test::formatDate(b.inicio), c.de) << c.indice;
+        EXPECT_EQ(hostdb_test::formatDate(b.fim), c.ate) << c.indice;
+    }
+}
+
+TEST(LogResolve, BlockLinesAndProcedureNames) {
+    EXPECT_EQ(logviewer::BlocoResolve("KERAN_MAT.PRC_X_RESOLVE", 1234567),
+              (std::vector<std::string>{"BEGIN    ", "  KERAN_MAT.PRC_X_RESOLVE(1234567); ", "END;     "}));
+    struct Caso {
+        const char* nome;
+        bool aceito;
+    };
+    for (const Caso& c : {Caso{"PRC_X_RESOLVE", true}, Caso{"KERAN_MAT.PRC_X_RESOLVE", true},
+                          Caso{"keran_mat.pkg_x.prc$y#_RESOLVE", true}, Caso{"/EscalaAbate_RESOLVE", false},
+                          Caso{"_RESOLVE", false}, Caso{"A.B.C.D", false}, Caso{"PRC(1); DROP_X", false},
+                          Caso{"KERAN_MAT.PRC_INTEG_CLIENTES(6, 'N')_RESOLVE", false}, Caso{"PRC X", false},
+                          Caso{"", false}})
+        EXPECT_EQ(logviewer::NomeDeProcedimento(c.nome), c.aceito) << c.nome;
+}
+
+TEST(LogSubItens, ItemQueryReadsTheSubItemsOfThePeriodsEntriesOnly) {
+    logtest::RelogioLocal relogio(10, 20);
+    logtest::Banco banco;
+    banco.entrada({1, 21, -10});
+    banco.entrada({2, 21, -3000});
+    banco.entrada({3, 20, -10});
+    banco.item(11, 1, "A");
+    banco.item(12, 1, "B");
+    banco.item(21, 2, "C");
+    banco.item(31, 3, "D");
+    consoletest::Biblioteca lib(banco);
+    data::Query q("Data_Base");
+    logviewer::TextoQLogItem(q);
+    q.ParamByName("id_integracao_recurso").SetAsFloat(21);
+    q.ParamByName("data_ini").SetAsDateTime(data::now() - 1.0 / 24);
+    q.ParamByName("data_fim").SetAsDateTime(data::now() + 1.0 / 24);
+    q.Open();
+    std::vector<std::string> linhas;
+    for (; !q.Eof(); q.Next())
+        linhas.push_back(q.FieldByName("ID_INTEGRACAO_LOG_ITEM").AsString() + "|" + q.FieldByName("CHAVE").AsString() +
+                         "|" + q.FieldByName("STORED_PROCEDURE").AsString() + "|" +
+                         q.FieldByName("SELECIONADO").AsString());
+    std::sort(linhas.begin(), linhas.end());
+    EXPECT_EQ(linhas, (std::vector<std::string>{"11|A|KERAN_MAT.PRC_LOG_Y_RESOLVE|0", "12|B|KERAN_MAT.PRC_LOG_Y_RESOLVE|0"}));
+}
+
+} // namespace

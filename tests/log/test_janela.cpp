@@ -1,0 +1,445 @@
+// The log viewer offscreen over a copy of the console's test database, with the local
+// clock set to 10:20: the period choices and their bounds, the date checks, marking
+// under the grid's own filter, the colours, sub-item mode, and the re-execution through
+// the resolve procedures and the cloud API stand-in on loopback.
+#include "log_support.h"
+
+#include "console/U_ConsoleIntegracao.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/testing.h"
+#include "tools/keran-cloud-stub/cloud_stub.h"
+
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+
+void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(QStringLiteral(" | ")).toStdString() << ']'; }
+
+namespace {
+
+using logtest::Banco;
+using logtest::Entrada;
+using logtest::Janela;
+using logtest::RelogioLocal;
+using Ids = std::vector<int>;
+
+QString q(const char* s) { return QString::fromUtf8(s); }
+
+const char* const kConcluida = "Execução das integrações concluida.";
+const char* const kNenhum = "É necessário selecionar ao menos um registro para execução.";
+
+// Whole minutes of a day serial, to compare editor values with the server's.
+long long minutos(double serial) { return std::llround(serial * 1440); }
+
+TEST(LogPeriodo, OpensOnTodayAroundTheServersTime) {
+    RelogioLocal relogio(10, 20);
+    Banco banco;
+    for (const Entrada& e : {Entrada{101, 20, -70}, Entrada{102, 20, -50}, Entrada{103, 20, 0}, Entrada{104, 20, 50},
+                             Entrada{105, 20, 70}, Entrada{106, 20, -1440}, Entrada{107, 5, 0}})
+        banco.entrada(e);
+    ui::DialogScript caixas;
+    Janela j(banco, 20);
+
+    EXPECT_EQ(j.ids(j->Q_Log), (Ids{104, 103, 102}));
+    EXPECT_EQ(j->edtHorarioInicial->time().toString(q("HH:mm")), q("09:20"));
+    EXPECT_EQ(j->edtHorarioFinal->time().toString(q("HH:mm")), q("11:20"));
+    EXPECT_EQ(j->combo_periodos->currentIndex(), 0);
+    EXPECT_TRUE(j->PNLHorario->isVisible());
+    EXPECT_FALSE(j->PNLData->isVisible());
+    EXPECT_EQ(j->windowTitle(), q("Console de Integração - LOG"));
+    EXPECT_FALSE(j->ModoSubItem());
+    EXPECT_FALSE(j->view_log_item->isVisible());
+    EXPECT_FALSE(j->view_log->isColumnHidden(j->view_log->ColumnIndex("view_logSELECIONADO")));
+    EXPECT_TRUE(j->b_SelecionarTodos->isVisible());
+    EXPECT_TRUE(caixas.texts().isEmpty()) << caixas.texts().join('|').toStdString();
+
+    // The toolbar in its order, the close button last.
+    auto* linha = j->Panel_ToolBar->ToolBar1->layout();
+    QStringList ordem;
+    for (int i = 0; i < linha->count(); ++i)
+        if (QWidget* w = linha->itemAt(i)->widget())
+            ordem << w->objectName();
+    EXPECT_EQ(ordem, QStringList({"Panel_Separator_1", "b_Executar", "ToolButton1", "B_Localiza", "ToolButton2", "B_Sair"}));
+
+    // Column captions and widths as designed.
+    struct Coluna {
+        const char* nome;
+        const char* titulo;
+        int largura;
+    };
+    for (const Coluna& c : {Coluna{"view_logID_INTEGRACAO_LOG", "Id", 67}, Coluna{"view_logSITUACAO", "Situação", 188},
+                            Coluna{"view_logTIMESTAMP_LOG", "Data/Hora do envio", 151},
+                            Coluna{"view_logJSON_ENVIO", "Arquivo (Enviado)", 163},
+                            Coluna{"view_logMENSAGEM_RETORNO", "Mensagem Retorno", 330},
+                            Coluna{"view_logINFORMACOES", "Informações Adicionais", 330}}) {
+        const int i = j->view_log->ColumnIndex(c.nome);
+        ASSERT_GE(i, 0) << c.nome;
+        EXPECT_EQ(j->view_log->model()->headerData(i, Qt::Horizontal).toString(), q(c.titulo));
+        EXPECT_EQ(j->view_log->columnWidth(i), c.largura) << c.nome;
+    }
+}
+
+TEST(LogPeriodo, ChoicesSetTheirPanelsAndBounds) {
+    RelogioLocal relogio(10, 20);
+    Banco banco;
+    const double hoje = std::floor(data::now());
+    // Yesterday around the same hours, and outside them.
+    banco.entrada({201, 20, -1440});
+    banco.entrada({202, 20, -1440 - 120});
+    banco.entrada({203, 20, 0});
+    ui::DialogScript caixas;
+    Janela j(banco, 20);
+    const logviewer::Datas& d = j->Datas();
+
+    // Ontem: the time panel; yesterday between the two times shown.
+    j.escolhePeriodo(logviewer::pOntem);
+    EXPECT_TRUE(j->PNLHorario->isVisible());
+    EXPECT_FALSE(j->PNLData->isVisible());
+    EXPECT_EQ(j->edtDataInicial->Data(), hoje - 1);
+    EXPECT_EQ(j->edtDataFinal->Data(), hoje - 1);
+    j->B_Localiza->click();
+    EXPECT_EQ(j.ids(j->Q_Log), (Ids{201}));
+
+    // Esta Semana: no panel; from the week's Sunday through today, today's entries
+    // included.
+    j.escolhePeriodo(logviewer::pEstaSemana);
+    EXPECT_FALSE(j->PNLHorario->isVisible());
+    EXPECT_FALSE(j->PNLData->isVisible());
+    const double domingo = j->edtDataInicial->Data();
+    EXPECT_EQ(domingo, d.ESTA_SEMANA_INICIAL);
+    EXPECT_EQ(QDate(1899, 12, 30).addDays(static_cast<qint64>(domingo)).dayOfWeek(), 7);
+    EXPECT_LE(domingo, hoje);
+    EXPECT_GT(domingo, hoje - 7);
+    EXPECT_EQ(j->edtDataFinal->Data(), hoje);
+    banco.entrada({204, 20, (domingo - hoje) * 1440 - 10.0 * 60 - 20 + 1}); // Sunday 00:01
+    banco.entrada({205, 20, (domingo - hoje) * 1440 - 10.0 * 60 - 20 - 1}); // Saturday 23:59
+    j->B_Localiza->click();
+    // Yesterday's entries belong to this week unless today is Sunday.
+    const Ids semana = domingo <= hoje - 1 ? Ids{204, 203, 202, 201} : Ids{204, 203};
+    EXPECT_EQ(j.ids(j->Q_Log), semana);
+
+    // Personalizado: the date panel with the server's time minus and plus one hour.
+    j.escolhePeriodo(logviewer::pPersonalizado);
+    EXPECT_TRUE(j->PNLData->isVisible());
+    EXPECT_FALSE(j->PNLHorario->isVisible());
+    EXPECT_EQ(minutos(j->edtDataInicial->Data()), minutos(d.HOJE_DATETIME_INICIAL) );
+    EXPECT_EQ(minutos(j->edtDataFinal->Data()), minutos(d.HOJE_DATETIME_FINAL));
+    EXPECT_NEAR(d.HOJE_DATETIME_FINAL - d.HOJE_DATETIME_INICIAL, 2.0 / 24, 1e-6);
+    j->B_Localiza->click();
+    EXPECT_EQ(j.ids(j->Q_Log), (Ids{203}));
+    EXPECT_TRUE(caixas.texts().isEmpty());
+}
+
+TEST(LogPeriodo, DateChecksStopTheSearchAndKeepTheList) {
+    RelogioLocal relogio(10, 20);
+    Banco banco;
+    banco.entrada({301, 20, 0});
+    ui::DialogScript caixas;
+    Janela j(banco, 20);
+    j.escolhePeriodo(logviewer::pPersonalizado);
+    const double inicio = j->edtDataInicial->Data();
+
+    struct Caso {
+        double inicio, fim;
+        const char* mensagem;
+        QWidget* foco;
+    };
+    const Caso casos[] = {
+        {0, inicio, "É necessário informar a Data Inicial.", j->edtDataInicial},
+        {inicio, 0, "É necessário informar a Data Final.", j->edtDataFinal},
+        {inicio + 1, inicio, "A Data Final deve ser maior ou igual a Data Inicial.", j->edtDataFinal},
+    };
+    for (const Caso& c : casos) {
+        caixas.clear();
+        j->edtDataInicial->DefineData(c.inicio);
+        j->edtDataFinal->DefineData(c.fim);
+        j->B_Localiza->setFocus();
+        j->B_Localiza->click();
+        ASSERT_EQ(caixas.boxes().size(), 1u) << c.mensagem;
+        EXPECT_EQ(caixas.boxes()[0].kind, ui::BoxKind::Information);
+        EXPECT_EQ(caixas.boxes()[0].text, q(c.mensagem));
+        EXPECT_TRUE(c.foco->hasFocus()) << c.mensagem;
+        EXPECT_EQ(j.ids(j->Q_Log), (Ids{301})) << "the previous result stays";
+    }
+}
+
+TEST(LogMarcas, SelectAllMarksExactlyTheRowsTheFilterShows) {
+    RelogioLocal relogio(10, 20);
+    Banco banco;
+    for (int i = 0; i < 10; ++i)
+        banco.entrada({400 + i, 20, -i * 1.0, "K" + std::to_string(i),
+                       i % 3 == 0 && i > 0 ? "Falha na Execução" : "Executada"});
+    ui::DialogScript caixas;
+    Janela j(banco, 20);
+    ASSERT_EQ(j.ids(j->Q_Log).size(), 10u);
+
+    j->view_logFiltro->Define("SITUACAO", {q("Falha na Execução")});
+    int mostradas = 0;
+    for (int r = 0; r < j->view_log->model()->rowCount(); ++r)
+        mostradas += j->view_log->isRowHidden(r) ? 0 : 1;
+    EXPECT_EQ(mostradas, 3);
+
+    j->b_SelecionarTodos->click();
+    EXPECT_EQ(j.marcados(j->Q_Log), (Ids{409, 406, 403}));
+    // The filter still holds after the search that marking runs first.
+    EXPECT_TRUE(j->view_log->isRowHidden(j.linha(400)));
+
+    j->b_DesmarcarTodos->click();
+    EXPECT_TRUE(j.marcados(j->Q_Log).empty());
+
+    j->view_logFiltro->Limpa();
+    j->b_SelecionarTodos->click();
+    EXPECT_EQ(j.marcados(j->Q_Log).size(), 10u);
+
+    // A click in the marking column posts at once to the local copy only.
+    j->b_DesmarcarTodos->click();
+    const int coluna = j->view_log->ColumnIndex("view_logSELECIONADO");
+    const QModelIndex celula = j->view_log->model()->index(j.linha(405), coluna);
+    ASSERT_TRUE(j->view_log->model()->setData(celula, Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(j->Q_Log.State(), data::DataSetState::Browse);
+    EXPECT_EQ(j.marcados(j->Q_Log), (Ids{405}));
+
+    // Edits and marks never reach the database.
+    j->Q_Log.Locate("ID_INTEGRACAO_LOG", data::Variant(407));
+    j->Q_Log.Edit();
+    j->Q_Log.FieldByName("INFORMACOES").SetAsString("alterado na grade");
+    j->Q_Log.Post();
+    j->B_Sair->click();
+    EXPECT_EQ(banco.valor("SELECT informacoes FROM keran_mat.integracao_log WHERE id_integracao_log = 407"),
+              "Informado");
+    EXPECT_TRUE(caixas.texts().isEmpty());
+}
+
+TEST(LogCores, PaintsFailedAndAdjustedEntries) {
+    RelogioLocal relogio(10, 20);
+    Banco banco;
+    Entrada erro{501, 20, -3};
+    erro.resolve = 1;
+    Entrada ajustada{502, 20, -2};
+    ajustada.idResolve = 77;
+    Entrada ambos{503, 20, -1};
+    ambos.resolve = 1;
+    ambos.idResolve = 78;
+    for (const Entrada& e : {erro, ajustada, ambos})
+        banco.entrada(e);
+    Janela j(banco, 20);
+
+    struct Caso {
+        int id;
+        QColor fundo;
+    };
+    const QColor erroCor = QColor::fromRgb(0xFFAEAE), ajustadaCor = QColor::fromRgb(0xFFFF93);
+    for (const Caso& c : {Caso{501, erroCor}, Caso{502, ajustadaCor}, Caso{503, QColor()}}) {
+        const int row = j.linha(c.id);
+        ASSERT_GE(row, 0);
+        ui::CellStyle estilo;
+        j->view_log->OnCustomDrawCell(*j->view_log, row, 3, false, estilo);
+        if (c.fundo.isValid()) {
+            EXPECT_EQ(estilo.background, c.fundo) << c.id;
+            EXPECT_EQ(estilo.text, QColor(Qt::black)) << c.id;
+        } else {
+            EXPECT_NE(estilo.background, erroCor);
+            EXPECT_NE(estilo.background, ajustadaCor);
+        }
+    }
+    // The legend shows the colours the grid paints with.
+    EXPECT_EQ(j->pnIntegracaoErro->palette().color(QPalette::Window), erroCor);
+    EXPECT_EQ(j->pnIntegracaoAjustada->palette().color(QPalette::Window), ajustadaCor);
+    EXPECT_EQ(j->lbIntegracaoErro->text(), q("Integração com erro"));
+    EXPECT_EQ(j->lbIntegracaoAjustada->text(), q("Integração ajustada pelo Resolve"));
+}
+
+TEST(LogSubItens, SubItemModeMarksSubItemsOfThePeriodOnly) {
+    RelogioLocal relogio(10, 20);
+    Banco banco;
+    banco.entrada({601, 21, -10});
+    banco.entrada({602, 21, -5});
+    banco.entrada({603, 21, -3000}); // outside the period
+    banco.item(6011, 601, "P1", 1);
+    banco.item(6012, 601, "P2");
+    banco.item(6021, 602, "P3");
+    banco.item(6031, 603, "P4");
+    ui::DialogScript caixas;
+    Janela j(banco, 21);
+
+    EXPECT_TRUE(j->ModoSubItem());
+    EXPECT_TRUE(j->view_log_item->isVisible());
+    EXPECT_TRUE(j->view_log->isColumnHidden(j->view_log->ColumnIndex("view_logSELECIONADO")));
+    EXPECT_FALSE(j->b_SelecionarTodos->isVisible());
+    EXPECT_FALSE(j->b_DesmarcarTodos->isVisible());
+    Ids itens = j.ids(j->Q_Log_Item, "ID_INTEGRACAO_LOG_ITEM");
+    std::sort(itens.begin(), itens.end());
+    EXPECT_EQ(itens, (Ids{6011, 6012, 6021}));
+
+    // The sub-item grid shows the current entry's sub-items, the failed one coloured.
+    j->Q_Log.Locate("ID_INTEGRACAO_LOG", data::Variant(601));
+    ui::DBGrid& grade = *j->view_log_item;
+    ASSERT_EQ(grade.model()->rowCount(), 2);
+    for (int r = 0; r < 2; ++r) {
+        ui::CellStyle estilo;
+        grade.OnCustomDrawCell(grade, r, 1, false, estilo);
+        const bool falhou = grade.CellValue(r, "ID_INTEGRACAO_LOG_ITEM").toFloat() == 6011;
+        EXPECT_EQ(estilo.background, falhou ? QColor::fromRgb(0xFFAEAE) : QColor()) << r;
+    }
+
+    // Marks go on sub-items; the resolve procedure gets the sub-item's id.
+    const int coluna = grade.ColumnIndex("view_log_itemSELECIONADO");
+    for (int r = 0; r < 2; ++r)
+        if (grade.CellValue(r, "ID_INTEGRACAO_LOG_ITEM").toFloat() == 6012) {
+            ASSERT_TRUE(grade.model()->setData(grade.model()->index(r, coluna), Qt::Checked, Qt::CheckStateRole));
+        }
+    EXPECT_EQ(j.marcados(j->Q_Log_Item, "ID_INTEGRACAO_LOG_ITEM"), (Ids{6012}));
+    j->b_Executar->click();
+    EXPECT_EQ(banco.chamadas(), (std::vector<std::string>{"PRC_LOG_Y_RESOLVE:6012"}));
+    EXPECT_EQ(caixas.texts(), QStringList({q(kConcluida)}));
+    EXPECT_TRUE(j.marcados(j->Q_Log_Item, "ID_INTEGRACAO_LOG_ITEM").empty());
+
+    // Sub-item mode stays on for the window, also over a period without entries.
+    j.escolhePeriodo(logviewer::pMesAnterior);
+    j->B_Localiza->click();
+    EXPECT_TRUE(j->ModoSubItem());
+    EXPECT_FALSE(j->b_SelecionarTodos->isVisible());
+}
+
+TEST(LogExecucao, RunsTheResolveProcedureOfEachMarkedEntryNewestFirst) {
+    RelogioLocal relogio(10, 20);
+    Banco banco;
+    banco.entrada({701, 20, -30});
+    banco.entrada({702, 20, -20});
+    banco.entrada({703, 20, -10, ""}); // no key: passed over
+    banco.entrada({704, 20, -5});      // not marked
+    ui::DialogScript caixas;
+    Janela j(banco, 20);
+
+    // Nothing marked: only the warning.
+    j->b_Executar->click();
+    ASSERT_EQ(caixas.boxes().size(), 1u);
+    EXPECT_EQ(caixas.boxes()[0].kind, ui::BoxKind::Warning);
+    EXPECT_EQ(caixas.boxes()[0].text, q(kNenhum));
+    EXPECT_TRUE(banco.chamadas().empty());
+    caixas.clear();
+
+    const int coluna = j->view_log->ColumnIndex("view_logSELECIONADO");
+    for (int id : {701, 702, 703})
+        ASSERT_TRUE(j->view_log->model()->setData(j->view_log->model()->index(j.linha(id), coluna), Qt::Checked,
+                                                  Qt::CheckStateRole));
+    j->b_Executar->click();
+    EXPECT_EQ(banco.chamadas(), (std::vector<std::string>{"PRC_LOG_X_RESOLVE:702", "PRC_LOG_X_RESOLVE:701"}));
+    EXPECT_EQ(caixas.texts(), QStringList({q(kConcluida)}));
+    EXPECT_EQ(j->pbExecucao->maximum(), 2);
+    EXPECT_EQ(j->pbExecucao->value(), 2);
+    EXPECT_FALSE(j->pbExecucao->isVisible());
+    EXPECT_TRUE(j->b_Executar->isEnabled());
+    EXPECT_TRUE(j.marcados(j->Q_Log).empty()) << "the closing search clears the marks";
+}
+
+TEST(LogExecucao, ResolveStepRunsOnlyPlainProcedureNames) {
+    RelogioLocal relogio(10, 20);
+    Banco banco;
+    // A catalogue value that would change the block it is pasted into.
+    banco.executa("UPDATE keran_mat.integracao_recurso SET stored_procedure = "
+                  "'KERAN_MAT.PRC_LOG_X_RESOLVE(1); KERAN_MAT.PRC_LOG_Y' WHERE id_integracao_recurso = 20");
+    banco.entrada({751, 20, -5});
+    ui::DialogScript caixas;
+    Janela j(banco, 20);
+    j->view_log->model()->setData(j->view_log->model()->index(j.linha(751), j->view_log->ColumnIndex("view_logSELECIONADO")),
+                                  Qt::Checked, Qt::CheckStateRole);
+    j->b_Executar->click();
+    EXPECT_TRUE(banco.chamadas().empty());
+    EXPECT_EQ(caixas.texts(), QStringList({q(kConcluida)}));
+}
+
+TEST(LogExecucao, CloudEntryThatFailsAgainIsLoggedAsFailed) {
+    RelogioLocal relogio(10, 20);
+    Banco banco;
+    cloudstub::Server stub({"keran", "senha-api-teste", 0, "127.0.0.1"});
+    stub.start();
+    stub.setBehaviour("/EscalaAbate", cloudstub::Behaviour::parse("status:500:indisponivel"));
+    banco.executa("UPDATE keran_mat.integracao_api SET url = 'http://127.0.0.1:" + std::to_string(stub.port()) +
+                  "' WHERE id_integracao_api = 1");
+    Entrada e{801, 2, -15, "05/03/2024", "Falha na Execução", 1};
+    e.identificador = "enviarEscalaAbate (Data Abate)";
+    banco.entrada(e);
+    ui::DialogScript caixas;
+    Janela j(banco, 2);
+    ASSERT_NE(j->rudeveviZAV, nullptr);
+    j->view_log->model()->setData(j->view_log->model()->index(j.linha(801), j->view_log->ColumnIndex("view_logSELECIONADO")),
+                                  Qt::Checked, Qt::CheckStateRole);
+    j->b_Executar->click();
+
+    EXPECT_EQ(caixas.texts(), QStringList({q(kConcluida)}));
+    EXPECT_EQ(banco.linhas("SELECT identificador || '|' || chave_caracter || '|' || situacao"
+                           "  FROM keran_mat.integracao_log"
+                           " WHERE identificador LIKE 'enviarEscala%' AND id_integracao_log <> 801"),
+              (std::vector<std::string>{"enviarEscalaAbate (Data Abate)|05/03/2024|Falha na Execução"}));
+    ASSERT_EQ(stub.requests().size(), 1u);
+    // The new row is in the period: the closing search shows it too.
+    const Ids ids = j.ids(j->Q_Log);
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(ids[0], 801);
+    stub.stop();
+}
+
+TEST(LogCliente, WindowOpensWithoutClientWhenItsSettingsAreBad) {
+    RelogioLocal relogio(10, 20);
+    Banco banco;
+    banco.executa("UPDATE keran_mat.integracao_api SET url = 'http://127.0.0.1:99999' WHERE id_integracao_api = 1");
+    banco.entrada({901, 20, -5});
+    ui::DialogScript caixas;
+    Janela j(banco, 20);
+    EXPECT_EQ(j->rudeveviZAV, nullptr);
+    ASSERT_EQ(j.lib.erros().size(), 1);
+    EXPECT_EQ(j.ids(j->Q_Log), (Ids{901}));
+
+    // Re-execution still runs the resolve procedure.
+    j->view_log->model()->setData(j->view_log->model()->index(j.linha(901), j->view_log->ColumnIndex("view_logSELECIONADO")),
+                                  Qt::Checked, Qt::CheckStateRole);
+    j->b_Executar->click();
+    EXPECT_EQ(banco.chamadas(), (std::vector<std::string>{"PRC_LOG_X_RESOLVE:901"}));
+}
+
+TEST(LogConsole, DetailsButtonShowsTheCurrentResourcesLogAndRefreshes) {
+    RelogioLocal relogio(10, 20);
+    Banco banco;
+    banco.entrada({951, 20, -5});
+    consoletest::Biblioteca lib(banco);
+    auto* console = new TF_ConsoleIntegracao();
+    ui::Application::instance().own(console);
+    F_ConsoleIntegracao = console;
+    console->Show();
+    ui::waitActive(*console);
+    ASSERT_TRUE(console->MainTable.Locate("ID_INTEGRACAO_RECURSO", data::Variant(20)));
+
+    ui::DialogScript caixas;
+    ui::ModalScript modal;
+    Ids vistos;
+    bool seguia = true;
+    modal.then([&](ui::Form& f) {
+        auto& log = dynamic_cast<TF_ConsoleIntegracaoDetalheLog&>(f);
+        vistos = Ids{};
+        log.Q_Log.FetchAll();
+        for (int r = 0; r < log.Q_Log.FetchedCount(); ++r)
+            vistos.push_back(static_cast<int>(data::Variant::fromValue(log.Q_Log.Cell(r, 0)).toFloat()));
+        seguia = !console->MainTable.ControlsDisabled();
+        log.B_Sair->click();
+    });
+    console->B_Detalhe->click();
+
+    EXPECT_EQ(modal.shown(), 1);
+    EXPECT_EQ(modal.leftOpen(), 0);
+    EXPECT_EQ(vistos, (Ids{951}));
+    EXPECT_FALSE(seguia) << "the list stays put while the log is open";
+    EXPECT_FALSE(console->MainTable.ControlsDisabled());
+    EXPECT_EQ(console->MainTable.FieldByName("ID_INTEGRACAO_RECURSO").AsInteger(), 20);
+    EXPECT_EQ(F_ConsoleIntegracaoDetalheLog, nullptr) << "the viewer is released";
+    EXPECT_TRUE(caixas.texts().isEmpty());
+    EXPECT_TRUE(lib.erros().isEmpty()) << lib.erros().join('|').toStdString();
+    console->Release();
+}
+
+} // namespace
