@@ -7,11 +7,16 @@ namespace data {
 DataSource::DataSource(Query* dataSet) { SetDataSet(dataSet); }
 
 DataSource::~DataSource() {
-    // Leaves quietly: the owner's handlers may already be gone.
+    // The owner's handlers may already be gone: only the controls are told.
     if (dataSet_) {
         auto& v = dataSet_->sources_;
         v.erase(std::remove(v.begin(), v.end(), this), v.end());
     }
+    std::map<int, Observer> observers = std::move(observers_);
+    observers_.clear();
+    for (auto& [id, o] : observers)
+        if (o.destroyed)
+            o.destroyed();
 }
 
 void DataSource::SetDataSet(Query* dataSet) {

@@ -32,10 +32,13 @@ public:
     std::function<void(DataSource&, Field*)> OnDataChange;
 
     // Controls. updateRecord runs before a post: a control stores its pending text.
+    // destroyed runs when the data source goes away, so a control forgets it; the
+    // subscription ends with it.
     struct Observer {
         std::function<void()> stateChanged;
         std::function<void(Field*)> dataChanged;
         std::function<void()> updateRecord;
+        std::function<void()> destroyed;
     };
     int Subscribe(Observer observer);
     void Unsubscribe(int id);
