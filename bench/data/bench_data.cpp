@@ -2,6 +2,11 @@
 //   RawFetch      the engine's own cursor over a 100,000-row query (the baseline)
 //   QueryWalk     a data-layer query over the same statement, walked with Next and
 //                 read through its typed fields
+//                 (long:1 pads the text column to 40 characters, past what a row cell
+//                 holds itself, so the texts go to the store's text arena)
+//                 Each iteration opens a new query; its row store takes the blocks the
+//                 last one gave back to the pool, as when a window opens its query again.
+//                 The first opening in a process touches fresh memory instead.
 //   QueryFetchAll the same query read into the data set's row buffer, without walking
 //   QueryWalkOnly walking rows already in memory
 //   Locate*       Locate by key over the same 100,000 rows
@@ -21,6 +26,9 @@ namespace {
 
 constexpr int kRows = 100000;
 constexpr const char* kSql = "select id, nome, valor, quando from item order by id";
+constexpr const char* kSqlLong = "select id, rpad(nome, 40, '.') nome, valor, quando from item order by id";
+
+const char* sqlOf(const benchmark::State& state) { return state.range(0) ? kSqlLong : kSql; }
 
 struct Fixture {
     std::filesystem::path dir;
@@ -67,7 +75,7 @@ Fixture& fixture() {
 void RawFetch(benchmark::State& state) {
     kdb::Session& s = fixture().db->Session();
     for (auto _ : state) {
-        auto st = s.prepare(kSql);
+        auto st = s.prepare(sqlOf(state));
         st->execute();
         double sum = 0;
         std::size_t chars = 0;
@@ -84,13 +92,13 @@ void RawFetch(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(RawFetch)->Unit(benchmark::kMillisecond);
+BENCHMARK(RawFetch)->Arg(0)->Arg(1)->ArgNames({"long"})->Unit(benchmark::kMillisecond);
 
 void QueryWalk(benchmark::State& state) {
     fixture();
     for (auto _ : state) {
         data::Query q("Data_Base");
-        q.SQL().Add(kSql);
+        q.SQL().Add(sqlOf(state));
         q.Open();
         data::Field& id = q.Fields(0);
         data::Field& nome = q.Fields(1);
@@ -111,7 +119,7 @@ void QueryWalk(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(QueryWalk)->Unit(benchmark::kMillisecond);
+BENCHMARK(QueryWalk)->Arg(0)->Arg(1)->ArgNames({"long"})->Unit(benchmark::kMillisecond);
 
 void QueryFetchAll(benchmark::State& state) {
     fixture();
