@@ -121,8 +121,6 @@ TF_ConsoleIntegracaoDetalheLog::TF_ConsoleIntegracaoDetalheLog(RecursoAtual recu
     lblPeriodo = rotulo(Panel1, "lblPeriodo", "&Período");
     combo_periodos = new QComboBox(Panel1);
     combo_periodos->setObjectName(QStringLiteral("combo_periodos"));
-    combo_periodos->setEditable(true);
-    combo_periodos->setInsertPolicy(QComboBox::NoInsert);
     combo_periodos->addItems({QStringLiteral("Hoje"), QStringLiteral("Ontem"), QStringLiteral("Esta Semana"),
                               QStringLiteral("Semana Anterior"), QStringLiteral("Mês Atual"),
                               QStringLiteral("Mês Anterior"), QStringLiteral("Personalizado")});
@@ -662,7 +660,8 @@ void TF_ConsoleIntegracaoDetalheLog::view_logDblClick(QObject*) {
     if (!atual.isValid())
         return;
     const ui::GridColumn& coluna = view_log->Column(atual.column());
-    if (coluna.kind != ui::ColumnKind::Memo)
-        return;
-    MostraMemo(this, coluna.title, view_log->CellText(atual.row(), atual.column()));
+    if (coluna.kind == ui::ColumnKind::Memo)
+        MostraMemo(this, coluna.title, view_log->CellText(atual.row(), atual.column()));
+    else if (view_log->model()->flags(atual) & Qt::ItemIsEditable)
+        view_log->edit(atual);
 }

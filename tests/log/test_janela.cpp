@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <algorithm>
@@ -82,6 +83,30 @@ TEST(LogPeriodo, OpensOnTodayAroundTheServersTime) {
         EXPECT_EQ(j->view_log->model()->headerData(i, Qt::Horizontal).toString(), q(c.titulo));
         EXPECT_EQ(j->view_log->columnWidth(i), c.largura) << c.nome;
     }
+}
+
+TEST(LogPeriodo, LongTextsOpenInAReadOnlyMemo) {
+    RelogioLocal relogio(10, 20);
+    Banco banco;
+    banco.entrada({151, 20, -5});
+    Janela j(banco, 20);
+    ui::DBGrid& g = *j->view_log;
+    const QModelIndex celula = g.model()->index(j.linha(151), g.ColumnIndex("view_logJSON_ENVIO"));
+    g.scrollTo(celula);
+    QString texto;
+    bool somenteLeitura = false;
+    ui::ModalScript modal;
+    modal.then([&](ui::Form& memo) {
+        auto* editor = memo.findChild<QPlainTextEdit*>(QStringLiteral("memoTexto"));
+        ASSERT_NE(editor, nullptr);
+        texto = editor->toPlainText();
+        somenteLeitura = editor->isReadOnly();
+        memo.SetModalResult(ui::mrOk);
+    });
+    QTest::mouseDClick(g.viewport(), Qt::LeftButton, {}, g.visualRect(celula).center());
+    EXPECT_EQ(modal.shown(), 1);
+    EXPECT_EQ(texto, q("{\"envio\":151}"));
+    EXPECT_TRUE(somenteLeitura);
 }
 
 TEST(LogPeriodo, ChoicesSetTheirPanelsAndBounds) {

@@ -1,0 +1,229 @@
+// The log viewer over 1,000,000 log entries of 100 resources and 5,000,000 sub-items.
+// Each resource logs one entry a minute, so a period of N minutes holds N entries of it.
+// Measured: opening a period (the search: query, first screen painted) of a resource
+// without sub-items and of one with sub-items, and "Selecionar Todos" on it (which runs
+// the search first, then marks every row the grid shows). The baseline, measured in the
+// same run, is the engine alone running the entry query and reading every value of the
+// same rows.
+//
+// The database is built once, with one INSERT ... SELECT per table from a row generator,
+// and kept in the build folder (KERAN_BENCH_LOG_CACHE) for later runs.
+#include "engine/kdb_c.h"
+#include "hostdb_support.h"
+#include "log/ConsultasLog.h"
+#include "log/U_ConsoleIntegracaoDetalheLog.h"
+#include "platform/ui/application.h"
+#include "platform/ui/testing.h"
+#include "session/U_Datamodule_Library.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRecursoSimples = 2;   // logs no sub-items
+constexpr int kRecursoSubItens = 1;  // logs five sub-items per entry
+const double kInicio = hostdb_test::serialOf(2025, 1, 6);
+
+void Gera(const fs::path& p) {
+    const auto inicio = std::chrono::steady_clock::now();
+    hostdb_test::buildDatabase(p, {hostdb_test::sourceDir() / "hostdb" / "demo" / "00_usuarios_demo.sql"});
+    auto system = kdb::Database::open(p)->connect("SYSTEM", hostdb_test::testPasswords().at("SYSTEM"));
+    system->execute("INSERT INTO keran_mat.integracao_api (id_integracao_api, nome, url, usuario, senha) "
+                    "VALUES (1, 'RUDEVEVIZAV', 'http://127.0.0.1:9', 'keran', 'bench')");
+    system->execute("INSERT INTO keran_mat.integracao_api (id_integracao_api, nome) VALUES (2, 'KERAN_ERP')");
+    for (int r = 1; r <= 100; ++r)
+        system->execute("INSERT INTO keran_mat.integracao_recurso (id_integracao_recurso, id_integracao_api, "
+                        "nome_recurso, stored_procedure, forma_consumo, metodo, resolve_automatico, carga_inicial, "
+                        "gravar_log_subitem) VALUES (:1, 2, :2, :3, 'P', 'D', 1, 0, :4)",
+                        {{"1", r}, {"2", "Recurso " + std::to_string(r)}, {"3", "KERAN_MAT.PRC_" + std::to_string(r)},
+                         {"4", r == kRecursoSubItens ? 1 : 0}});
+    system->execute("CREATE TABLE keran_mat.bench_digito (n NUMBER)");
+    for (int n = 0; n < 10; ++n)
+        system->execute("INSERT INTO keran_mat.bench_digito (n) VALUES (:1)", {{"1", n}});
+    // Entry i = a + 10b + ... + 100000f: resource a + 10b + 1, minute c + 10d + 100e + 1000f.
+    system->execute(
+        "INSERT INTO keran_mat.integracao_log"
+        " (id_integracao_log, id_integracao_recurso, timestamp_log, data_criacao_log, identificador, chave,"
+        "  situacao, json_envio, json_retorno, mensagem_retorno, resolve_integracao, id_resolve_integracao,"
+        "  informacoes)"
+        " SELECT x.i + 1, x.r + 1, :inicio + x.m / 1440, :inicio + x.m / 1440,"
+        "        'enviarRecebimento (Ordem Compra Gado)', x.i,"
+        "        DECODE(x.a, 0, 'Falha na Execução', 'Executada'),"
+        "        '{\"id_ordem_compra_gado\":' || x.i || ',\"itens\":[1,2,3]}', '{\"result\":1,\"status\":\"OK\"}',"
+        "        DECODE(x.a, 0, 'Falha de comunicação', 'OK'), DECODE(x.a, 0, 1, 0), NULL, NULL"
+        "   FROM (SELECT a.n + 10 * b.n + 100 * c.n + 1000 * d.n + 10000 * e.n + 100000 * f.n i,"
+        "                a.n + 10 * b.n r, c.n + 10 * d.n + 100 * e.n + 1000 * f.n m, a.n a"
+        "           FROM keran_mat.bench_digito a, keran_mat.bench_digito b, keran_mat.bench_digito c,"
+        "                keran_mat.bench_digito d, keran_mat.bench_digito e, keran_mat.bench_digito f) x",
+        {{"inicio", kdb::Value::date(kInicio)}});
+    system->execute("INSERT INTO keran_mat.integracao_log_item"
+                    " (id_integracao_log_item, id_integracao_log, chave, situacao, arquivo_envio, arquivo_retorno,"
+                    "  mensagem_retorno, resolve_integracao, data_criacao)"
+                    " SELECT l.id_integracao_log * 5 + k.n, l.id_integracao_log, 'P' || k.n, 'Executada',"
+                    "        '{\"produto\":' || k.n || '}', '{\"result\":1}', 'Success', 0, l.data_criacao_log"
+                    "   FROM keran_mat.integracao_log l, keran_mat.bench_digito k"
+                    "  WHERE k.n < 5");
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+    std::fprintf(stderr, "bench_log: database built in %.0f s\n", s);
+}
+
+struct Base {
+    kdb_database* db = nullptr;
+    kdb_session* sessao = nullptr;
+    std::map<int, TF_ConsoleIntegracaoDetalheLog*> janelas;
+    int recurso = kRecursoSimples;
+
+    Base() {
+        const fs::path cache = KERAN_BENCH_LOG_CACHE;
+        const fs::path p = cache / "db";
+        if (!fs::exists(cache / "pronto")) {
+            fs::remove_all(cache);
+            fs::create_directories(cache);
+            Gera(p);
+            std::ofstream(cache / "pronto") << "1000000 entries, 5000000 sub-items\n";
+        }
+        db = kdb_open(p.c_str());
+        sessao = kdb_connect(db, "GESTOR", hostdb_test::testPasswords().at("GESTOR").c_str());
+        kdb_session_cpp(sessao)->execute("SET ROLE KERAN_USER IDENTIFIED BY " +
+                                         hostdb_test::testPasswords().at("KERAN_USER"));
+        ui::Application::instance().setExceptionHandler([](std::exception_ptr e) {
+            try {
+                std::rethrow_exception(e);
+            } catch (const std::exception& x) {
+                std::fprintf(stderr, "bench_log: %s\n", x.what());
+            }
+        });
+        DataModule_Library = new TDataModule_Library();
+        DataModule_Library->Database1.SetHandle(sessao);
+    }
+
+    // The viewer of a resource, shown once, on the custom period.
+    TF_ConsoleIntegracaoDetalheLog& janela(int id) {
+        auto& j = janelas[id];
+        if (j == nullptr) {
+            j = new TF_ConsoleIntegracaoDetalheLog([id] { return data::Variant(id); });
+            ui::Application::instance().own(j);
+            j->Created();
+            j->Show();
+            ui::waitActive(*j);
+            j->combo_periodos->setCurrentIndex(logviewer::pPersonalizado);
+            j->combo_periodos->activated(logviewer::pPersonalizado);
+        }
+        return *j;
+    }
+};
+
+Base& base() {
+    static Base b;
+    return b;
+}
+
+// A period holding the first `n` entries of each resource.
+void Periodo(TF_ConsoleIntegracaoDetalheLog& j, int n) {
+    j.edtDataInicial->DefineData(kInicio);
+    j.edtDataFinal->DefineData(kInicio + (n - 1) / 1440.0 + 0.5 / 1440);
+}
+
+void Pinta(TF_ConsoleIntegracaoDetalheLog& j) {
+    j.view_log->viewport()->repaint();
+    if (j.view_log_item->isVisible())
+        j.view_log_item->viewport()->repaint();
+    QApplication::processEvents();
+}
+
+void BM_Motor(benchmark::State& state) {
+    Base& b = base();
+    const int n = static_cast<int>(state.range(0));
+    data::Query texto("Data_Base");
+    logviewer::TextoQLog(texto);
+    std::string sql;
+    for (const std::string& l : texto.SQL().Lines())
+        sql += l + "\n";
+    kdb::Session& s = *kdb_session_cpp(b.sessao);
+    for (auto _ : state) {
+        auto st = s.prepare(sql);
+        st->bind("id_integracao_recurso", kdb::Value(static_cast<double>(kRecursoSimples)));
+        st->bind("data_ini", kdb::Value::date(kInicio));
+        st->bind("data_fim", kdb::Value::date(kInicio + (n - 1) / 1440.0 + 0.5 / 1440));
+        st->execute();
+        std::size_t linhas = 0, bytes = 0;
+        while (st->fetch()) {
+            ++linhas;
+            for (int c = 0; c < 18; ++c)
+                bytes += st->value(c).isNull() ? 0 : 1;
+        }
+        if (static_cast<int>(linhas) != n)
+            state.SkipWithError("unexpected row count");
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_Motor)->Arg(1250)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_AbrePeriodo(benchmark::State& state) {
+    const int recurso = static_cast<int>(state.range(0));
+    const int n = static_cast<int>(state.range(1));
+    TF_ConsoleIntegracaoDetalheLog& j = base().janela(recurso);
+    Periodo(j, n);
+    for (auto _ : state) {
+        j.B_Localiza->click();
+        Pinta(j);
+    }
+    j.Q_Log.FetchAll();
+    if (j.Q_Log.FetchedCount() != n)
+        state.SkipWithError("unexpected row count");
+    state.counters["subitens"] = j.Q_Log_Item.Active() ? j.Q_Log_Item.FetchedCount() : 0;
+}
+BENCHMARK(BM_AbrePeriodo)
+    ->Args({kRecursoSimples, 10000})
+    ->Args({kRecursoSubItens, 10000})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_SelecionarTodos(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    TF_ConsoleIntegracaoDetalheLog& j = base().janela(kRecursoSimples);
+    Periodo(j, n);
+    for (auto _ : state) {
+        j.b_SelecionarTodos->click();
+        Pinta(j);
+    }
+    int marcados = 0;
+    const int s = j.Q_Log.FieldByName("SELECIONADO").Index();
+    for (int r = 0; r < j.Q_Log.FetchedCount(); ++r)
+        marcados += data::Variant::fromValue(j.Q_Log.Cell(r, s)).toFloat() == 1 ? 1 : 0;
+    if (marcados != n)
+        state.SkipWithError("not every row marked");
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_SelecionarTodos)
+    ->Arg(1250)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    ui::Application::instance();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
