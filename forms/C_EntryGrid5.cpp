@@ -220,7 +220,7 @@ void preparaOrdem(data::StringList& sql, bool whereOnlyWithoutOrder) {
 }
 } // namespace
 
-void OrdenaPorCampo(data::Query& query, const std::string& fieldName, const std::string& direction,
+void OrdenaPorCampo(data::Query& query, std::string fieldName, const std::string& direction,
                     bool whereOnlyWithoutOrder) {
     query.Close();
     data::StringList& sql = query.SQL();

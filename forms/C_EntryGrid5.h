@@ -93,9 +93,11 @@ public:
 };
 
 // Rewrites the ordering section of a framework statement to order by one field and
-// reopens the query. With `whereOnlyWithoutOrder` the WHERE marker is added only when
-// no ORDER BY marker was found, else only when the statement has none.
-void OrdenaPorCampo(data::Query& query, const std::string& fieldName, const std::string& direction,
+// reopens the query. The field name is taken by value: closing the query drops a grid's
+// default columns, and with them a name read from one. With `whereOnlyWithoutOrder` the WHERE marker is added only when
+// no ORDER BY marker was found, else only when the statement has none. The name is a
+// copy: closing the query drops a grid's default columns, and a name read from one.
+void OrdenaPorCampo(data::Query& query, std::string fieldName, const std::string& direction,
                     bool whereOnlyWithoutOrder);
 
 // Reads the session's insert, update and delete permissions: each is true exactly when

@@ -142,6 +142,9 @@ void TF_PesquisaBase::DBGrid1TitleClick(ui::DBGrid& grid, int column) {
     ui::WaitCursor wait;
     if (column < 0 || column >= grid.ColumnCount())
         return;
+    // Taken before the close: a grid without declared columns drops the columns it made
+    // from the fields when its query closes.
+    const std::string fieldName = grid.Column(column).fieldName;
     Query.Close();
     data::StringList& sql = Query.SQL();
     sql.BeginUpdate();
@@ -150,7 +153,7 @@ void TF_PesquisaBase::DBGrid1TitleClick(ui::DBGrid& grid, int column) {
         while (sql.Count() > order)
             sql.Delete(sql.Count() - 1);
     sql.Add(kClausulaOrderBy);
-    sql.Add("ORDER BY " + NomeCampoEntreAspas(grid.Column(column).fieldName));
+    sql.Add("ORDER BY " + NomeCampoEntreAspas(fieldName));
     sql.EndUpdate();
     Query.Open();
 }

@@ -72,7 +72,9 @@ void TF_PesquisaGlobal5::Pesquisa(bool pick) {
         ui::WaitCursor wait;
         AplicaLinhaPesquisa();
     }
-    if (!Query.FetchTo(2) || Query.FetchedCount() == 0)
+    // Two rows are enough to tell one match from several.
+    Query.FetchTo(2);
+    if (Query.FetchedCount() == 0)
         return;
     if (Query.FetchedCount() == 1 && pick) {
         SetModalResult(ui::mrOk);

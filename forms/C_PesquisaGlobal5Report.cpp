@@ -156,7 +156,8 @@ void TF_PesquisaGlobal5Report::ligaColunas() {
     for (int i = 0; i < Query.FieldCount() && i + offset < 1 + kDataColumns; ++i)
         columns[static_cast<std::size_t>(i + offset)].fieldName = Query.Fields(i).FieldName();
     columns[0].visible = multi;
-    columns[0].title = "";
+    columns[0].title.clear();
+    columns[0].blankTitle = true;
     const int shown = ComboBox1->count();
     for (int k = 1; k <= kDataColumns; ++k) {
         columns[static_cast<std::size_t>(k)].visible = k <= shown;
@@ -214,7 +215,8 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick(QObject*) {
         Query.Open();
     }
     // One row found picks it, except by the search the showing runs.
-    if (!Query.FetchTo(2) || Query.FetchedCount() == 0)
+    Query.FetchTo(2); // two rows tell one match from several
+    if (Query.FetchedCount() == 0)
         return;
     if (Query.FetchedCount() == 1 && !mostrando_)
         SetModalResult(ui::mrOk);

@@ -1,5 +1,6 @@
 #include "platform/ui/application.h"
 
+#include "platform/data/error.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/form.h"
 
@@ -25,6 +26,15 @@ QString describe(std::exception_ptr error) {
         return QStringLiteral("Unknown error");
     }
 }
+bool isSilentAbort(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const data::Abort&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
 } // namespace
 
 Application& Application::instance() {
@@ -45,6 +55,8 @@ Application::~Application() = default;
 void Application::setExceptionHandler(ExceptionHandler handler) { handler_ = std::move(handler); }
 
 void Application::handleException(std::exception_ptr error) {
+    if (isSilentAbort(error))
+        return; // raised to stop an operation, never to be reported
     if (handler_) {
         try {
             handler_(error);

@@ -29,7 +29,7 @@ public:
     bool ownsQtApplication() const { return ownQt_ != nullptr; }
 
     // The handler every bound event handler hands its exceptions to. The default shows
-    // the message in an error box.
+    // the message in an error box. A silent abort (data::Abort) reaches neither.
     using ExceptionHandler = std::function<void(std::exception_ptr)>;
     void setExceptionHandler(ExceptionHandler handler);
     bool hasExceptionHandler() const { return static_cast<bool>(handler_); }

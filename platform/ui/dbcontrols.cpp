@@ -50,6 +50,11 @@ void FieldLink::subscribe() {
         if (storeRecord)
             storeRecord();
     };
+    o.destroyed = [this] {
+        source_ = nullptr;
+        if (refresh)
+            refresh();
+    };
     token_ = source_->Subscribe(std::move(o));
 }
 
@@ -288,6 +293,10 @@ void DBLookupComboBox::SetListSource(data::DataSource* list, const std::string& 
     if (list_ != nullptr) {
         data::DataSource::Observer o;
         o.stateChanged = [this] { RefreshList(); };
+        o.destroyed = [this] {
+            list_ = nullptr;
+            RefreshList();
+        };
         listToken_ = list_->Subscribe(std::move(o));
     }
     RefreshList();

@@ -214,7 +214,7 @@ public:
                 return {};
             const GridColumn& column = grid_.Column(section);
             if (role == Qt::DisplayRole) {
-                if (!column.title.isEmpty() || column.fieldName.empty())
+                if (column.blankTitle || !column.title.isEmpty() || column.fieldName.empty())
                     return column.title;
                 data::Query* q = query();
                 const int field = fieldOf(section);
@@ -373,6 +373,11 @@ void DBGrid::SetDataSource(data::DataSource* source) {
             // A cell editor still open stores its text before the row is posted.
             if (QWidget* editor = indexWidget(currentIndex()))
                 commitData(editor);
+        };
+        observer.destroyed = [this] {
+            source_ = nullptr;
+            model_->reset();
+            ColumnsChanged();
         };
         subscription_ = source_->Subscribe(std::move(observer));
     }

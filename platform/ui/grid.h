@@ -32,6 +32,7 @@ struct GridColumn {
     std::string checkedValue = "1"; // stored values of a check-box column
     std::string uncheckedValue = "0";
     Qt::Alignment titleAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    bool blankTitle = false; // no title at all, not even the field's name
 };
 
 struct CellStyle {

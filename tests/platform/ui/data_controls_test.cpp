@@ -266,3 +266,33 @@ TEST_F(DataControls, DetailLevelShowsTheRowsOfTheMasterRow) {
     EXPECT_EQ(detail->SourceRow(1), 2);
     EXPECT_EQ(w.grid->Level("lvl_item"), detail);
 }
+
+// Controls forget a data source that goes away before them: they show nothing and
+// neither they nor their destructors touch it again.
+TEST_F(DataControls, ControlsForgetADataSourceThatIsDestroyed) {
+    data::Query apis("Data_Base");
+    apis.SQL().Add("select id_api, nome_api from api order by id_api");
+    auto source = std::make_unique<data::DataSource>(&q);
+    auto apiSource = std::make_unique<data::DataSource>(&apis);
+    auto w = std::make_unique<Window>();
+    w->edit->SetDataSource(source.get());
+    w->edit->SetDataField("NOME");
+    w->lookup->SetDataSource(source.get());
+    w->lookup->SetDataField("ID_API");
+    w->lookup->SetListSource(apiSource.get(), "ID_API", "NOME_API");
+    w->grid->SetDataSource(source.get());
+    apis.Open();
+    q.Open();
+    ASSERT_EQ(w->edit->text(), "Recurso 1");
+    ASSERT_EQ(w->lookup->count(), 2);
+    ASSERT_GT(w->grid->FetchedRows(), 0);
+
+    source.reset();
+    apiSource.reset();
+    EXPECT_EQ(w->edit->text(), "");
+    EXPECT_EQ(w->lookup->count(), 0);
+    EXPECT_EQ(w->grid->FetchedRows(), 0);
+    EXPECT_EQ(w->grid->DataSet(), nullptr);
+    q.Next(); // nobody listens any more
+    w.reset();
+}

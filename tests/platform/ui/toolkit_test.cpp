@@ -1,5 +1,6 @@
 // The toolkit without data: message boxes, the exception guard, windows, the modal
 // seam, the Enter rule, context-menu shortcuts, the toolbar strip and translation.
+#include "platform/data/error.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
@@ -110,7 +111,16 @@ TEST(Handlers, ExceptionEscapingAClickReachesTheApplicationHandler) {
         EXPECT_EQ(script.boxes()[0].kind, BoxKind::Error);
         EXPECT_EQ(script.boxes()[0].text, "ORA-00942: table or view does not exist");
     }
-    // With a handler installed it gets the exception itself; a menu shortcut too.
+    // A silent abort stops the handler and shows nothing.
+    {
+        DialogScript script;
+        form.B_Sair->OnClick = [](QObject*) { data::abort(); };
+        QTest::mouseClick(form.B_Sair, Qt::LeftButton);
+        EXPECT_TRUE(script.boxes().empty());
+        form.B_Sair->OnClick = [](QObject*) { throw std::runtime_error("ORA-00942: table or view does not exist"); };
+    }
+    // With a handler installed it gets the exception itself; a menu shortcut too; a
+    // silent abort never reaches it.
     QStringList seen;
     Application::instance().setExceptionHandler([&](std::exception_ptr e) {
         try {
@@ -124,6 +134,7 @@ TEST(Handlers, ExceptionEscapingAClickReachesTheApplicationHandler) {
     waitActive(form);
     form.edit->setFocus();
     QTest::keyClick(form.edit, Qt::Key_Escape);
+    EXPECT_FALSE(guarded([] { data::abort(); }));
     Application::instance().setExceptionHandler(nullptr);
     EXPECT_EQ(seen.size(), 2);
     EXPECT_TRUE(form.isVisible());
