@@ -47,6 +47,7 @@ TF_DetailGrid5::TF_DetailGrid5(QWidget* parent) : ui::Form(parent) {
     ClientLayout = new QVBoxLayout();
     ClientLayout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(ClientLayout, 1);
+    layout->addStretch(0); // keeps the toolbar on top while the client area is empty
 
     siLang_F_DetailGrid5 = new ui::Translator(this);
     siLang_F_DetailGrid5->setObjectName("siLang_F_DetailGrid5");

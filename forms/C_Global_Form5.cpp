@@ -20,4 +20,5 @@ TF_Global_Form5::TF_Global_Form5(QWidget* parent) : ui::Form(parent) {
     ClientLayout = new QVBoxLayout();
     ClientLayout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(ClientLayout, 1);
+    layout->addStretch(0); // keeps the toolbar on top while the client area is empty
 }

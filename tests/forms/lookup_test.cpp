@@ -7,10 +7,12 @@
 #include "forms/C_PesquisaGlobal2.h"
 #include "forms/C_PesquisaGlobal5.h"
 #include "forms/C_PesquisaGlobal5Report.h"
+#include "platform/ui/dbcontrols.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/testing.h"
 
 #include <QApplication>
+#include <QFormLayout>
 #include <QHeaderView>
 #include <QTest>
 
@@ -353,8 +355,19 @@ TEST_F(LookupTest, ScreenshotsOfAnEditorAndALookupDialog) {
     q.SQL().SetText("select id, nome from recurso");
     q.CachedUpdates = true;
     q.Open();
+    data::DataSource source(&q);
     TF_DetailGrid5* editor = CreateForm<TF_DetailGrid5>();
+    auto* fields = new QWidget(editor);
+    auto* rows = new QFormLayout(fields);
+    for (const char* name : {"ID", "NOME"}) {
+        auto* edit = new DBEdit(fields);
+        edit->SetDataSource(&source);
+        edit->SetDataField(name);
+        rows->addRow(name, edit);
+    }
+    editor->ClientLayout->addWidget(fields, 1);
     modal.then([&](Form& f) {
+        EXPECT_EQ(editor->Panel_ToolBar->y(), 0);
         EXPECT_TRUE(f.grab().save(dir + "/record_editor.png"));
         f.SetModalResult(mrCancel);
     });
