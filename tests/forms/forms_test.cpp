@@ -115,6 +115,9 @@ TEST_F(EntryGrid5Test, ShortcutsClickTheirButtons) {
     ModalScript modal;
     modal.then([](Form& f) {
         auto& w = static_cast<TestList&>(f);
+        // The showing step processes pending events; the script still runs after it.
+        EXPECT_FALSE(w.inShowStep());
+        EXPECT_TRUE(w.MainTable.Active());
         w.DBGrid1->setFocus();
         struct Key {
             int key;
