@@ -55,17 +55,34 @@ void TextoQLog(data::Query& q) {
     ParametrosDoPeriodo(q);
 }
 
+namespace {
+void TextoItens(data::Query& q, const std::vector<const char*>& restricao) {
+    data::StringList& s = q.SQL();
+    s.BeginUpdate();
+    s.Clear();
+    for (const char* l : {"select  0 selecionado,",
+                          "        r.*,",
+                          "       e.stored_procedure||'_RESOLVE' stored_procedure",
+                          "from keran_mat.integracao_log_item r,",
+                          "     keran_mat.integracao_recurso e,",
+                          "     keran_mat.integracao_log i",
+                          "where i.id_integracao_log = r.id_integracao_log",
+                          "  and e.id_integracao_recurso = i.id_integracao_recurso"})
+        s.Add(l);
+    for (const char* l : restricao)
+        s.Add(l);
+    s.EndUpdate();
+}
+} // namespace
+
 void TextoQLogItem(data::Query& q) {
-    Texto(q, {"select  0 selecionado,",
-              "        r.*,",
-              "       e.stored_procedure||'_RESOLVE' stored_procedure",
-              "from keran_mat.integracao_log_item r,",
-              "     keran_mat.integracao_recurso e,",
-              "     keran_mat.integracao_log i",
-              "where i.id_integracao_log = r.id_integracao_log",
-              "  and e.id_integracao_recurso = i.id_integracao_recurso",
-              "  and i.id_integracao_recurso = :id_integracao_recurso",
-              "  and i.data_criacao_log between :data_ini and :data_fim"});
+    TextoItens(q, {"  and r.id_integracao_log = :id_integracao_log"});
+    q.ParamByName("id_integracao_log").SetDataType(data::FieldType::Float);
+}
+
+void TextoQLogItemPeriodo(data::Query& q) {
+    TextoItens(q, {"  and i.id_integracao_recurso = :id_integracao_recurso",
+                   "  and i.data_criacao_log between :data_ini and :data_fim"});
     ParametrosDoPeriodo(q);
 }
 

@@ -12,11 +12,14 @@ namespace logviewer {
 
 // The log entries of one resource within a period, newest id first.
 void TextoQLog(data::Query& q);
-// The sub-items of the entries that the same resource and period select, with the
-// resolve procedure name of their entry's resource. Only the entries of the period are
-// read, never every sub-item of the table: the restriction repeats the entry query's
-// bounds with the same parameters.
+// The sub-items of one log entry (parameter id_integracao_log), with the resolve
+// procedure name of their entry's resource: what the grid shows under the current entry.
+// The table holds millions of sub-items, so they are read entry by entry as the user
+// moves, never all at once.
 void TextoQLogItem(data::Query& q);
+// The sub-items of every entry that the entry query selects (same parameters), for
+// marking them all at once.
+void TextoQLogItemPeriodo(data::Query& q);
 // The server's dates for the period list.
 void TextoQDatas(data::Query& q);
 

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -103,6 +104,12 @@ TF_ConsoleIntegracaoDetalheLog::TF_ConsoleIntegracaoDetalheLog(RecursoAtual recu
     Q_Log_Item.CachedUpdates = true;
     Q_Log.AfterOpen = [this](data::Query& q) { PostaMarca(q); };
     Q_Log_Item.AfterOpen = [this](data::Query& q) { PostaMarca(q); };
+    Q_Log_Item.AfterPost = [this](data::Query& q) { GuardaMarcaSubItem(q); };
+    // In sub-item mode the grid shows the sub-items of the current entry.
+    Q_Log.AfterScroll = [this](data::Query&) {
+        if (modoSubItem_)
+            AbreSubItens();
+    };
 
     // Toolbar: E&xecutar, a separator, &Localiza, a separator, then the base's &Sair.
     b_Executar = Panel_ToolBar->addButton(QStringLiteral("b_Executar"), QStringLiteral("E&xecutar"),
@@ -438,13 +445,16 @@ bool TF_ConsoleIntegracaoDetalheLog::Localiza() {
     Q_Log.ParamByName("data_fim").SetAsDateTime(busca.fim);
 
     // 5. The entries, newest first; every mark comes back unset.
+    marcasSubItem_.clear();
     Q_Log.Open();
 
     // 6. Sub-items, for a resource that logs them; the mode stays on for the window.
     if (!Q_Log.IsEmpty() && Q_Log.FieldByName("GRAVAR_LOG_SUBITEM").AsFloat() == 1)
         modoSubItem_ = true;
-    if (modoSubItem_)
+    if (modoSubItem_) {
         AtivaModoSubItem();
+        AbreSubItens();
+    }
     return true;
 }
 
@@ -457,10 +467,37 @@ void TF_ConsoleIntegracaoDetalheLog::AtivaModoSubItem() {
     b_SelecionarTodos->setVisible(false);
     b_DesmarcarTodos->setVisible(false);
     view_log->setFocus();
+}
+
+void TF_ConsoleIntegracaoDetalheLog::AbreSubItens() {
     Q_Log_Item.Close();
-    for (const char* p : {"id_integracao_recurso", "data_ini", "data_fim"})
-        Q_Log_Item.ParamByName(p).SetValue(Q_Log.ParamByName(p).Value());
+    Q_Log_Item.ParamByName("id_integracao_log")
+        .SetValue(Q_Log.Active() && !Q_Log.IsEmpty() ? Q_Log.FieldByName("ID_INTEGRACAO_LOG").AsVariant()
+                                                     : data::Variant());
     Q_Log_Item.Open();
+    if (marcasSubItem_.empty() || Q_Log_Item.IsEmpty())
+        return;
+    // The marks given before, back on the rows read again (local copy only).
+    SemControles semControles(Q_Log_Item);
+    data::Field& id = Q_Log_Item.FieldByName("ID_INTEGRACAO_LOG_ITEM");
+    data::Field& selecionado = Q_Log_Item.FieldByName("SELECIONADO");
+    for (Q_Log_Item.First(); !Q_Log_Item.Eof(); Q_Log_Item.Next()) {
+        const auto marca = marcasSubItem_.find(id.AsFloat());
+        if (marca == marcasSubItem_.end() || selecionado.AsFloat() == marca->second.marca)
+            continue;
+        Q_Log_Item.Edit();
+        selecionado.SetAsFloat(marca->second.marca);
+        Q_Log_Item.Post();
+    }
+    Q_Log_Item.First();
+}
+
+void TF_ConsoleIntegracaoDetalheLog::GuardaMarcaSubItem(data::Query& q) {
+    MarcaSubItem& m = marcasSubItem_[q.FieldByName("ID_INTEGRACAO_LOG_ITEM").AsFloat()];
+    m.marca = q.FieldByName("SELECIONADO").AsFloat() == 1 ? 1 : 0;
+    m.entrada = q.FieldByName("ID_INTEGRACAO_LOG").AsFloat();
+    m.chave = q.FieldByName("CHAVE").AsString();
+    m.procedimento = q.FieldByName("STORED_PROCEDURE").AsString();
 }
 
 bool TF_ConsoleIntegracaoDetalheLog::NivelSubItem() const {
@@ -477,43 +514,30 @@ void TF_ConsoleIntegracaoDetalheLog::MarcaTodos(int valor) {
         return;
 
     // 2. The level.
-    const bool subItem = NivelSubItem();
-    data::Query& q = subItem ? Q_Log_Item : Q_Log;
-    const char* chave = subItem ? "ID_INTEGRACAO_LOG_ITEM" : "ID_INTEGRACAO_LOG";
+    if (NivelSubItem()) {
+        MarcaTodosSubItens(valor);
+        return;
+    }
+    data::Query& q = Q_Log;
     if (!q.Active())
         return;
 
     // 3. Every row read.
     q.First();
     q.FetchAll();
-    if (subItem)
-        Q_Log.FetchAll();
 
     // 4. The rows the view shows, after its own filter: their ids, found by key in the
     // query through one index instead of one search per row.
     SemControles semControles(q);
-    const int idChave = q.FieldByName(chave).Index();
+    const int idChave = q.FieldByName("ID_INTEGRACAO_LOG").Index();
     std::unordered_map<std::string, int> linhaDoId;
     linhaDoId.reserve(static_cast<std::size_t>(q.FetchedCount()));
     for (int r = q.FetchedCount() - 1; r >= 0; --r)
         linhaDoId[texto(q, r, idChave)] = r;
-
     std::vector<std::string> mostrados;
-    if (!subItem) {
-        for (int r = 0; r < Q_Log.FetchedCount(); ++r)
-            if (view_logFiltro->Aceita(Q_Log, r))
-                mostrados.push_back(texto(Q_Log, r, idChave));
-    } else {
-        std::unordered_set<std::string> entradas;
-        const int idEntrada = Q_Log.FieldByName("ID_INTEGRACAO_LOG").Index();
-        for (int r = 0; r < Q_Log.FetchedCount(); ++r)
-            if (view_logFiltro->Aceita(Q_Log, r))
-                entradas.insert(texto(Q_Log, r, idEntrada));
-        const int entradaDoItem = q.FieldByName("ID_INTEGRACAO_LOG").Index();
-        for (int r = 0; r < q.FetchedCount(); ++r)
-            if (entradas.count(texto(q, r, entradaDoItem)) != 0 && view_log_itemFiltro->Aceita(q, r))
-                mostrados.push_back(texto(q, r, idChave));
-    }
+    for (int r = 0; r < q.FetchedCount(); ++r)
+        if (view_logFiltro->Aceita(q, r))
+            mostrados.push_back(texto(q, r, idChave));
 
     data::Field& selecionado = q.FieldByName("SELECIONADO");
     for (const std::string& id : mostrados) {
@@ -528,16 +552,55 @@ void TF_ConsoleIntegracaoDetalheLog::MarcaTodos(int valor) {
     q.First();
 }
 
+void TF_ConsoleIntegracaoDetalheLog::MarcaTodosSubItens(int valor) {
+    // The sub-items of every entry the view shows, read once for the period, that the
+    // sub-item view's filter lets through.
+    Q_Log.FetchAll();
+    std::unordered_set<std::string> entradas;
+    const int idEntrada = Q_Log.FieldByName("ID_INTEGRACAO_LOG").Index();
+    for (int r = 0; r < Q_Log.FetchedCount(); ++r)
+        if (view_logFiltro->Aceita(Q_Log, r))
+            entradas.insert(texto(Q_Log, r, idEntrada));
+
+    data::Query itens("Data_Base");
+    logviewer::TextoQLogItemPeriodo(itens);
+    for (const char* p : {"id_integracao_recurso", "data_ini", "data_fim"})
+        itens.ParamByName(p).SetValue(Q_Log.ParamByName(p).Value());
+    itens.Open();
+    itens.FetchAll();
+    const int id = itens.FieldByName("ID_INTEGRACAO_LOG_ITEM").Index();
+    const int entrada = itens.FieldByName("ID_INTEGRACAO_LOG").Index();
+    const int chave = itens.FieldByName("CHAVE").Index();
+    const int procedimento = itens.FieldByName("STORED_PROCEDURE").Index();
+    for (int r = 0; r < itens.FetchedCount(); ++r) {
+        if (entradas.count(texto(itens, r, entrada)) == 0 || !view_log_itemFiltro->Aceita(itens, r))
+            continue;
+        MarcaSubItem& m = marcasSubItem_[data::Variant::fromValue(itens.Cell(r, id)).toFloat()];
+        m.marca = valor;
+        m.entrada = data::Variant::fromValue(itens.Cell(r, entrada)).toFloat();
+        m.chave = texto(itens, r, chave);
+        m.procedimento = texto(itens, r, procedimento);
+    }
+    AbreSubItens();
+}
+
 int TF_ConsoleIntegracaoDetalheLog::ContaSelecionados() {
-    data::Query& q = NivelSubItem() ? Q_Log_Item : Q_Log;
-    if (!q.Active())
+    if (NivelSubItem()) {
+        if (Q_Log_Item.Active())
+            Q_Log_Item.CheckBrowseMode();
+        int total = 0;
+        for (const auto& [id, m] : marcasSubItem_)
+            total += m.marca == 1 ? 1 : 0;
+        return total;
+    }
+    if (!Q_Log.Active())
         return 0;
-    q.CheckBrowseMode();
+    Q_Log.CheckBrowseMode();
     // Rows not read yet come from the database unmarked.
-    const int campo = q.FieldByName("SELECIONADO").Index();
+    const int campo = Q_Log.FieldByName("SELECIONADO").Index();
     int total = 0;
-    for (int r = 0; r < q.FetchedCount(); ++r)
-        if (marcado(q, r, campo))
+    for (int r = 0; r < Q_Log.FetchedCount(); ++r)
+        if (marcado(Q_Log, r, campo))
             ++total;
     return total;
 }
@@ -558,30 +621,36 @@ void TF_ConsoleIntegracaoDetalheLog::b_ExecutarClick(QObject*) {
         return;
     }
 
-    // 2. The level.
-    const bool subItem = NivelSubItem();
-    data::Query& q = subItem ? Q_Log_Item : Q_Log;
-
-    // 3. The marked rows with a key, in the list's order.
+    // 2-3. The marked rows with a key, in the list's order: entries newest first, and
+    // at the sub-item level the sub-items of each entry in id order.
     struct Linha {
         double id;      // the resolve procedure's argument
         double entrada; // the log entry the API client resolves
         std::string procedimento;
     };
     std::vector<Linha> linhas;
-    {
+    const bool subItem = NivelSubItem();
+    data::Query& q = subItem ? Q_Log_Item : Q_Log;
+    if (subItem) {
+        std::vector<std::pair<double, Linha>> ordem;
+        for (const auto& [id, m] : marcasSubItem_)
+            if (m.marca == 1 && !m.chave.empty())
+                ordem.push_back({m.entrada, Linha{id, m.entrada, m.procedimento}});
+        std::stable_sort(ordem.begin(), ordem.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& o : ordem)
+            linhas.push_back(o.second);
+    } else {
         SemControles semControles(q);
-        q.CheckBrowseMode();
         const int sel = q.FieldByName("SELECIONADO").Index();
         const int chave = q.FieldByName("CHAVE").Index();
         const int proc = q.FieldByName("STORED_PROCEDURE").Index();
-        const int id = q.FieldByName(subItem ? "ID_INTEGRACAO_LOG_ITEM" : "ID_INTEGRACAO_LOG").Index();
-        const int entrada = q.FieldByName("ID_INTEGRACAO_LOG").Index();
+        const int id = q.FieldByName("ID_INTEGRACAO_LOG").Index();
         for (int r = 0; r < q.FetchedCount(); ++r) {
             if (!marcado(q, r, sel) || texto(q, r, chave).empty())
                 continue;
-            linhas.push_back({data::Variant::fromValue(q.Cell(r, id)).toFloat(),
-                              data::Variant::fromValue(q.Cell(r, entrada)).toFloat(), texto(q, r, proc)});
+            const double entrada = data::Variant::fromValue(q.Cell(r, id)).toFloat();
+            linhas.push_back({entrada, entrada, texto(q, r, proc)});
         }
     }
 

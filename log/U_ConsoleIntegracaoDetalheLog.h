@@ -21,6 +21,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
+#include <string>
 #include <memory>
 
 // The queries and their sources; constructed before the window and destroyed after it,
@@ -121,6 +123,20 @@ private:
     // Marks post at once: a mark set in the grid goes straight to the local copy.
     void PostaMarca(data::Query& q);
     void Bloqueia(bool bloqueado);
+    // The sub-items of the current entry, with the marks the user gave them before.
+    void AbreSubItens();
+    void GuardaMarcaSubItem(data::Query& q);
+    void MarcaTodosSubItens(int valor);
+
+    // Marks of sub-items by sub-item id. The grid holds the current entry's sub-items
+    // only, so the marks of the period's sub-items are kept here until the next search.
+    struct MarcaSubItem {
+        int marca = 0;
+        double entrada = 0;
+        std::string chave;
+        std::string procedimento;
+    };
+    std::map<double, MarcaSubItem> marcasSubItem_;
 
     RecursoAtual recursoAtual_;
     logviewer::Datas datas_;

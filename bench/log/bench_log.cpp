@@ -173,6 +173,36 @@ void BM_Motor(benchmark::State& state) {
 }
 BENCHMARK(BM_Motor)->Arg(1250)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// The engine alone on the sub-item query of the period: 10,000 entries, 50,000 sub-items.
+void BM_MotorSubItens(benchmark::State& state) {
+    Base& b = base();
+    const int n = static_cast<int>(state.range(0));
+    data::Query texto("Data_Base");
+    logviewer::TextoQLogItem(texto);
+    std::string sql;
+    for (const std::string& l : texto.SQL().Lines())
+        sql += l + "\n";
+    kdb::Session& s = *kdb_session_cpp(b.sessao);
+    for (auto _ : state) {
+        auto st = s.prepare(sql);
+        st->bind("id_integracao_recurso", kdb::Value(static_cast<double>(kRecursoSubItens)));
+        st->bind("data_ini", kdb::Value::date(kInicio));
+        st->bind("data_fim", kdb::Value::date(kInicio + (n - 1) / 1440.0 + 0.5 / 1440));
+        st->execute();
+        std::size_t linhas = 0, bytes = 0;
+        const int colunas = static_cast<int>(st->columns().size());
+        while (st->fetch()) {
+            ++linhas;
+            for (int c = 0; c < colunas; ++c)
+                bytes += st->value(c).isNull() ? 0 : 1;
+        }
+        if (static_cast<int>(linhas) != 5 * n)
+            state.SkipWithError("unexpected row count");
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+BENCHMARK(BM_MotorSubItens)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 void BM_AbrePeriodo(benchmark::State& state) {
     const int recurso = static_cast<int>(state.range(0));
     const int n = static_cast<int>(state.range(1));
@@ -188,6 +218,9 @@ void BM_AbrePeriodo(benchmark::State& state) {
     state.counters["subitens"] = j.Q_Log_Item.Active() ? j.Q_Log_Item.FetchedCount() : 0;
 }
 BENCHMARK(BM_AbrePeriodo)
+    ->Args({kRecursoSimples, 1250})
+    ->Args({kRecursoSimples, 2500})
+    ->Args({kRecursoSimples, 5000})
     ->Args({kRecursoSimples, 10000})
     ->Args({kRecursoSubItens, 10000})
     ->Unit(benchmark::kMillisecond);

@@ -106,7 +106,7 @@ TEST(LogResolve, BlockLinesAndProcedureNames) {
         EXPECT_EQ(logviewer::NomeDeProcedimento(c.nome), c.aceito) << c.nome;
 }
 
-TEST(LogSubItens, ItemQueryReadsTheSubItemsOfThePeriodsEntriesOnly) {
+TEST(LogSubItens, ItemQueriesReadOneEntryOrThePeriodsEntries) {
     logtest::RelogioLocal relogio(10, 20);
     logtest::Banco banco;
     banco.entrada({1, 21, -10});
@@ -117,19 +117,27 @@ TEST(LogSubItens, ItemQueryReadsTheSubItemsOfThePeriodsEntriesOnly) {
     banco.item(21, 2, "C");
     banco.item(31, 3, "D");
     consoletest::Biblioteca lib(banco);
-    data::Query q("Data_Base");
-    logviewer::TextoQLogItem(q);
-    q.ParamByName("id_integracao_recurso").SetAsFloat(21);
-    q.ParamByName("data_ini").SetAsDateTime(data::now() - 1.0 / 24);
-    q.ParamByName("data_fim").SetAsDateTime(data::now() + 1.0 / 24);
-    q.Open();
-    std::vector<std::string> linhas;
-    for (; !q.Eof(); q.Next())
-        linhas.push_back(q.FieldByName("ID_INTEGRACAO_LOG_ITEM").AsString() + "|" + q.FieldByName("CHAVE").AsString() +
-                         "|" + q.FieldByName("STORED_PROCEDURE").AsString() + "|" +
-                         q.FieldByName("SELECIONADO").AsString());
-    std::sort(linhas.begin(), linhas.end());
-    EXPECT_EQ(linhas, (std::vector<std::string>{"11|A|KERAN_MAT.PRC_LOG_Y_RESOLVE|0", "12|B|KERAN_MAT.PRC_LOG_Y_RESOLVE|0"}));
+    auto linhas = [](data::Query& q) {
+        std::vector<std::string> out;
+        for (q.Open(); !q.Eof(); q.Next())
+            out.push_back(q.FieldByName("ID_INTEGRACAO_LOG_ITEM").AsString() + "|" + q.FieldByName("CHAVE").AsString() +
+                          "|" + q.FieldByName("STORED_PROCEDURE").AsString() + "|" +
+                          q.FieldByName("SELECIONADO").AsString());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    data::Query periodo("Data_Base");
+    logviewer::TextoQLogItemPeriodo(periodo);
+    periodo.ParamByName("id_integracao_recurso").SetAsFloat(21);
+    periodo.ParamByName("data_ini").SetAsDateTime(data::now() - 1.0 / 24);
+    periodo.ParamByName("data_fim").SetAsDateTime(data::now() + 1.0 / 24);
+    EXPECT_EQ(linhas(periodo),
+              (std::vector<std::string>{"11|A|KERAN_MAT.PRC_LOG_Y_RESOLVE|0", "12|B|KERAN_MAT.PRC_LOG_Y_RESOLVE|0"}));
+
+    data::Query entrada("Data_Base");
+    logviewer::TextoQLogItem(entrada);
+    entrada.ParamByName("id_integracao_log").SetAsFloat(2);
+    EXPECT_EQ(linhas(entrada), (std::vector<std::string>{"21|C|KERAN_MAT.PRC_LOG_Y_RESOLVE|0"}));
 }
 
 } // namespace

@@ -297,13 +297,21 @@ TEST(LogSubItens, SubItemModeMarksSubItemsOfThePeriodOnly) {
     EXPECT_TRUE(j->view_log->isColumnHidden(j->view_log->ColumnIndex("view_logSELECIONADO")));
     EXPECT_FALSE(j->b_SelecionarTodos->isVisible());
     EXPECT_FALSE(j->b_DesmarcarTodos->isVisible());
-    Ids itens = j.ids(j->Q_Log_Item, "ID_INTEGRACAO_LOG_ITEM");
-    std::sort(itens.begin(), itens.end());
-    EXPECT_EQ(itens, (Ids{6011, 6012, 6021}));
-
-    // The sub-item grid shows the current entry's sub-items, the failed one coloured.
-    j->Q_Log.Locate("ID_INTEGRACAO_LOG", data::Variant(601));
+    // The grid reads the sub-items of the current entry (the newest first).
+    EXPECT_EQ(j.ids(j->Q_Log_Item, "ID_INTEGRACAO_LOG_ITEM"), (Ids{6021}));
     ui::DBGrid& grade = *j->view_log_item;
+    const int coluna = grade.ColumnIndex("view_log_itemSELECIONADO");
+    auto marca = [&](int id) {
+        for (int r = 0; r < grade.model()->rowCount(); ++r)
+            if (grade.CellValue(r, "ID_INTEGRACAO_LOG_ITEM").toFloat() == id)
+                return grade.model()->setData(grade.model()->index(r, coluna), Qt::Checked, Qt::CheckStateRole);
+        return false;
+    };
+    ASSERT_TRUE(marca(6021));
+
+    // Moving to the other entry in the grid shows its sub-items, the failed one coloured.
+    j->view_log->setCurrentIndex(j->view_log->model()->index(j.linha(601), 1));
+    EXPECT_EQ(j->Q_Log.FieldByName("ID_INTEGRACAO_LOG").AsInteger(), 601);
     ASSERT_EQ(grade.model()->rowCount(), 2);
     for (int r = 0; r < 2; ++r) {
         ui::CellStyle estilo;
@@ -311,18 +319,30 @@ TEST(LogSubItens, SubItemModeMarksSubItemsOfThePeriodOnly) {
         const bool falhou = grade.CellValue(r, "ID_INTEGRACAO_LOG_ITEM").toFloat() == 6011;
         EXPECT_EQ(estilo.background, falhou ? QColor::fromRgb(0xFFAEAE) : QColor()) << r;
     }
+    ASSERT_TRUE(marca(6012));
 
-    // Marks go on sub-items; the resolve procedure gets the sub-item's id.
-    const int coluna = grade.ColumnIndex("view_log_itemSELECIONADO");
-    for (int r = 0; r < 2; ++r)
-        if (grade.CellValue(r, "ID_INTEGRACAO_LOG_ITEM").toFloat() == 6012) {
-            ASSERT_TRUE(grade.model()->setData(grade.model()->index(r, coluna), Qt::Checked, Qt::CheckStateRole));
-        }
+    // Marks survive moving between entries.
+    j->view_log->setCurrentIndex(j->view_log->model()->index(j.linha(602), 1));
+    EXPECT_EQ(j.marcados(j->Q_Log_Item, "ID_INTEGRACAO_LOG_ITEM"), (Ids{6021}));
+    j->view_log->setCurrentIndex(j->view_log->model()->index(j.linha(601), 1));
     EXPECT_EQ(j.marcados(j->Q_Log_Item, "ID_INTEGRACAO_LOG_ITEM"), (Ids{6012}));
+
+    // The resolve procedure gets each sub-item's own id, entries newest first.
     j->b_Executar->click();
-    EXPECT_EQ(banco.chamadas(), (std::vector<std::string>{"PRC_LOG_Y_RESOLVE:6012"}));
+    EXPECT_EQ(banco.chamadas(), (std::vector<std::string>{"PRC_LOG_Y_RESOLVE:6021", "PRC_LOG_Y_RESOLVE:6012"}));
     EXPECT_EQ(caixas.texts(), QStringList({q(kConcluida)}));
     EXPECT_TRUE(j.marcados(j->Q_Log_Item, "ID_INTEGRACAO_LOG_ITEM").empty());
+    j->b_Executar->click();
+    EXPECT_EQ(caixas.texts().last(), q(kNenhum)) << "the closing search cleared every mark";
+
+    // Marking all at the sub-item level (its buttons are hidden; the action stays) marks
+    // every sub-item of the period's entries.
+    j->b_SelecionarTodos->Click();
+    EXPECT_EQ(j.marcados(j->Q_Log_Item, "ID_INTEGRACAO_LOG_ITEM").size(), j->Q_Log_Item.RecordCount());
+    j->b_Executar->click();
+    EXPECT_EQ(banco.chamadas(), (std::vector<std::string>{"PRC_LOG_Y_RESOLVE:6021", "PRC_LOG_Y_RESOLVE:6012",
+                                                           "PRC_LOG_Y_RESOLVE:6021", "PRC_LOG_Y_RESOLVE:6011",
+                                                           "PRC_LOG_Y_RESOLVE:6012"}));
 
     // Sub-item mode stays on for the window, also over a period without entries.
     j.escolhePeriodo(logviewer::pMesAnterior);
