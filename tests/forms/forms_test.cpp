@@ -163,6 +163,14 @@ TEST_F(EntryGrid5Test, TitleClickRewritesTheOrderingSection) {
     EXPECT_EQ(list.MainTable.SQL().Lines().back(), "ORDER BY \"ID\" ASC");
     EXPECT_EQ(list.MainTable.SQL().Count(), 4);
     EXPECT_EQ(NomeCampoEntreAspas("A\"B"), "\"A\"\"B\"");
+
+    // A grid without declared columns drops them when its query closes: the name of
+    // the clicked one must outlive that (a long name is no short-string copy).
+    TestList longNames("select id, nome nome_do_recurso_de_integracao from recurso");
+    longNames.Show();
+    longNames.CliqueTitulo(*longNames.DBGrid1, 1);
+    EXPECT_EQ(longNames.MainTable.SQL().Lines().back(), "ORDER BY \"NOME_DO_RECURSO_DE_INTEGRACAO\"");
+    EXPECT_EQ(longNames.MainTable.FieldByName("NOME_DO_RECURSO_DE_INTEGRACAO").AsString(), "' OR 1=1 --");
 }
 
 namespace {
