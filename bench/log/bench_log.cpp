@@ -173,10 +173,11 @@ void BM_Motor(benchmark::State& state) {
 }
 BENCHMARK(BM_Motor)->Arg(1250)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// The engine alone on the sub-item query of the period: 10,000 entries, 50,000 sub-items.
-void BM_MotorSubItens(benchmark::State& state) {
+
+// The engine alone on the sub-items of one entry (what the grid reads under the
+// current entry).
+void BM_MotorSubItensDaEntrada(benchmark::State& state) {
     Base& b = base();
-    const int n = static_cast<int>(state.range(0));
     data::Query texto("Data_Base");
     logviewer::TextoQLogItem(texto);
     std::string sql;
@@ -185,23 +186,17 @@ void BM_MotorSubItens(benchmark::State& state) {
     kdb::Session& s = *kdb_session_cpp(b.sessao);
     for (auto _ : state) {
         auto st = s.prepare(sql);
-        st->bind("id_integracao_recurso", kdb::Value(static_cast<double>(kRecursoSubItens)));
-        st->bind("data_ini", kdb::Value::date(kInicio));
-        st->bind("data_fim", kdb::Value::date(kInicio + (n - 1) / 1440.0 + 0.5 / 1440));
+        // The newest entry of the sub-item resource in the 10,000-minute period.
+        st->bind("id_integracao_log", kdb::Value(static_cast<double>(9999 * 100 + kRecursoSubItens)));
         st->execute();
-        std::size_t linhas = 0, bytes = 0;
-        const int colunas = static_cast<int>(st->columns().size());
-        while (st->fetch()) {
+        int linhas = 0;
+        while (st->fetch())
             ++linhas;
-            for (int c = 0; c < colunas; ++c)
-                bytes += st->value(c).isNull() ? 0 : 1;
-        }
-        if (static_cast<int>(linhas) != 5 * n)
+        if (linhas != 5)
             state.SkipWithError("unexpected row count");
-        benchmark::DoNotOptimize(bytes);
     }
 }
-BENCHMARK(BM_MotorSubItens)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MotorSubItensDaEntrada)->Unit(benchmark::kMillisecond);
 
 void BM_AbrePeriodo(benchmark::State& state) {
     const int recurso = static_cast<int>(state.range(0));
