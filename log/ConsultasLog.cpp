@@ -60,15 +60,14 @@ void TextoItens(data::Query& q, const std::vector<const char*>& restricao) {
     data::StringList& s = q.SQL();
     s.BeginUpdate();
     s.Clear();
-    for (const char* l : {"select  0 selecionado,",
-                          "        r.*,",
-                          "       e.stored_procedure||'_RESOLVE' stored_procedure",
-                          "from keran_mat.integracao_log_item r,",
-                          "     keran_mat.integracao_recurso e,",
-                          "     keran_mat.integracao_log i",
-                          "where i.id_integracao_log = r.id_integracao_log",
-                          "  and e.id_integracao_recurso = i.id_integracao_recurso"})
-        s.Add(l);
+    s.Add("select  0 selecionado,");
+    s.Add("        r.*,");
+    s.Add("       e.stored_procedure||'_RESOLVE' stored_procedure");
+    s.Add("from keran_mat.integracao_log_item r,");
+    s.Add("     keran_mat.integracao_recurso e,");
+    s.Add("     keran_mat.integracao_log i");
+    s.Add("where i.id_integracao_log = r.id_integracao_log");
+    s.Add("  and e.id_integracao_recurso = i.id_integracao_recurso");
     for (const char* l : restricao)
         s.Add(l);
     s.EndUpdate();

@@ -44,11 +44,17 @@ data::DateTime EditorDataHora::Data() const {
     return dateTime() == kVazio ? 0 : DeQDateTime(dateTime());
 }
 
-void EditorDataHora::DefineData(data::DateTime valor) { setDateTime(valor == 0 ? kVazio : ParaQDateTime(valor)); }
+void EditorDataHora::DefineData(data::DateTime valor) {
+    setDateTime(valor == 0 ? kVazio : ParaQDateTime(valor));
+}
 
-void EditorDataHora::Agora() { DefineData(std::floor(data::now() * 1440) / 1440); }
+void EditorDataHora::Agora() {
+    DefineData(std::floor(data::now() * 1440) / 1440);
+}
 
-void EditorDataHora::Hoje() { DefineData(data::today()); }
+void EditorDataHora::Hoje() {
+    DefineData(data::today());
+}
 
 void EditorDataHora::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
@@ -66,7 +72,9 @@ void EditorDataHora::keyPressEvent(QKeyEvent* event) {
     QDateTimeEdit::keyPressEvent(event);
 }
 
-EditorHorario::EditorHorario(QWidget* parent) : QTimeEdit(parent) { setDisplayFormat(QStringLiteral("HH:mm")); }
+EditorHorario::EditorHorario(QWidget* parent) : QTimeEdit(parent) {
+    setDisplayFormat(QStringLiteral("HH:mm"));
+}
 
 data::DateTime EditorHorario::Horario() const {
     const QTime t = time();

@@ -56,7 +56,8 @@ void FiltroGrade::Aplica() {
     const int linhas = grade_.model()->rowCount();
     for (int r = 0; r < linhas; ++r) {
         const int fonte = grade_.SourceRow(r);
-        const bool mostra = condicoes_.empty() || q == nullptr || !q->Active() || fonte < 0 || Aceita(*q, fonte);
+        const bool mostra =
+            condicoes_.empty() || q == nullptr || !q->Active() || fonte < 0 || Aceita(*q, fonte);
         if (grade_.isRowHidden(r) == mostra)
             grade_.setRowHidden(r, !mostra);
     }

@@ -23,7 +23,9 @@ TF_ConsoleIntegracaoDetalheLog* F_ConsoleIntegracaoDetalheLog = nullptr;
 
 namespace {
 
-QColor cor(unsigned rgb) { return QColor::fromRgb(rgb); }
+QColor cor(unsigned rgb) {
+    return QColor::fromRgb(rgb);
+}
 
 QFrame* amostra(QWidget* parent, const char* nome, unsigned rgb) {
     auto* f = new QFrame(parent);
@@ -112,8 +114,9 @@ TF_ConsoleIntegracaoDetalheLog::TF_ConsoleIntegracaoDetalheLog(RecursoAtual recu
     };
 
     // Toolbar: E&xecutar, a separator, &Localiza, a separator, then the base's &Sair.
-    b_Executar = Panel_ToolBar->addButton(QStringLiteral("b_Executar"), QStringLiteral("E&xecutar"),
-                                          QStringLiteral("Executa a rotina de integração dos registros selecionados"));
+    b_Executar =
+        Panel_ToolBar->addButton(QStringLiteral("b_Executar"), QStringLiteral("E&xecutar"),
+                                 QStringLiteral("Executa a rotina de integração dos registros selecionados"));
     ToolButton1 = Panel_ToolBar->addSeparator(QStringLiteral("ToolButton1"), 8);
     B_Localiza = Panel_ToolBar->addButton(QStringLiteral("B_Localiza"), QStringLiteral("&Localiza"),
                                           QStringLiteral("Localiza um registro"));
@@ -184,7 +187,8 @@ TF_ConsoleIntegracaoDetalheLog::TF_ConsoleIntegracaoDetalheLog(RecursoAtual recu
     view_log = new ui::DBGrid(grid_log);
     view_log->setObjectName(QStringLiteral("view_log"));
     g->addWidget(view_log, 3);
-    view_log_item = view_log->AddLevel("lvl_log_item", &DS_Log_Item, "ID_INTEGRACAO_LOG", "ID_INTEGRACAO_LOG");
+    view_log_item =
+        view_log->AddLevel("lvl_log_item", &DS_Log_Item, "ID_INTEGRACAO_LOG", "ID_INTEGRACAO_LOG");
     view_log_item->setObjectName(QStringLiteral("view_log_item"));
     g->addWidget(view_log_item, 2);
     view_log_item->setVisible(false);
@@ -197,10 +201,12 @@ TF_ConsoleIntegracaoDetalheLog::TF_ConsoleIntegracaoDetalheLog(RecursoAtual recu
     Panel4->setFixedHeight(34);
     auto* p4 = new QHBoxLayout(Panel4);
     p4->setContentsMargins(6, 4, 6, 4);
-    b_SelecionarTodos = new ui::SpeedButton(Panel4, QStringLiteral("b_SelecionarTodos"),
-                                            QStringLiteral("Selecionar Todos"), QStringLiteral("Selecionar Todos"));
-    b_DesmarcarTodos = new ui::SpeedButton(Panel4, QStringLiteral("b_DesmarcarTodos"),
-                                           QStringLiteral("Desmarcar Todos"), QStringLiteral("Desmarcar Todos"));
+    b_SelecionarTodos =
+        new ui::SpeedButton(Panel4, QStringLiteral("b_SelecionarTodos"), QStringLiteral("Selecionar Todos"),
+                            QStringLiteral("Selecionar Todos"));
+    b_DesmarcarTodos =
+        new ui::SpeedButton(Panel4, QStringLiteral("b_DesmarcarTodos"), QStringLiteral("Desmarcar Todos"),
+                            QStringLiteral("Desmarcar Todos"));
     for (ui::SpeedButton* b : {b_SelecionarTodos, b_DesmarcarTodos}) {
         b->setFixedSize(110, 26);
         p4->addWidget(b);
@@ -239,7 +245,8 @@ TF_ConsoleIntegracaoDetalheLog::TF_ConsoleIntegracaoDetalheLog(RecursoAtual recu
     b_DesmarcarTodos->OnClick = ui::method(this, &TF_ConsoleIntegracaoDetalheLog::b_DesmarcarTodosClick);
     connect(combo_periodos, &QComboBox::activated, this,
             ui::handler([this] { combo_periodosCloseUp(combo_periodos); }));
-    view_log->OnCustomDrawCell = [this](ui::DBGrid& grid, int row, int column, bool selected, ui::CellStyle& style) {
+    view_log->OnCustomDrawCell = [this](ui::DBGrid& grid, int row, int column, bool selected,
+                                        ui::CellStyle& style) {
         view_logCustomDrawCell(grid, row, column, selected, style);
     };
     view_log_item->OnCustomDrawCell = [this](ui::DBGrid& grid, int row, int column, bool selected,
@@ -273,26 +280,34 @@ void TF_ConsoleIntegracaoDetalheLog::MontaGrade() {
         {"view_logID_INTEGRACAO_LOG", "ID_INTEGRACAO_LOG", "Id", 67, ColumnKind::Text, true, true},
         {"view_logID_INTEGRACAO_RECURSO", "ID_INTEGRACAO_RECURSO", "", 64, ColumnKind::Text, true, false},
         {"view_logSITUACAO", "SITUACAO", "Situação", 188, ColumnKind::Text, true, true},
-        {"view_logTIMESTAMP_LOG", "data_criacao_log", "Data/Hora do envio", 151, ColumnKind::Text, true, true},
+        {"view_logTIMESTAMP_LOG", "data_criacao_log", "Data/Hora do envio", 151, ColumnKind::Text, true,
+         true},
         {"view_logIDENTIFICADOR", "IDENTIFICADOR", "Identificador", 184, ColumnKind::Text, true, true},
         {"view_logCHAVE", "CHAVE", "Chave", 112, ColumnKind::Text, true, true},
         {"view_logJSON_ENVIO", "JSON_ENVIO", "Arquivo (Enviado)", 163, ColumnKind::Memo, true, true},
         {"view_logJSON_RETORNO", "JSON_RETORNO", "Arquivo (Retorno)", 163, ColumnKind::Memo, true, true},
-        {"view_logID_RESOLVE_INTEGRACAO", "ID_RESOLVE_INTEGRACAO", "Id Resolve", 82, ColumnKind::Text, false, true},
-        {"view_logMENSAGEM_RETORNO", "MENSAGEM_RETORNO", "Mensagem Retorno", 330, ColumnKind::Memo, true, true},
+        {"view_logID_RESOLVE_INTEGRACAO", "ID_RESOLVE_INTEGRACAO", "Id Resolve", 82, ColumnKind::Text, false,
+         true},
+        {"view_logMENSAGEM_RETORNO", "MENSAGEM_RETORNO", "Mensagem Retorno", 330, ColumnKind::Memo, true,
+         true},
         {"view_logINFORMACOES", "INFORMACOES", "Informações Adicionais", 330, ColumnKind::Text, false, true},
         {"view_logRESOLVE_INTEGRACAO", "RESOLVE_INTEGRACAO", "", 64, ColumnKind::Text, true, false},
     };
     const Coluna item[] = {
         {"view_log_itemSELECIONADO", "SELECIONADO", "", 20, ColumnKind::CheckBox, false, true},
-        {"view_log_itemID_INTEGRACAO_LOG_ITEM", "ID_INTEGRACAO_LOG_ITEM", "Id", 67, ColumnKind::Text, true, true},
+        {"view_log_itemID_INTEGRACAO_LOG_ITEM", "ID_INTEGRACAO_LOG_ITEM", "Id", 67, ColumnKind::Text, true,
+         true},
         {"view_log_itemID_INTEGRACAO_LOG", "ID_INTEGRACAO_LOG", "Id", 67, ColumnKind::Text, true, false},
         {"view_log_itemCHAVE", "CHAVE", "Chave", 112, ColumnKind::Text, true, true},
         {"view_log_itemSITUACAO", "SITUACAO", "Situação", 188, ColumnKind::Text, true, true},
-        {"view_log_itemARQUIVO_ENVIO", "ARQUIVO_ENVIO", "Arquivo Enviado", 163, ColumnKind::Memo, false, true},
-        {"view_log_itemARQUIVO_RETORNO", "ARQUIVO_RETORNO", "Arquivo Retorno", 163, ColumnKind::Memo, false, true},
-        {"view_log_itemMENSAGEM_RETORNO", "MENSAGEM_RETORNO", "Mensagem Retorno", 330, ColumnKind::Text, true, true},
-        {"view_log_itemRESOLVE_INTEGRACAO", "RESOLVE_INTEGRACAO", "Resolve", 64, ColumnKind::Text, true, false},
+        {"view_log_itemARQUIVO_ENVIO", "ARQUIVO_ENVIO", "Arquivo Enviado", 163, ColumnKind::Memo, false,
+         true},
+        {"view_log_itemARQUIVO_RETORNO", "ARQUIVO_RETORNO", "Arquivo Retorno", 163, ColumnKind::Memo, false,
+         true},
+        {"view_log_itemMENSAGEM_RETORNO", "MENSAGEM_RETORNO", "Mensagem Retorno", 330, ColumnKind::Text, true,
+         true},
+        {"view_log_itemRESOLVE_INTEGRACAO", "RESOLVE_INTEGRACAO", "Resolve", 64, ColumnKind::Text, true,
+         false},
     };
     auto monta = [](ui::DBGrid& grade, data::DataSource& fonte, const auto& colunas) {
         grade.SetDataSource(&fonte);
@@ -323,27 +338,29 @@ void TF_ConsoleIntegracaoDetalheLog::MontaGrade() {
 
     // The grid's own filter, from a column title's menu.
     view_log->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(view_log->horizontalHeader(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        const int coluna = view_log->horizontalHeader()->logicalIndexAt(at);
-        if (coluna < 0)
-            return;
-        const std::string campo = view_log->Column(coluna).fieldName;
-        QMenu menu(this);
-        QAction* filtra = menu.addAction(QStringLiteral("Filtrar pelo valor da linha atual"));
-        QAction* remove = menu.addAction(QStringLiteral("Remover filtro da coluna"));
-        QAction* limpa = menu.addAction(QStringLiteral("Remover todos os filtros"));
-        filtra->setEnabled(Q_Log.Active() && !Q_Log.IsEmpty() && !campo.empty() &&
-                           view_log->Column(coluna).kind != ui::ColumnKind::CheckBox);
-        QAction* escolha = menu.exec(view_log->horizontalHeader()->mapToGlobal(at));
-        ui::guarded([&] {
-            if (escolha == filtra)
-                view_logFiltro->Define(campo, {QString::fromStdString(Q_Log.FieldByName(campo).AsString())});
-            else if (escolha == remove)
-                view_logFiltro->Remove(campo);
-            else if (escolha == limpa)
-                view_logFiltro->Limpa();
-        });
-    });
+    connect(view_log->horizontalHeader(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) {
+                const int coluna = view_log->horizontalHeader()->logicalIndexAt(at);
+                if (coluna < 0)
+                    return;
+                const std::string campo = view_log->Column(coluna).fieldName;
+                QMenu menu(this);
+                QAction* filtra = menu.addAction(QStringLiteral("Filtrar pelo valor da linha atual"));
+                QAction* remove = menu.addAction(QStringLiteral("Remover filtro da coluna"));
+                QAction* limpa = menu.addAction(QStringLiteral("Remover todos os filtros"));
+                filtra->setEnabled(Q_Log.Active() && !Q_Log.IsEmpty() && !campo.empty() &&
+                                   view_log->Column(coluna).kind != ui::ColumnKind::CheckBox);
+                QAction* escolha = menu.exec(view_log->horizontalHeader()->mapToGlobal(at));
+                ui::guarded([&] {
+                    if (escolha == filtra)
+                        view_logFiltro->Define(campo,
+                                               {QString::fromStdString(Q_Log.FieldByName(campo).AsString())});
+                    else if (escolha == remove)
+                        view_logFiltro->Remove(campo);
+                    else if (escolha == limpa)
+                        view_logFiltro->Limpa();
+                });
+            });
 }
 
 void TF_ConsoleIntegracaoDetalheLog::PostaMarca(data::Query& q) {
@@ -413,7 +430,9 @@ void TF_ConsoleIntegracaoDetalheLog::combo_periodosCloseUp(QObject*) {
     PNLHorario->setVisible(indice == logviewer::pHoje || indice == logviewer::pOntem);
 }
 
-void TF_ConsoleIntegracaoDetalheLog::B_LocalizaClick(QObject*) { Localiza(); }
+void TF_ConsoleIntegracaoDetalheLog::B_LocalizaClick(QObject*) {
+    Localiza();
+}
 
 bool TF_ConsoleIntegracaoDetalheLog::Localiza() {
     // 1. The date checks.
@@ -504,9 +523,13 @@ bool TF_ConsoleIntegracaoDetalheLog::NivelSubItem() const {
     return Q_Log.Active() && !Q_Log.IsEmpty() && Q_Log.FieldByName("GRAVAR_LOG_SUBITEM").AsFloat() != 0;
 }
 
-void TF_ConsoleIntegracaoDetalheLog::b_SelecionarTodosClick(QObject*) { MarcaTodos(1); }
+void TF_ConsoleIntegracaoDetalheLog::b_SelecionarTodosClick(QObject*) {
+    MarcaTodos(1);
+}
 
-void TF_ConsoleIntegracaoDetalheLog::b_DesmarcarTodosClick(QObject*) { MarcaTodos(0); }
+void TF_ConsoleIntegracaoDetalheLog::b_DesmarcarTodosClick(QObject*) {
+    MarcaTodos(0);
+}
 
 void TF_ConsoleIntegracaoDetalheLog::MarcaTodos(int valor) {
     // 1. The search, with its checks.

@@ -22,8 +22,8 @@
 
 #include <functional>
 #include <map>
-#include <string>
 #include <memory>
+#include <string>
 
 // The queries and their sources; constructed before the window and destroyed after it,
 // so the controls are gone before the sources they follow.
@@ -96,7 +96,8 @@ public:
     void b_DesmarcarTodosClick(QObject* Sender);
     void b_ExecutarClick(QObject* Sender);
     void view_logCustomDrawCell(ui::DBGrid& Sender, int row, int column, bool selected, ui::CellStyle& style);
-    void view_log_itemCustomDrawCell(ui::DBGrid& Sender, int row, int column, bool selected, ui::CellStyle& style);
+    void view_log_itemCustomDrawCell(ui::DBGrid& Sender, int row, int column, bool selected,
+                                     ui::CellStyle& style);
     void view_logDblClick(QObject* Sender);
 
     // Whether the window works on sub-items (switched on by a resource that logs them).

@@ -33,8 +33,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kRecursoSimples = 2;   // logs no sub-items
-constexpr int kRecursoSubItens = 1;  // logs five sub-items per entry
+constexpr int kRecursoSimples = 2;  // logs no sub-items
+constexpr int kRecursoSubItens = 1; // logs five sub-items per entry
 const double kInicio = hostdb_test::serialOf(2025, 1, 6);
 
 void Gera(const fs::path& p) {
@@ -45,11 +45,14 @@ void Gera(const fs::path& p) {
                     "VALUES (1, 'RUDEVEVIZAV', 'http://127.0.0.1:9', 'keran', 'bench')");
     system->execute("INSERT INTO keran_mat.integracao_api (id_integracao_api, nome) VALUES (2, 'KERAN_ERP')");
     for (int r = 1; r <= 100; ++r)
-        system->execute("INSERT INTO keran_mat.integracao_recurso (id_integracao_recurso, id_integracao_api, "
-                        "nome_recurso, stored_procedure, forma_consumo, metodo, resolve_automatico, carga_inicial, "
-                        "gravar_log_subitem) VALUES (:1, 2, :2, :3, 'P', 'D', 1, 0, :4)",
-                        {{"1", r}, {"2", "Recurso " + std::to_string(r)}, {"3", "KERAN_MAT.PRC_" + std::to_string(r)},
-                         {"4", r == kRecursoSubItens ? 1 : 0}});
+        system->execute(
+            "INSERT INTO keran_mat.integracao_recurso (id_integracao_recurso, id_integracao_api, "
+            "nome_recurso, stored_procedure, forma_consumo, metodo, resolve_automatico, carga_inicial, "
+            "gravar_log_subitem) VALUES (:1, 2, :2, :3, 'P', 'D', 1, 0, :4)",
+            {{"1", r},
+             {"2", "Recurso " + std::to_string(r)},
+             {"3", "KERAN_MAT.PRC_" + std::to_string(r)},
+             {"4", r == kRecursoSubItens ? 1 : 0}});
     system->execute("CREATE TABLE keran_mat.bench_digito (n NUMBER)");
     for (int n = 0; n < 10; ++n)
         system->execute("INSERT INTO keran_mat.bench_digito (n) VALUES (:1)", {{"1", n}});
@@ -62,20 +65,22 @@ void Gera(const fs::path& p) {
         " SELECT x.i + 1, x.r + 1, :inicio + x.m / 1440, :inicio + x.m / 1440,"
         "        'enviarRecebimento (Ordem Compra Gado)', x.i,"
         "        DECODE(x.a, 0, 'Falha na Execução', 'Executada'),"
-        "        '{\"id_ordem_compra_gado\":' || x.i || ',\"itens\":[1,2,3]}', '{\"result\":1,\"status\":\"OK\"}',"
+        "        '{\"id_ordem_compra_gado\":' || x.i || ',\"itens\":[1,2,3]}', "
+        "'{\"result\":1,\"status\":\"OK\"}',"
         "        DECODE(x.a, 0, 'Falha de comunicação', 'OK'), DECODE(x.a, 0, 1, 0), NULL, NULL"
         "   FROM (SELECT a.n + 10 * b.n + 100 * c.n + 1000 * d.n + 10000 * e.n + 100000 * f.n i,"
         "                a.n + 10 * b.n r, c.n + 10 * d.n + 100 * e.n + 1000 * f.n m, a.n a"
         "           FROM keran_mat.bench_digito a, keran_mat.bench_digito b, keran_mat.bench_digito c,"
         "                keran_mat.bench_digito d, keran_mat.bench_digito e, keran_mat.bench_digito f) x",
         {{"inicio", kdb::Value::date(kInicio)}});
-    system->execute("INSERT INTO keran_mat.integracao_log_item"
-                    " (id_integracao_log_item, id_integracao_log, chave, situacao, arquivo_envio, arquivo_retorno,"
-                    "  mensagem_retorno, resolve_integracao, data_criacao)"
-                    " SELECT l.id_integracao_log * 5 + k.n, l.id_integracao_log, 'P' || k.n, 'Executada',"
-                    "        '{\"produto\":' || k.n || '}', '{\"result\":1}', 'Success', 0, l.data_criacao_log"
-                    "   FROM keran_mat.integracao_log l, keran_mat.bench_digito k"
-                    "  WHERE k.n < 5");
+    system->execute(
+        "INSERT INTO keran_mat.integracao_log_item"
+        " (id_integracao_log_item, id_integracao_log, chave, situacao, arquivo_envio, arquivo_retorno,"
+        "  mensagem_retorno, resolve_integracao, data_criacao)"
+        " SELECT l.id_integracao_log * 5 + k.n, l.id_integracao_log, 'P' || k.n, 'Executada',"
+        "        '{\"produto\":' || k.n || '}', '{\"result\":1}', 'Success', 0, l.data_criacao_log"
+        "   FROM keran_mat.integracao_log l, keran_mat.bench_digito k"
+        "  WHERE k.n < 5");
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
     std::fprintf(stderr, "bench_log: database built in %.0f s\n", s);
 }
@@ -172,7 +177,6 @@ void BM_Motor(benchmark::State& state) {
     state.SetComplexityN(n);
 }
 BENCHMARK(BM_Motor)->Arg(1250)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
-
 
 // The engine alone on the sub-items of one entry (what the grid reads under the
 // current entry).

@@ -22,7 +22,8 @@ RelogioLocal::RelogioLocal(int hora, int minuto) {
     const long long offset = -delta;
     const long long a = offset < 0 ? -offset : offset;
     char tz[64];
-    std::snprintf(tz, sizeof tz, "LOG%c%lld:%02lld:%02lld", offset < 0 ? '-' : '+', a / 3600, a / 60 % 60, a % 60);
+    std::snprintf(tz, sizeof tz, "LOG%c%lld:%02lld:%02lld", offset < 0 ? '-' : '+', a / 3600, a / 60 % 60,
+                  a % 60);
     ::setenv("TZ", tz, 1);
     ::tzset();
 }
@@ -74,7 +75,8 @@ void Banco::item(int id, int log, const std::string& chave, int resolve) {
 
 std::vector<std::string> Banco::chamadas() {
     std::vector<std::string> out;
-    for (const std::string& l : linhas("SELECT procedimento || ':' || id FROM keran_mat.chamada_resolve ORDER BY ordem"))
+    for (const std::string& l :
+         linhas("SELECT procedimento || ':' || id FROM keran_mat.chamada_resolve ORDER BY ordem"))
         out.push_back(l);
     return out;
 }
@@ -87,7 +89,9 @@ Janela::Janela(Banco& banco, int recurso_) : lib(banco), recurso(recurso_) {
     ui::waitActive(*janela);
 }
 
-Janela::~Janela() { janela->Release(); }
+Janela::~Janela() {
+    janela->Release();
+}
 
 std::vector<int> Janela::ids(data::Query& q, const char* campo) {
     std::vector<int> out;

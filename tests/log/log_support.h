@@ -34,8 +34,8 @@ private:
 struct Entrada {
     Entrada(int id_, int recurso_, double minutos_ = 0, std::string chave_ = "1",
             std::string situacao_ = "Executada", int resolve_ = 0)
-        : id(id_), recurso(recurso_), minutos(minutos_), chave(std::move(chave_)), situacao(std::move(situacao_)),
-          resolve(resolve_) {}
+        : id(id_), recurso(recurso_), minutos(minutos_), chave(std::move(chave_)),
+          situacao(std::move(situacao_)), resolve(resolve_) {}
     int id;
     int recurso;
     double minutos; // data_criacao_log: SYSDATE plus these minutes

@@ -14,7 +14,9 @@ namespace {
 
 using logviewer::Datas;
 
-std::string dia(double serial) { return hostdb_test::formatDate(serial).substr(0, 10); }
+std::string dia(double serial) {
+    return hostdb_test::formatDate(serial).substr(0, 10);
+}
 
 // The dates query as the server answers it on `quando` instead of now.
 Datas DatasEm(double quando) {
@@ -23,8 +25,8 @@ Datas DatasEm(double quando) {
     std::vector<std::string> linhas = q.SQL().Lines();
     char literal[80];
     const data::DateTimeParts p = data::decodeDateTime(quando);
-    std::snprintf(literal, sizeof literal, "TO_DATE('%04d-%02d-%02d %02d:%02d','YYYY-MM-DD HH24:MI')", p.year, p.month,
-                  p.day, p.hour, p.minute);
+    std::snprintf(literal, sizeof literal, "TO_DATE('%04d-%02d-%02d %02d:%02d','YYYY-MM-DD HH24:MI')", p.year,
+                  p.month, p.day, p.hour, p.minute);
     for (std::string& l : linhas)
         for (auto at = l.find("SYSDATE"); at != std::string::npos; at = l.find("SYSDATE", at + 1))
             l.replace(at, 7, literal);
@@ -73,8 +75,8 @@ TEST(LogDatas, SearchBoundsOfEachChoice) {
     const double agora = hoje + 10.33 / 24;
     struct Caso {
         int indice;
-        double inicio, fim;      // the editors
-        std::string de, ate;     // the searched bounds
+        double inicio, fim;  // the editors
+        std::string de, ate; // the searched bounds
     };
     const Caso casos[] = {
         {logviewer::pHoje, hoje, hoje, "2026-12-16 09:20:00", "2026-12-16 11:20:00"},
@@ -98,11 +100,11 @@ TEST(LogResolve, BlockLinesAndProcedureNames) {
         const char* nome;
         bool aceito;
     };
-    for (const Caso& c : {Caso{"PRC_X_RESOLVE", true}, Caso{"KERAN_MAT.PRC_X_RESOLVE", true},
-                          Caso{"keran_mat.pkg_x.prc$y#_RESOLVE", true}, Caso{"/EscalaAbate_RESOLVE", false},
-                          Caso{"_RESOLVE", false}, Caso{"A.B.C.D", false}, Caso{"PRC(1); DROP_X", false},
-                          Caso{"KERAN_MAT.PRC_INTEG_CLIENTES(6, 'N')_RESOLVE", false}, Caso{"PRC X", false},
-                          Caso{"", false}})
+    for (const Caso& c :
+         {Caso{"PRC_X_RESOLVE", true}, Caso{"KERAN_MAT.PRC_X_RESOLVE", true},
+          Caso{"keran_mat.pkg_x.prc$y#_RESOLVE", true}, Caso{"/EscalaAbate_RESOLVE", false},
+          Caso{"_RESOLVE", false}, Caso{"A.B.C.D", false}, Caso{"PRC(1); DROP_X", false},
+          Caso{"KERAN_MAT.PRC_INTEG_CLIENTES(6, 'N')_RESOLVE", false}, Caso{"PRC X", false}, Caso{"", false}})
         EXPECT_EQ(logviewer::NomeDeProcedimento(c.nome), c.aceito) << c.nome;
 }
 
@@ -120,8 +122,9 @@ TEST(LogSubItens, ItemQueriesReadOneEntryOrThePeriodsEntries) {
     auto linhas = [](data::Query& q) {
         std::vector<std::string> out;
         for (q.Open(); !q.Eof(); q.Next())
-            out.push_back(q.FieldByName("ID_INTEGRACAO_LOG_ITEM").AsString() + "|" + q.FieldByName("CHAVE").AsString() +
-                          "|" + q.FieldByName("STORED_PROCEDURE").AsString() + "|" +
+            out.push_back(q.FieldByName("ID_INTEGRACAO_LOG_ITEM").AsString() + "|" +
+                          q.FieldByName("CHAVE").AsString() + "|" +
+                          q.FieldByName("STORED_PROCEDURE").AsString() + "|" +
                           q.FieldByName("SELECIONADO").AsString());
         std::sort(out.begin(), out.end());
         return out;
@@ -131,8 +134,8 @@ TEST(LogSubItens, ItemQueriesReadOneEntryOrThePeriodsEntries) {
     periodo.ParamByName("id_integracao_recurso").SetAsFloat(21);
     periodo.ParamByName("data_ini").SetAsDateTime(data::now() - 1.0 / 24);
     periodo.ParamByName("data_fim").SetAsDateTime(data::now() + 1.0 / 24);
-    EXPECT_EQ(linhas(periodo),
-              (std::vector<std::string>{"11|A|KERAN_MAT.PRC_LOG_Y_RESOLVE|0", "12|B|KERAN_MAT.PRC_LOG_Y_RESOLVE|0"}));
+    EXPECT_EQ(linhas(periodo), (std::vector<std::string>{"11|A|KERAN_MAT.PRC_LOG_Y_RESOLVE|0",
+                                                         "12|B|KERAN_MAT.PRC_LOG_Y_RESOLVE|0"}));
 
     data::Query entrada("Data_Base");
     logviewer::TextoQLogItem(entrada);

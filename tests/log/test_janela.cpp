@@ -18,8 +18,12 @@
 #include <algorithm>
 #include <cmath>
 
-void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(QStringLiteral(" | ")).toStdString() << ']'; }
+void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+void PrintTo(const QStringList& l, std::ostream* os) {
+    *os << '[' << l.join(QStringLiteral(" | ")).toStdString() << ']';
+}
 
 namespace {
 
@@ -29,19 +33,24 @@ using logtest::Janela;
 using logtest::RelogioLocal;
 using Ids = std::vector<int>;
 
-QString q(const char* s) { return QString::fromUtf8(s); }
+QString q(const char* s) {
+    return QString::fromUtf8(s);
+}
 
 const char* const kConcluida = "Execução das integrações concluida.";
 const char* const kNenhum = "É necessário selecionar ao menos um registro para execução.";
 
 // Whole minutes of a day serial, to compare editor values with the server's.
-long long minutos(double serial) { return std::llround(serial * 1440); }
+long long minutos(double serial) {
+    return std::llround(serial * 1440);
+}
 
 TEST(LogPeriodo, OpensOnTodayAroundTheServersTime) {
     RelogioLocal relogio(10, 20);
     Banco banco;
-    for (const Entrada& e : {Entrada{101, 20, -70}, Entrada{102, 20, -50}, Entrada{103, 20, 0}, Entrada{104, 20, 50},
-                             Entrada{105, 20, 70}, Entrada{106, 20, -1440}, Entrada{107, 5, 0}})
+    for (const Entrada& e :
+         {Entrada{101, 20, -70}, Entrada{102, 20, -50}, Entrada{103, 20, 0}, Entrada{104, 20, 50},
+          Entrada{105, 20, 70}, Entrada{106, 20, -1440}, Entrada{107, 5, 0}})
         banco.entrada(e);
     ui::DialogScript caixas;
     Janela j(banco, 20);
@@ -65,7 +74,8 @@ TEST(LogPeriodo, OpensOnTodayAroundTheServersTime) {
     for (int i = 0; i < linha->count(); ++i)
         if (QWidget* w = linha->itemAt(i)->widget())
             ordem << w->objectName();
-    EXPECT_EQ(ordem, QStringList({"Panel_Separator_1", "b_Executar", "ToolButton1", "B_Localiza", "ToolButton2", "B_Sair"}));
+    EXPECT_EQ(ordem, QStringList({"Panel_Separator_1", "b_Executar", "ToolButton1", "B_Localiza",
+                                  "ToolButton2", "B_Sair"}));
 
     // Column captions and widths as designed.
     struct Coluna {
@@ -73,11 +83,12 @@ TEST(LogPeriodo, OpensOnTodayAroundTheServersTime) {
         const char* titulo;
         int largura;
     };
-    for (const Coluna& c : {Coluna{"view_logID_INTEGRACAO_LOG", "Id", 67}, Coluna{"view_logSITUACAO", "Situação", 188},
-                            Coluna{"view_logTIMESTAMP_LOG", "Data/Hora do envio", 151},
-                            Coluna{"view_logJSON_ENVIO", "Arquivo (Enviado)", 163},
-                            Coluna{"view_logMENSAGEM_RETORNO", "Mensagem Retorno", 330},
-                            Coluna{"view_logINFORMACOES", "Informações Adicionais", 330}}) {
+    for (const Coluna& c :
+         {Coluna{"view_logID_INTEGRACAO_LOG", "Id", 67}, Coluna{"view_logSITUACAO", "Situação", 188},
+          Coluna{"view_logTIMESTAMP_LOG", "Data/Hora do envio", 151},
+          Coluna{"view_logJSON_ENVIO", "Arquivo (Enviado)", 163},
+          Coluna{"view_logMENSAGEM_RETORNO", "Mensagem Retorno", 330},
+          Coluna{"view_logINFORMACOES", "Informações Adicionais", 330}}) {
         const int i = j->view_log->ColumnIndex(c.nome);
         ASSERT_GE(i, 0) << c.nome;
         EXPECT_EQ(j->view_log->model()->headerData(i, Qt::Horizontal).toString(), q(c.titulo));
@@ -152,7 +163,7 @@ TEST(LogPeriodo, ChoicesSetTheirPanelsAndBounds) {
     j.escolhePeriodo(logviewer::pPersonalizado);
     EXPECT_TRUE(j->PNLData->isVisible());
     EXPECT_FALSE(j->PNLHorario->isVisible());
-    EXPECT_EQ(minutos(j->edtDataInicial->Data()), minutos(d.HOJE_DATETIME_INICIAL) );
+    EXPECT_EQ(minutos(j->edtDataInicial->Data()), minutos(d.HOJE_DATETIME_INICIAL));
     EXPECT_EQ(minutos(j->edtDataFinal->Data()), minutos(d.HOJE_DATETIME_FINAL));
     EXPECT_NEAR(d.HOJE_DATETIME_FINAL - d.HOJE_DATETIME_INICIAL, 2.0 / 24, 1e-6);
     j->B_Localiza->click();
@@ -304,7 +315,8 @@ TEST(LogSubItens, SubItemModeMarksSubItemsOfThePeriodOnly) {
     auto marca = [&](int id) {
         for (int r = 0; r < grade.model()->rowCount(); ++r)
             if (grade.CellValue(r, "ID_INTEGRACAO_LOG_ITEM").toFloat() == id)
-                return grade.model()->setData(grade.model()->index(r, coluna), Qt::Checked, Qt::CheckStateRole);
+                return grade.model()->setData(grade.model()->index(r, coluna), Qt::Checked,
+                                              Qt::CheckStateRole);
         return false;
     };
     ASSERT_TRUE(marca(6021));
@@ -329,7 +341,8 @@ TEST(LogSubItens, SubItemModeMarksSubItemsOfThePeriodOnly) {
 
     // The resolve procedure gets each sub-item's own id, entries newest first.
     j->b_Executar->click();
-    EXPECT_EQ(banco.chamadas(), (std::vector<std::string>{"PRC_LOG_Y_RESOLVE:6021", "PRC_LOG_Y_RESOLVE:6012"}));
+    EXPECT_EQ(banco.chamadas(),
+              (std::vector<std::string>{"PRC_LOG_Y_RESOLVE:6021", "PRC_LOG_Y_RESOLVE:6012"}));
     EXPECT_EQ(caixas.texts(), QStringList({q(kConcluida)}));
     EXPECT_TRUE(j.marcados(j->Q_Log_Item, "ID_INTEGRACAO_LOG_ITEM").empty());
     j->b_Executar->click();
@@ -341,8 +354,8 @@ TEST(LogSubItens, SubItemModeMarksSubItemsOfThePeriodOnly) {
     EXPECT_EQ(j.marcados(j->Q_Log_Item, "ID_INTEGRACAO_LOG_ITEM").size(), j->Q_Log_Item.RecordCount());
     j->b_Executar->click();
     EXPECT_EQ(banco.chamadas(), (std::vector<std::string>{"PRC_LOG_Y_RESOLVE:6021", "PRC_LOG_Y_RESOLVE:6012",
-                                                           "PRC_LOG_Y_RESOLVE:6021", "PRC_LOG_Y_RESOLVE:6011",
-                                                           "PRC_LOG_Y_RESOLVE:6012"}));
+                                                          "PRC_LOG_Y_RESOLVE:6021", "PRC_LOG_Y_RESOLVE:6011",
+                                                          "PRC_LOG_Y_RESOLVE:6012"}));
 
     // Sub-item mode stays on for the window, also over a period without entries.
     j.escolhePeriodo(logviewer::pMesAnterior);
@@ -371,8 +384,8 @@ TEST(LogExecucao, RunsTheResolveProcedureOfEachMarkedEntryNewestFirst) {
 
     const int coluna = j->view_log->ColumnIndex("view_logSELECIONADO");
     for (int id : {701, 702, 703})
-        ASSERT_TRUE(j->view_log->model()->setData(j->view_log->model()->index(j.linha(id), coluna), Qt::Checked,
-                                                  Qt::CheckStateRole));
+        ASSERT_TRUE(j->view_log->model()->setData(j->view_log->model()->index(j.linha(id), coluna),
+                                                  Qt::Checked, Qt::CheckStateRole));
     j->b_Executar->click();
     EXPECT_EQ(banco.chamadas(), (std::vector<std::string>{"PRC_LOG_X_RESOLVE:702", "PRC_LOG_X_RESOLVE:701"}));
     EXPECT_EQ(caixas.texts(), QStringList({q(kConcluida)}));
@@ -392,8 +405,9 @@ TEST(LogExecucao, ResolveStepRunsOnlyPlainProcedureNames) {
     banco.entrada({751, 20, -5});
     ui::DialogScript caixas;
     Janela j(banco, 20);
-    j->view_log->model()->setData(j->view_log->model()->index(j.linha(751), j->view_log->ColumnIndex("view_logSELECIONADO")),
-                                  Qt::Checked, Qt::CheckStateRole);
+    j->view_log->model()->setData(
+        j->view_log->model()->index(j.linha(751), j->view_log->ColumnIndex("view_logSELECIONADO")),
+        Qt::Checked, Qt::CheckStateRole);
     j->b_Executar->click();
     EXPECT_TRUE(banco.chamadas().empty());
     EXPECT_EQ(caixas.texts(), QStringList({q(kConcluida)}));
@@ -405,16 +419,17 @@ TEST(LogExecucao, CloudEntryThatFailsAgainIsLoggedAsFailed) {
     cloudstub::Server stub({"keran", "senha-api-teste", 0, "127.0.0.1"});
     stub.start();
     stub.setBehaviour("/EscalaAbate", cloudstub::Behaviour::parse("status:500:indisponivel"));
-    banco.executa("UPDATE keran_mat.integracao_api SET url = 'http://127.0.0.1:" + std::to_string(stub.port()) +
-                  "' WHERE id_integracao_api = 1");
+    banco.executa("UPDATE keran_mat.integracao_api SET url = 'http://127.0.0.1:" +
+                  std::to_string(stub.port()) + "' WHERE id_integracao_api = 1");
     Entrada e{801, 2, -15, "05/03/2024", "Falha na Execução", 1};
     e.identificador = "enviarEscalaAbate (Data Abate)";
     banco.entrada(e);
     ui::DialogScript caixas;
     Janela j(banco, 2);
     ASSERT_NE(j->rudeveviZAV, nullptr);
-    j->view_log->model()->setData(j->view_log->model()->index(j.linha(801), j->view_log->ColumnIndex("view_logSELECIONADO")),
-                                  Qt::Checked, Qt::CheckStateRole);
+    j->view_log->model()->setData(
+        j->view_log->model()->index(j.linha(801), j->view_log->ColumnIndex("view_logSELECIONADO")),
+        Qt::Checked, Qt::CheckStateRole);
     j->b_Executar->click();
 
     EXPECT_EQ(caixas.texts(), QStringList({q(kConcluida)}));
@@ -433,7 +448,8 @@ TEST(LogExecucao, CloudEntryThatFailsAgainIsLoggedAsFailed) {
 TEST(LogCliente, WindowOpensWithoutClientWhenItsSettingsAreBad) {
     RelogioLocal relogio(10, 20);
     Banco banco;
-    banco.executa("UPDATE keran_mat.integracao_api SET url = 'http://127.0.0.1:99999' WHERE id_integracao_api = 1");
+    banco.executa(
+        "UPDATE keran_mat.integracao_api SET url = 'http://127.0.0.1:99999' WHERE id_integracao_api = 1");
     banco.entrada({901, 20, -5});
     ui::DialogScript caixas;
     Janela j(banco, 20);
@@ -442,8 +458,9 @@ TEST(LogCliente, WindowOpensWithoutClientWhenItsSettingsAreBad) {
     EXPECT_EQ(j.ids(j->Q_Log), (Ids{901}));
 
     // Re-execution still runs the resolve procedure.
-    j->view_log->model()->setData(j->view_log->model()->index(j.linha(901), j->view_log->ColumnIndex("view_logSELECIONADO")),
-                                  Qt::Checked, Qt::CheckStateRole);
+    j->view_log->model()->setData(
+        j->view_log->model()->index(j.linha(901), j->view_log->ColumnIndex("view_logSELECIONADO")),
+        Qt::Checked, Qt::CheckStateRole);
     j->b_Executar->click();
     EXPECT_EQ(banco.chamadas(), (std::vector<std::string>{"PRC_LOG_X_RESOLVE:901"}));
 }
