@@ -89,6 +89,7 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
                 AtualizaRodape();
         },
         {},
+        {},
     });
 
     Q_Inconsistencia->Open();

@@ -1,6 +1,7 @@
 #include "platform/data/row_store.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -27,25 +28,43 @@ constexpr std::size_t kBigText = kBlockBytes / 4;
 struct Pool {
     std::mutex mutex;
     std::vector<unsigned char*> free;
+    // Gives the kept blocks back when the program ends or the library holding this
+    // code is unloaded: a host that loads and unloads the library must not lose the
+    // pool each time.
+    ~Pool();
 };
 
-// Never destroyed: a query held by a static object may give its blocks back after
-// static destruction has begun.
-Pool& pool() {
-    static Pool* p = new Pool;
-    return *p;
+// Set once the pool is gone: a query held by a static object may give its blocks
+// back after static destruction has begun, and they are then simply freed. A plain
+// flag stays readable to the end, unlike the pool itself.
+std::atomic<bool> poolGone{false};
+
+Pool thePool;
+
+Pool::~Pool() {
+    std::lock_guard lock(mutex);
+    poolGone = true;
+    for (unsigned char* block : free) {
+        KERAN_UNPOISON(block, kBlockBytes);
+        ::operator delete(block);
+    }
+    free.clear();
 }
+
+// Null once the pool is gone.
+Pool* pool() { return poolGone ? nullptr : &thePool; }
 
 } // namespace
 
 void RowStore::FreeBlock::operator()(unsigned char* block) const {
     if (bytes == kBlockBytes) {
-        Pool& p = pool();
-        std::lock_guard lock(p.mutex);
-        if (p.free.size() < kPoolBlocks) {
-            KERAN_POISON(block, kBlockBytes); // a cell read after its store let go is caught
-            p.free.push_back(block);
-            return;
+        if (Pool* p = pool()) {
+            std::lock_guard lock(p->mutex);
+            if (!poolGone && p->free.size() < kPoolBlocks) {
+                KERAN_POISON(block, kBlockBytes); // a cell read after its store let go is caught
+                p->free.push_back(block);
+                return;
+            }
         }
     }
     ::operator delete(block);
@@ -53,13 +72,14 @@ void RowStore::FreeBlock::operator()(unsigned char* block) const {
 
 RowStore::Block RowStore::takeBlock(std::size_t bytes) {
     if (bytes == kBlockBytes) {
-        Pool& p = pool();
-        std::lock_guard lock(p.mutex);
-        if (!p.free.empty()) {
-            unsigned char* block = p.free.back();
-            p.free.pop_back();
-            KERAN_UNPOISON(block, kBlockBytes);
-            return Block(block, FreeBlock{bytes});
+        if (Pool* p = pool()) {
+            std::lock_guard lock(p->mutex);
+            if (!poolGone && !p->free.empty()) {
+                unsigned char* block = p->free.back();
+                p->free.pop_back();
+                KERAN_UNPOISON(block, kBlockBytes);
+                return Block(block, FreeBlock{bytes});
+            }
         }
     }
     return Block(static_cast<unsigned char*>(::operator new(bytes)), FreeBlock{bytes});

@@ -10,6 +10,10 @@
 
 #include <stdexcept>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace ui {
 
 namespace {
@@ -38,7 +42,16 @@ bool isSilentAbort(std::exception_ptr error) {
 } // namespace
 
 Application& Application::instance() {
-    static Application* app = new Application(); // lives until the process ends
+    // Lives until the process ends: Qt's application must outlive every window, and a
+    // host that loads the library again finds the Qt application made the first time
+    // and uses it. Unloading the library leaves only this small object behind.
+    static Application* app = [] {
+        auto* made = new Application();
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan_ignore_object(made);
+#endif
+        return made;
+    }();
     return *app;
 }
 
