@@ -167,7 +167,17 @@ Intervalo LimitesDaBusca(int indice, data::DateTime inicio, data::DateTime fim, 
     }
     const data::DateTime dia = indice == pHoje ? std::floor(hojeEstacao) : std::floor(hojeEstacao) - 1;
     auto hora = [](data::DateTime t) { return t - std::floor(t); };
-    return {dia + hora(horaInicial), dia + hora(horaFinal)};
+    Intervalo b{dia + hora(horaInicial), dia + hora(horaFinal)};
+    // Times that cross midnight (22:30 to 00:30 at 23:30, 23:20 to 01:20 at 00:20): the
+    // window takes the side of midnight the workstation's clock is on, instead of an
+    // end before its start.
+    if (hora(horaFinal) < hora(horaInicial)) {
+        if (hora(hojeEstacao) <= hora(horaFinal))
+            b.inicio -= 1;
+        else
+            b.fim += 1;
+    }
+    return b;
 }
 
 bool NomeDeProcedimento(const std::string& nome) {

@@ -69,7 +69,8 @@ Intervalo DatasDoPeriodo(const Datas& d, int indice);
 
 // The searched bounds of a period choice from what the editors show:
 // - today and yesterday (and typed text that is no item, index -1): that day of the
-//   workstation's date at the two times;
+//   workstation's date at the two times; times that cross midnight span it on the side
+//   the workstation's clock is on;
 // - the week and month choices: from the first day 00:00 to the end of the last day,
 //   so the last day's entries are found too;
 // - the custom choice: the two date-times as typed.

@@ -91,6 +91,22 @@ TEST(LogDatas, SearchBoundsOfEachChoice) {
         EXPECT_EQ(hostdb_test::formatDate(b.inicio), c.de) << c.indice;
         EXPECT_EQ(hostdb_test::formatDate(b.fim), c.ate) << c.indice;
     }
+
+    // Opened near midnight, the hour either side crosses it.
+    struct Meia {
+        double agora, de, ate; // times of day in minutes
+        std::string inicio, fim;
+    };
+    const Meia meias[] = {
+        {23 * 60 + 30, 22 * 60 + 30, 30, "2026-12-16 22:30:00", "2026-12-17 00:30:00"},
+        {20, 23 * 60 + 20, 60 + 20, "2026-12-15 23:20:00", "2026-12-16 01:20:00"},
+    };
+    for (const Meia& m : meias) {
+        const auto b = logviewer::LimitesDaBusca(logviewer::pHoje, hoje, hoje, m.de / 1440, m.ate / 1440,
+                                                 hoje + m.agora / 1440);
+        EXPECT_EQ(hostdb_test::formatDate(b.inicio), m.inicio);
+        EXPECT_EQ(hostdb_test::formatDate(b.fim), m.fim);
+    }
 }
 
 TEST(LogResolve, BlockLinesAndProcedureNames) {
