@@ -316,7 +316,8 @@ void TF_ConsoleIntegracaoDetalheLog::MontaGrade() {
             ui::GridColumn col;
             col.name = c.nome;
             col.fieldName = c.campo;
-            col.title = QString::fromUtf8(c.titulo);
+            // A column without caption: the grid shows the field's name for an empty title.
+            col.title = *c.titulo != '\0' ? QString::fromUtf8(c.titulo) : QStringLiteral(" ");
             col.width = c.largura;
             col.kind = c.tipo;
             col.readOnly = c.somenteLeitura;
