@@ -2,10 +2,14 @@
 // window, for a person to look at (see screenshot-console.sh).
 //
 //   console_screenshot --config FILE --user NAME --out FILE.png [--width W --height H]
+//                      [--log LOG.png]
 //
+// With --log it also saves the log viewer of the console's current resource, on the
+// previous month's period.
 // The configuration gives [database] path, role_password and [user:NAME] password.
 #include "console/U_ConsoleIntegracao.h"
 #include "engine/kdb_c.h"
+#include "log/U_ConsoleIntegracaoDetalheLog.h"
 #if __has_include("forms/C_PesquisaGlobal2.h")
 #include "forms/C_PesquisaGlobal2.h"
 #define KERAN_TEM_PESQUISA 1
@@ -25,18 +29,19 @@
 
 int main(int argc, char** argv) {
     std::optional<std::string> configFile;
-    std::string user, out;
+    std::string user, out, logOut;
     int width = 1280, height = 640;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i], v = argv[i + 1];
         if (a == "--config") configFile = v;
         else if (a == "--user") user = v;
         else if (a == "--out") out = v;
+        else if (a == "--log") logOut = v;
         else if (a == "--width") width = std::stoi(v);
         else if (a == "--height") height = std::stoi(v);
     }
     if (user.empty() || out.empty()) {
-        std::cerr << "usage: console_screenshot --config FILE --user NAME --out FILE.png [--width W --height H]\n";
+        std::cerr << "usage: console_screenshot --config FILE --user NAME --out FILE.png [--width W --height H] [--log LOG.png]\n";
         return 2;
     }
     try {
@@ -71,6 +76,26 @@ int main(int argc, char** argv) {
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         if (!console->grab().save(QString::fromStdString(out), "PNG"))
             throw std::runtime_error("cannot write " + out);
+        if (!logOut.empty()) {
+            const data::Variant recurso = console->MainTable.FieldByName("ID_INTEGRACAO_RECURSO").AsVariant();
+            auto* viewer = new TF_ConsoleIntegracaoDetalheLog([recurso] { return recurso; });
+            ui::Application::instance().own(viewer);
+            viewer->Created();
+            viewer->Show();
+            ui::waitActive(*viewer);
+            viewer->showNormal();
+            viewer->resize(width, height);
+            viewer->combo_periodos->setCurrentIndex(5);
+            viewer->combo_periodosCloseUp(nullptr);
+            viewer->B_LocalizaClick(nullptr);
+            t.restart();
+            while (t.elapsed() < 500)
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (!viewer->grab().save(QString::fromStdString(logOut), "PNG"))
+                throw std::runtime_error("cannot write " + logOut);
+            viewer->Release();
+            std::cout << "console_screenshot: " << logOut << "\n";
+        }
         console->Release();
 #ifdef KERAN_TEM_PESQUISA
         delete F_PesquisaGlobal2;

@@ -6,7 +6,8 @@
 # Builds console_screenshot (and keran-sql) in build/console, creates a fresh demo
 # database in a temporary directory, opens the console as USER (default GESTOR) on a
 # virtual X display and saves the window to OUT.png (default
-# build/console/console.png). Pictures stay out of git.
+# build/console/console.png), and the log viewer of its first resource to
+# OUT-log.png. Pictures stay out of git.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out=${1:-$root/build/console/console.png}
@@ -26,4 +27,5 @@ KERAN_SQL=$(find "$build" -type f -name keran-sql -perm -u+x | head -n 1) \
 shot=$(find "$build" -type f -name console_screenshot -perm -u+x | head -n 1)
 mkdir -p "$(dirname "$out")"
 ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=xcb \
-    xvfb-run -a -s "-screen 0 1400x800x24" "$shot" --config "$work/db/keran.conf" --user "$user" --out "$out"
+    xvfb-run -a -s "-screen 0 1400x800x24" "$shot" --config "$work/db/keran.conf" --user "$user" --out "$out" \
+    --log "${out%.png}-log.png"
