@@ -6,6 +6,7 @@
 #include "platform/data/variant.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace data {
@@ -70,6 +71,9 @@ private:
     friend class Query;
     void set(kdb::Value value);
     kdb::Value convert(const Variant& value) const;
+    // The current value read straight from the row store when it is a number, a date
+    // or null (null reads as 0); nothing otherwise, and the caller converts.
+    std::optional<double> storedNumber() const;
 
     Query* dataSet_;
     std::string name_;

@@ -92,11 +92,11 @@ std::string Field::AsString() const {
     }
 }
 
-double Field::AsFloat() const {
+std::optional<double> Field::storedNumber() const {
     if (const detail::Cell* c = dataSet_->currentCell(index_)) {
         switch (c->kind()) {
         case detail::Cell::Kind::Null:
-            return 0;
+            return 0.0;
         case detail::Cell::Kind::Number:
         case detail::Cell::Kind::Date:
             return c->number();
@@ -104,36 +104,24 @@ double Field::AsFloat() const {
             break;
         }
     }
+    return std::nullopt;
+}
+
+double Field::AsFloat() const {
+    if (const auto n = storedNumber())
+        return *n;
     return AsVariant().toFloat();
 }
 
 long long Field::AsInteger() const {
-    if (const detail::Cell* c = dataSet_->currentCell(index_)) {
-        switch (c->kind()) {
-        case detail::Cell::Kind::Null:
-            return 0;
-        case detail::Cell::Kind::Number:
-        case detail::Cell::Kind::Date:
-            return static_cast<long long>(std::nearbyint(c->number()));
-        default:
-            break;
-        }
-    }
+    if (const auto n = storedNumber())
+        return static_cast<long long>(std::nearbyint(*n));
     return AsVariant().toInteger();
 }
 
 DateTime Field::AsDateTime() const {
-    if (const detail::Cell* c = dataSet_->currentCell(index_)) {
-        switch (c->kind()) {
-        case detail::Cell::Kind::Null:
-            return 0;
-        case detail::Cell::Kind::Number:
-        case detail::Cell::Kind::Date:
-            return c->number();
-        default:
-            break;
-        }
-    }
+    if (const auto n = storedNumber())
+        return *n;
     return AsVariant().toDateTime();
 }
 
