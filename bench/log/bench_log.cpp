@@ -149,14 +149,20 @@ void Pinta(TF_ConsoleIntegracaoDetalheLog& j) {
     QApplication::processEvents();
 }
 
-void BM_Motor(benchmark::State& state) {
-    Base& b = base();
-    const int n = static_cast<int>(state.range(0));
+// The statement text the viewer gives one of its queries, as the engine takes it.
+std::string textoDaConsulta(void (*monta)(data::Query&)) {
     data::Query texto("Data_Base");
-    logviewer::TextoQLog(texto);
+    monta(texto);
     std::string sql;
     for (const std::string& l : texto.SQL().Lines())
         sql += l + "\n";
+    return sql;
+}
+
+void BM_Motor(benchmark::State& state) {
+    Base& b = base();
+    const int n = static_cast<int>(state.range(0));
+    const std::string sql = textoDaConsulta(logviewer::TextoQLog);
     kdb::Session& s = *kdb_session_cpp(b.sessao);
     for (auto _ : state) {
         auto st = s.prepare(sql);
@@ -182,11 +188,7 @@ BENCHMARK(BM_Motor)->Arg(1250)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark
 // current entry).
 void BM_MotorSubItensDaEntrada(benchmark::State& state) {
     Base& b = base();
-    data::Query texto("Data_Base");
-    logviewer::TextoQLogItem(texto);
-    std::string sql;
-    for (const std::string& l : texto.SQL().Lines())
-        sql += l + "\n";
+    const std::string sql = textoDaConsulta(logviewer::TextoQLogItem);
     kdb::Session& s = *kdb_session_cpp(b.sessao);
     for (auto _ : state) {
         auto st = s.prepare(sql);
