@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 
+#include <unordered_map>
+
 namespace ui {
 
 namespace {
@@ -65,11 +67,11 @@ public:
         }
     }
 
+    // The rows of the detail level: those indexed under the master row's link value.
     void rebuildFilter(data::Query& q) {
         filter_.clear();
         DBGrid* master = grid_.master_;
         data::Query* mq = master->DataSet();
-        const data::Field* detailField = q.FindField(grid_.detailKey_);
         std::string key;
         bool haveKey = false;
         for (const auto& level : master->levels_) {
@@ -80,12 +82,45 @@ public:
                 }
             }
         }
-        if (detailField == nullptr || !haveKey)
+        if (!haveKey)
             return;
-        q.FetchAll(); // detail rows of one master row are few
-        for (int r = 0; r < q.FetchedCount(); ++r)
-            if (data::Variant::fromValue(q.Cell(r, detailField->Index())).toString() == key)
-                filter_.push_back(r);
+        if (!indexed_)
+            buildIndex(q);
+        if (const auto found = byKey_.find(key); found != byKey_.end())
+            filter_ = found->second;
+    }
+
+    // Reads every detail row (the level shows rows from anywhere in the result) and
+    // files each under its link value, in result order.
+    void buildIndex(data::Query& q) {
+        byKey_.clear();
+        indexed_ = true;
+        const data::Field* detailField = q.FindField(grid_.detailKey_);
+        q.FetchAll();
+        indexedRows_ = q.FetchedCount();
+        indexedPending_ = q.UpdatesPending();
+        anchor_ = q.GetBookmark();
+        if (detailField == nullptr)
+            return;
+        const int column = detailField->Index();
+        for (int r = 0; r < indexedRows_; ++r) {
+            const kdb::Value cell = q.Cell(r, column);
+            if (!cell.isNull())
+                byKey_[data::Variant::fromValue(cell).toString()].push_back(r);
+        }
+    }
+
+    void invalidateIndex() {
+        indexed_ = false;
+        byKey_.clear();
+    }
+
+    // A data change without a new state is a move, unless rows came or went (a delete,
+    // cancelled updates) or the query was read again while its controls were disabled.
+    void checkIndex(data::Query& q) {
+        if (indexed_ && (!q.AllFetched() || q.FetchedCount() != indexedRows_ ||
+                         q.UpdatesPending() != indexedPending_ || (anchor_ != 0 && !q.BookmarkValid(anchor_))))
+            invalidateIndex();
     }
 
     int sourceRow(int row) const {
@@ -205,6 +240,8 @@ public:
             if (q->State() == data::DataSetState::Browse)
                 q->Edit();
             q->Fields(field).SetAsString(text);
+            if (role == Qt::CheckStateRole && column.postImmediately)
+                q->Post();
         });
     }
 
@@ -280,6 +317,13 @@ private:
     std::vector<int> fieldIndex_;
     std::vector<int> filter_;
     std::vector<GridColumn> defaultColumns_;
+
+    // Detail level: source rows by link value, valid for one state of the detail rows.
+    std::unordered_map<std::string, std::vector<int>> byKey_;
+    bool indexed_ = false;
+    int indexedRows_ = 0;
+    bool indexedPending_ = false;
+    data::Bookmark anchor_ = 0; // a row of the indexed opening, to notice a reopen
 };
 
 namespace {
@@ -352,11 +396,15 @@ void DBGrid::SetDataSource(data::DataSource* source) {
     if (source_ != nullptr) {
         data::DataSource::Observer observer;
         observer.stateChanged = [this] {
+            if (master_ != nullptr)
+                detailStateChanged();
             model_->reset();
             ColumnsChanged();
             followDataSet();
         };
         observer.dataChanged = [this](data::Field* field) {
+            if (master_ != nullptr)
+                detailDataChanged(field);
             if (field != nullptr) {
                 model_->rowChanged(model_->viewRow(DataSet()->RecNo() - 1));
                 return;
@@ -499,6 +547,8 @@ DBGrid* DBGrid::AddLevel(const std::string& name, data::DataSource* detail, cons
     grid->detailKey_ = detailKey;
     levels_.push_back({name, grid, masterKey});
     grid->SetDataSource(detail);
+    if (const data::Query* q = grid->DataSet())
+        grid->detailState_ = q->State();
     return grid;
 }
 
@@ -507,6 +557,37 @@ DBGrid* DBGrid::Level(const std::string& name) const {
         if (l.name == name)
             return l.grid;
     return nullptr;
+}
+
+void DBGrid::detailStateChanged() {
+    data::Query* q = DataSet();
+    const data::DataSetState now = q != nullptr ? q->State() : data::DataSetState::Inactive;
+    const data::DataSetState before = detailState_;
+    detailState_ = now;
+    using S = data::DataSetState;
+    // Entering or leaving edit keeps the rows where they are; an opening, a closing, an
+    // insert (rows shift) or an edited link value does not.
+    const bool keepsRows = (before == S::Browse && now == S::Edit) ||
+                           (before == S::Edit && now == S::Browse && !detailKeyEdited_);
+    if (now != S::Edit)
+        detailKeyEdited_ = false;
+    if (!keepsRows)
+        model_->invalidateIndex();
+}
+
+void DBGrid::detailDataChanged(data::Field* field) {
+    data::Query* q = DataSet();
+    if (q == nullptr)
+        return;
+    if (field == nullptr) {
+        model_->checkIndex(*q);
+        return;
+    }
+    if (const data::Field* key = q->FindField(detailKey_); key == field) {
+        detailKeyEdited_ = true;
+        model_->invalidateIndex();
+        model_->reset(); // the row may now belong to another master row
+    }
 }
 
 void DBGrid::masterMoved() {

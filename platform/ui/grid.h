@@ -33,6 +33,9 @@ struct GridColumn {
     std::string uncheckedValue = "0";
     Qt::Alignment titleAlignment = Qt::AlignLeft | Qt::AlignVCenter;
     bool blankTitle = false; // no title at all, not even the field's name
+    // A check-box column whose clicks (or space bar) store the value and post the row
+    // at once, instead of leaving it in edit until the row is left.
+    bool postImmediately = false;
 };
 
 struct CellStyle {
@@ -92,7 +95,10 @@ public:
     Qt::SortOrder SortOrder() const { return sortOrder_; }
 
     // A detail level: a grid over `detail` that shows only the rows whose
-    // `detailKey` equals the master row's `masterKey`. The owner places it.
+    // `detailKey` equals the master row's `masterKey`. The owner places it. The level
+    // reads the detail rows once per opening and indexes them by link value, so a move
+    // of the master row is a lookup; the index is built again when the detail query
+    // opens, gains or loses rows, or a row's link value is edited.
     DBGrid* AddLevel(const std::string& name, data::DataSource* detail, const std::string& masterKey,
                      const std::string& detailKey);
     DBGrid* Level(const std::string& name) const;
@@ -110,6 +116,8 @@ private:
     friend class GridModel;
     void followDataSet();
     void masterMoved();
+    void detailStateChanged();
+    void detailDataChanged(data::Field* field);
 
     data::DataSource* source_ = nullptr;
     int subscription_ = 0;
@@ -128,6 +136,8 @@ private:
     std::vector<LevelLink> levels_;
     DBGrid* master_ = nullptr;
     std::string detailKey_;
+    data::DataSetState detailState_ = data::DataSetState::Inactive;
+    bool detailKeyEdited_ = false; // the link value of the row in edit was changed
 };
 
 } // namespace ui

@@ -10,6 +10,8 @@
 #include "platform/ui/testing.h"
 
 #include <QHeaderView>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -265,6 +267,139 @@ TEST_F(DataControls, DetailLevelShowsTheRowsOfTheMasterRow) {
     EXPECT_EQ(detail->CellText(1, 2), "c");
     EXPECT_EQ(detail->SourceRow(1), 2);
     EXPECT_EQ(w.grid->Level("lvl_item"), detail);
+}
+
+// A check-box column that posts at once: a click on the box, or the space bar on the
+// focused cell, stores the value and posts the row to the local copy.
+TEST_F(DataControls, CheckBoxColumnPostsAtOnce) {
+    Window w;
+    DBGrid& g = *w.grid;
+    g.AddColumn({.name = "colId", .fieldName = "ID", .title = "Id", .width = 50, .readOnly = true});
+    g.AddColumn({.name = "colAtivo", .fieldName = "ATIVO", .title = "", .width = 40,
+                 .kind = ColumnKind::CheckBox, .checkedValue = "S", .uncheckedValue = "N",
+                 .blankTitle = true, .postImmediately = true});
+    g.SetDataSource(&ds);
+    q.Open();
+    w.show();
+    waitActive(w);
+
+    auto boxCentre = [&](int row) {
+        const QModelIndex cell = g.model()->index(row, 1);
+        g.scrollTo(cell);
+        QStyleOptionViewItem option;
+        option.initFrom(g.viewport());
+        option.rect = g.visualRect(cell);
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+        return g.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &g).center();
+    };
+
+    // Row 3 is unchecked ('N'): a click checks it and the row is posted, not left in edit.
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, boxCentre(2));
+    EXPECT_EQ(q.RecNo(), 3);
+    EXPECT_EQ(q.State(), data::DataSetState::Browse);
+    EXPECT_EQ(q.FieldByName("ATIVO").AsString(), "S");
+    EXPECT_EQ(q.GetUpdateStatus(), data::UpdateStatus::Modified);
+    EXPECT_EQ(g.model()->data(g.model()->index(2, 1), Qt::CheckStateRole).toInt(), Qt::Checked);
+
+    // Space bar on the focused check cell of another row unchecks it, posted as well.
+    g.setFocus();
+    g.setCurrentIndex(g.model()->index(0, 1));
+    ASSERT_EQ(q.RecNo(), 1);
+    QTest::keyClick(g.viewport(), Qt::Key_Space);
+    EXPECT_EQ(q.State(), data::DataSetState::Browse);
+    EXPECT_EQ(q.FieldByName("ATIVO").AsString(), "N");
+    EXPECT_EQ(q.GetUpdateStatus(), data::UpdateStatus::Modified);
+
+    // Both stay in the local copy until applied; the database still has the old values.
+    EXPECT_EQ(column("select ativo from recurso where id in (1, 3) order by id"), "S;N;");
+    q.ApplyUpdates();
+    q.CommitUpdates();
+    EXPECT_EQ(column("select ativo from recurso where id in (1, 3) order by id"), "N;S;");
+
+    // Without the setting the row stays in edit until it is left.
+    g.FindColumn("colAtivo")->postImmediately = false;
+    g.setCurrentIndex(g.model()->index(4, 1));
+    QTest::keyClick(g.viewport(), Qt::Key_Space);
+    EXPECT_EQ(q.State(), data::DataSetState::Edit);
+    EXPECT_EQ(g.model()->headerData(1, Qt::Horizontal).toString(), "");
+}
+
+// The detail level finds the master row's details through its index: it follows the
+// master, and stays right when the detail query is read again or its rows change.
+TEST_F(DataControls, DetailLevelFollowsTheMasterThroughReopensAndRowChanges) {
+    exec("CREATE TABLE item (id NUMBER, id_recurso NUMBER, texto VARCHAR2(20))");
+    const std::vector<std::pair<int, int>> rows = {{1, 1}, {2, 2}, {3, 2}, {4, 3}, {5, 2}, {6, 1}};
+    for (auto [id, owner] : rows)
+        exec("INSERT INTO item VALUES (" + std::to_string(id) + ", " + std::to_string(owner) + ", 't" +
+             std::to_string(id) + "')");
+    data::UpdateSQL itemUpd;
+    data::Query items("Data_Base");
+    items.SQL().Add("select id, id_recurso, texto from item");
+    items.SQL().Add(" where id <= :ultimo");
+    items.SQL().Add(" order by id");
+    items.ParamByName("ultimo").SetAsInteger(100);
+    items.CachedUpdates = true;
+    items.UpdateObject = &itemUpd;
+    data::DataSource itemSource(&items);
+    Window w;
+    w.grid->SetDataSource(&ds);
+    DBGrid* detail = w.grid->AddLevel("lvl_item", &itemSource, "ID", "ID_RECURSO");
+    q.Open();
+    items.Open();
+
+    auto shown = [&] {
+        std::string out;
+        for (int r = 0; r < detail->FetchedRows(); ++r)
+            out += detail->CellText(r, 0).toStdString() + ";";
+        return out;
+    };
+    struct Step {
+        int master;
+        const char* details;
+    };
+    auto follows = [&](const std::vector<Step>& steps, const char* when) {
+        for (const Step& s : steps) {
+            q.SetRecNo(s.master);
+            EXPECT_EQ(shown(), s.details) << when << ", master " << s.master;
+        }
+    };
+    follows({{1, "1;6;"}, {2, "2;3;5;"}, {3, "4;"}, {4, ""}, {2, "2;3;5;"}}, "first opening");
+
+    // Read again with other rows, while the master stays on row 2.
+    items.Close();
+    items.ParamByName("ultimo").SetAsInteger(3);
+    items.Open();
+    EXPECT_EQ(shown(), "2;3;");
+    follows({{1, "1;"}, {3, ""}}, "after reopen");
+
+    // Read again with controls disabled: no state change is announced.
+    items.DisableControls();
+    items.Close();
+    items.ParamByName("ultimo").SetAsInteger(100);
+    items.Open();
+    items.EnableControls();
+    follows({{1, "1;6;"}, {3, "4;"}}, "after a silent reopen");
+
+    // A new detail row of master 3, then one deleted from master 1.
+    items.Append();
+    items.FieldByName("ID").SetAsInteger(7);
+    items.FieldByName("ID_RECURSO").SetAsInteger(3);
+    items.Post();
+    EXPECT_EQ(shown(), "4;7;");
+    items.Locate("ID", data::Variant(1));
+    items.Delete();
+    follows({{1, "6;"}, {3, "4;7;"}, {2, "2;3;5;"}}, "after insert and delete");
+
+    // Moving a detail row to another master by editing its link value.
+    items.Locate("ID", data::Variant(5));
+    items.Edit();
+    items.FieldByName("ID_RECURSO").SetAsInteger(1);
+    items.Post();
+    follows({{2, "2;3;"}, {1, "5;6;"}}, "after an edited link");
+
+    // Cancelled updates bring back the rows as read.
+    items.CancelUpdates();
+    follows({{1, "1;6;"}, {2, "2;3;5;"}, {3, "4;"}}, "after cancelled updates");
 }
 
 // Controls forget a data source that goes away before them: they show nothing and
