@@ -113,6 +113,7 @@ std::unique_ptr<Session> Database::connect(std::string_view user, std::string_vi
     if (!verifyPassword(password, stored)) throw oraError(1017);
     try {
         auto impl = std::make_unique<Session::Impl>(impl_->state, std::move(conn), name);
+        plsql::signIn(*impl);
         return std::unique_ptr<Session>(new Session(std::move(impl)));
     } catch (const backend::Failure&) {
         throw oraError(1034, "ORACLE not available");

@@ -391,6 +391,11 @@ private:
         if (exists("SELECT 1 FROM main.KDB_SCHEMAS WHERE NAME = ?1", {Value(user)}))
             throw oraError(1922, "CASCADE must be specified to drop '" + user + "'");
         bindExec("DELETE FROM main.KDB_USERS WHERE NAME = ?1", {Value(user)});
+        // The user's grants and default roles go too: a user created again under the
+        // name starts with none and with DEFAULT ROLE ALL.
+        for (const char* table : {"KDB_ROLE_GRANTS", "KDB_EXECUTE_GRANTS", "KDB_DEFAULT_ROLES"})
+            if (exists("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?1", {Value(std::string(table))}))
+                bindExec(std::string("DELETE FROM main.") + table + " WHERE grantee = ?1", {Value(user)});
     }
 
     Session::Impl& session_;

@@ -73,9 +73,11 @@ struct Session::Impl {
     backend::Connection& connection() { return *connection_; }
     DatabaseState& database() { return *database_; }
 
-    // Roles enabled in this session (upper case); the procedural half fills it on
-    // SET ROLE and reads it for grants.
+    // Roles enabled in this session (upper case); the procedural half fills it at
+    // sign-in (the user's default roles) and on SET ROLE, and reads it for grants.
     std::vector<std::string> enabledRoles;
+    bool rolesChosen = false; // enabledRoles holds the sign-in or SET ROLE choice
+
     // Per-session state of the procedural half (package variables...).
     std::shared_ptr<void> plsqlState;
 

@@ -58,7 +58,24 @@ std::vector<std::vector<Value>> query(Session::Impl& s, const std::string& sql, 
     return rows;
 }
 
+namespace {
+
+// One row with role '' holds a user's mode; LIST and EXCEPT add a row per role. No
+// rows: DEFAULT ROLE ALL. Databases made before the table get it with their first
+// change of default roles.
+void ensureDefaultRoles(Session::Impl& s) {
+    s.connection().execute("CREATE TABLE IF NOT EXISTS main.KDB_DEFAULT_ROLES (grantee TEXT NOT NULL,"
+                           " role TEXT NOT NULL, mode TEXT NOT NULL, PRIMARY KEY (grantee, role))");
+}
+
+bool hasTable(Session::Impl& s, const char* name) {
+    return !query(s, "SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?1", {Value(std::string(name))}).empty();
+}
+
+} // namespace
+
 void install(Session::Impl& s) {
+    ensureDefaultRoles(s);
     s.connection().execute(
         "CREATE TABLE IF NOT EXISTS main.KDB_PLSQL_SOURCE (owner TEXT NOT NULL, name TEXT NOT NULL, type TEXT NOT NULL,"
         " source TEXT NOT NULL, PRIMARY KEY (owner, name, type));"
@@ -161,6 +178,8 @@ bool dropRole(Session::Impl& s, const std::string& role) {
     bool any = s.connection().changes() > 0;
     exec(s, "DELETE FROM main.KDB_ROLE_GRANTS WHERE role = ?1 OR grantee = ?1", {Value(role)});
     exec(s, "DELETE FROM main.KDB_EXECUTE_GRANTS WHERE grantee = ?1", {Value(role)});
+    ensureDefaultRoles(s);
+    exec(s, "DELETE FROM main.KDB_DEFAULT_ROLES WHERE role = ?1", {Value(role)});
     bumpVersion(s);
     return any;
 }
@@ -197,6 +216,61 @@ std::vector<std::string> grantedRoles(Session::Impl& s, const std::string& grant
         }
     }
     return out;
+}
+
+std::vector<std::string> directRoles(Session::Impl& s, const std::string& grantee) {
+    std::vector<std::string> out;
+    for (auto& row : query(s, "SELECT role FROM main.KDB_ROLE_GRANTS WHERE grantee = ?1 ORDER BY role", {Value(grantee)}))
+        out.push_back(row[0].toString());
+    return out;
+}
+
+void revokeRole(Session::Impl& s, const std::string& role, const std::string& grantee) {
+    exec(s, "DELETE FROM main.KDB_ROLE_GRANTS WHERE grantee = ?1 AND role = ?2", {Value(grantee), Value(role)});
+    // Granted again later, the role is default only when the mode says so.
+    ensureDefaultRoles(s);
+    exec(s, "DELETE FROM main.KDB_DEFAULT_ROLES WHERE grantee = ?1 AND role = ?2", {Value(grantee), Value(role)});
+    bumpVersion(s);
+}
+
+void setDefaultRoles(Session::Impl& s, const std::string& user, const std::string& mode,
+                     const std::vector<std::string>& roles) {
+    ensureDefaultRoles(s);
+    exec(s, "DELETE FROM main.KDB_DEFAULT_ROLES WHERE grantee = ?1", {Value(user)});
+    if (mode == "ALL") return;
+    exec(s, "INSERT INTO main.KDB_DEFAULT_ROLES (grantee, role, mode) VALUES (?1, '', ?2)", {Value(user), Value(mode)});
+    for (auto& r : roles)
+        exec(s, "INSERT OR IGNORE INTO main.KDB_DEFAULT_ROLES (grantee, role, mode) VALUES (?1, ?2, ?3)",
+             {Value(user), Value(r), Value(mode)});
+}
+
+void addWithNested(Session::Impl& s, const std::string& role, std::vector<std::string>& enabled) {
+    auto add = [&](const std::string& r) {
+        if (std::find(enabled.begin(), enabled.end(), r) == enabled.end()) enabled.push_back(r);
+    };
+    add(role);
+    for (auto& nested : grantedRoles(s, role)) add(nested);
+}
+
+std::vector<std::string> signInRoles(Session::Impl& s, const std::string& user) {
+    // A database being created has no role tables yet.
+    if (!hasTable(s, "KDB_ROLE_GRANTS")) return {};
+    std::string mode = "ALL";
+    std::set<std::string> listed;
+    if (hasTable(s, "KDB_DEFAULT_ROLES")) {
+        for (auto& row : query(s, "SELECT role, mode FROM main.KDB_DEFAULT_ROLES WHERE grantee = ?1", {Value(user)})) {
+            mode = row[1].toString();
+            if (!row[0].toString().empty()) listed.insert(row[0].toString());
+        }
+    }
+    std::vector<std::string> enabled;
+    for (auto& r : directRoles(s, user)) {
+        bool isDefault = mode == "ALL" || (mode == "LIST" && listed.count(r)) || (mode == "EXCEPT" && !listed.count(r));
+        // A role with a password is enabled only by SET ROLE with the password, even
+        // when it is a default role.
+        if (isDefault && !roleHasPassword(s, r)) addWithNested(s, r, enabled);
+    }
+    return enabled;
 }
 
 void grantExecute(Session::Impl& s, const std::string& owner, const std::string& name, const std::string& grantee) {

@@ -36,6 +36,18 @@ bool checkRolePassword(Session::Impl& s, const std::string& role, const std::str
 bool roleHasPassword(Session::Impl& s, const std::string& role);
 void grantRole(Session::Impl& s, const std::string& role, const std::string& grantee);
 std::vector<std::string> grantedRoles(Session::Impl& s, const std::string& grantee); // direct and nested
+std::vector<std::string> directRoles(Session::Impl& s, const std::string& grantee);
+void revokeRole(Session::Impl& s, const std::string& role, const std::string& grantee);
+// Default roles, as ALTER USER ... DEFAULT ROLE stores them: `mode` is "ALL" (also
+// what a user without a stored setting has), "NONE", "LIST" (only `roles`) or
+// "EXCEPT" (all but `roles`).
+void setDefaultRoles(Session::Impl& s, const std::string& user, const std::string& mode,
+                     const std::vector<std::string>& roles);
+// The roles a session of `user` starts with: its default roles that need no
+// password, each with the roles granted to it.
+std::vector<std::string> signInRoles(Session::Impl& s, const std::string& user);
+// A role with the roles granted to it, for enabling it.
+void addWithNested(Session::Impl& s, const std::string& role, std::vector<std::string>& enabled);
 void grantExecute(Session::Impl& s, const std::string& owner, const std::string& name, const std::string& grantee);
 void revokeExecute(Session::Impl& s, const std::string& owner, const std::string& name, const std::string& grantee);
 bool hasExecuteGrant(Session::Impl& s, const std::string& owner, const std::string& name,

@@ -234,9 +234,11 @@ Interpreter& interpreterOf(Session::Impl& s) {
     if (!s.plsqlState) {
         auto interp = std::make_shared<Interpreter>(s);
         s.plsqlState = interp;
-        // As in Oracle, the roles granted to a user are its default roles and are
-        // enabled at sign-in; SET ROLE narrows them (checking a role's password).
-        if (s.enabledRoles.empty()) s.enabledRoles = catalog::grantedRoles(s, s.user());
+        // A session made without signing in starts with the user's default roles too.
+        if (!s.rolesChosen) {
+            s.enabledRoles = catalog::signInRoles(s, s.user());
+            s.rolesChosen = true;
+        }
     }
     return *static_cast<Interpreter*>(s.plsqlState.get());
 }

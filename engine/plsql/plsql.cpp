@@ -238,11 +238,15 @@ std::unique_ptr<Statement::Impl> setRole(Session::Impl& s, std::string_view text
     c.word("SET");
     c.word("ROLE");
     std::vector<std::pair<std::string, std::optional<std::string>>> roles;
+    std::vector<std::string> except;
     bool none = false, all = false;
     if (c.word("NONE")) {
         none = true;
     } else if (c.word("ALL")) {
         all = true;
+        if (c.word("EXCEPT")) {
+            do except.push_back(c.name()); while (c.op(","));
+        }
     } else {
         do {
             std::string role = c.name();
@@ -262,12 +266,18 @@ std::unique_ptr<Statement::Impl> setRole(Session::Impl& s, std::string_view text
         } while (c.op(","));
     }
     c.end();
-    return std::make_unique<DdlStatement>(s, [roles, none, all](Session::Impl& s) {
+    return std::make_unique<DdlStatement>(s, [roles, except, none, all](Session::Impl& s) {
         std::vector<std::string> granted = catalog::grantedRoles(s, s.user());
         std::vector<std::string> enabled;
         if (all) {
-            for (auto& r : granted)
-                if (!catalog::roleHasPassword(s, r)) enabled.push_back(r);
+            std::vector<std::string> direct = catalog::directRoles(s, s.user());
+            for (auto& e : except)
+                if (std::find(direct.begin(), direct.end(), e) == direct.end())
+                    throw oraError(1924, "role '" + e + "' not granted or does not exist");
+            // Roles with a password are left out: only naming them with it enables them.
+            for (auto& r : direct)
+                if (std::find(except.begin(), except.end(), r) == except.end() && !catalog::roleHasPassword(s, r))
+                    catalog::addWithNested(s, r, enabled);
         }
         if (!none && !all) {
             for (auto& [role, password] : roles) {
@@ -277,14 +287,50 @@ std::unique_ptr<Statement::Impl> setRole(Session::Impl& s, std::string_view text
                 if (catalog::roleHasPassword(s, role) &&
                     (!password || !catalog::checkRolePassword(s, role, *password)))
                     throw oraError(1979, "missing or invalid password for role '" + role + "'");
-                enabled.push_back(role);
-                for (auto& nested : catalog::grantedRoles(s, role)) enabled.push_back(nested);
+                catalog::addWithNested(s, role, enabled);
             }
         }
-        interpreterOf(s); // the interpreter fills the default roles first, when it is new
+        interpreterOf(s);
         s.enabledRoles = enabled;
+        s.rolesChosen = true;
         interpreterOf(s).forgetCompiled();
     }, false);
+}
+
+// ALTER USER name DEFAULT ROLE { ALL [EXCEPT role, ...] | NONE | role, ... }: the roles
+// the user's next sessions start with. Sessions already signed in keep theirs.
+std::unique_ptr<Statement::Impl> alterUserDefaultRole(Session::Impl& s, std::string_view text) {
+    Cursor c{sql::tokenize(text)};
+    c.word("ALTER");
+    c.word("USER");
+    std::string user = c.name();
+    if (!c.word("DEFAULT")) throw oraError(922);
+    if (!c.word("ROLE")) throw oraError(922);
+    std::string mode = "LIST";
+    std::vector<std::string> roles;
+    if (c.word("NONE")) {
+        mode = "NONE";
+    } else if (c.word("ALL")) {
+        mode = "ALL";
+        if (c.word("EXCEPT")) {
+            mode = "EXCEPT";
+            do roles.push_back(c.name()); while (c.op(","));
+        }
+    } else {
+        do roles.push_back(c.name()); while (c.op(","));
+    }
+    c.end();
+    return std::make_unique<DdlStatement>(s, [user, mode, roles](Session::Impl& s) {
+        if (!s.isAdministrator()) throw oraError(1031);
+        if (!catalog::userExists(s, user)) throw oraError(1918, "user '" + user + "' does not exist");
+        std::vector<std::string> direct = catalog::directRoles(s, user);
+        for (auto& r : roles) {
+            if (!catalog::roleExists(s, r)) throw oraError(1919, "role '" + r + "' does not exist");
+            if (std::find(direct.begin(), direct.end(), r) == direct.end())
+                throw oraError(1955, "DEFAULT ROLE '" + r + "' not granted to user");
+        }
+        catalog::setDefaultRoles(s, user, mode, roles);
+    });
 }
 
 std::unique_ptr<Statement::Impl> grantOrRevoke(Session::Impl& s, std::string_view text, bool grant) {
@@ -344,8 +390,7 @@ std::unique_ptr<Statement::Impl> grantOrRevoke(Session::Impl& s, std::string_vie
                     if (g != "PUBLIC" && !catalog::userExists(s, g) && !catalog::roleExists(s, g))
                         throw oraError(1917, "user or role '" + g + "' does not exist");
                     if (grant) catalog::grantRole(s, w, g);
-                    else catalog::exec(s, "DELETE FROM main.KDB_ROLE_GRANTS WHERE grantee = ?1 AND role = ?2",
-                                       {Value(g), Value(w)});
+                    else catalog::revokeRole(s, w, g);
                 }
             }
             catalog::bumpVersion(s);
@@ -377,6 +422,10 @@ std::unique_ptr<Statement::Impl> dropObject(Session::Impl& s, std::string_view t
     });
 }
 
+bool isAlterUserDefaultRole(const std::vector<std::string>& w) {
+    return w.size() > 3 && w[0] == "ALTER" && w[1] == "USER" && w[3] == "DEFAULT";
+}
+
 } // namespace
 
 bool handles(std::string_view sqlText) {
@@ -385,6 +434,7 @@ bool handles(std::string_view sqlText) {
     if (w[0] == "BEGIN" || w[0] == "DECLARE") return true;
     if (w[0] == "GRANT" || w[0] == "REVOKE") return true;
     if (w[0] == "SET") return w.size() > 1 && w[1] == "ROLE";
+    if (w[0] == "ALTER") return isAlterUserDefaultRole(w);
     if (w[0] == "DROP")
         return w.size() > 1 && (w[1] == "PROCEDURE" || w[1] == "FUNCTION" || w[1] == "PACKAGE" || w[1] == "ROLE");
     if (w[0] == "CREATE") {
@@ -403,6 +453,7 @@ std::unique_ptr<Statement::Impl> prepare(Session::Impl& session, std::string_vie
     if (w[0] == "GRANT") return grantOrRevoke(session, text, true);
     if (w[0] == "REVOKE") return grantOrRevoke(session, text, false);
     if (w[0] == "SET") return setRole(session, text);
+    if (w[0] == "ALTER") return alterUserDefaultRole(session, text);
     if (w[0] == "DROP") return dropObject(session, text);
     std::size_t i = 1;
     if (i < w.size() && w[i] == "OR") i += 2;
@@ -417,6 +468,11 @@ bool isFunction(Session::Impl& session, std::string_view dottedName) {
 
 Value callFunction(Session::Impl& session, std::string_view dottedName, const std::vector<Value>& args) {
     return interpreterOf(session).callFunction(std::string(dottedName), args);
+}
+
+void signIn(Session::Impl& session) {
+    session.enabledRoles = catalog::signInRoles(session, session.user());
+    session.rolesChosen = true;
 }
 
 void installCatalog(Session::Impl& session) { catalog::install(session); }

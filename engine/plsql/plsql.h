@@ -17,8 +17,9 @@
 // Stored programs run with their owner's rights. A session may call another schema's
 // program when it holds EXECUTE on it, directly or through an enabled role (GRANT
 // EXECUTE ON schema.unit TO user | role | PUBLIC); otherwise the name is unknown to
-// it (PLS-00201). The roles granted to a user are enabled at sign-in; SET ROLE
-// enables only the roles it names, checking the password of a role that has one.
+// it (PLS-00201). A session starts with the user's default roles (ALTER USER ...
+// DEFAULT ROLE; all granted roles unless changed) except roles with a password;
+// SET ROLE enables only the roles it names, checking the password of a role that has one.
 #pragma once
 
 #include "engine/kdb.h"
@@ -31,7 +32,8 @@ namespace kdb::plsql {
 
 // True when the statement belongs to the procedural half: an anonymous block
 // (BEGIN / DECLARE), CREATE [OR REPLACE] PROCEDURE | FUNCTION | PACKAGE [BODY],
-// CREATE ROLE, GRANT, SET ROLE, DROP PROCEDURE | FUNCTION | PACKAGE | ROLE.
+// CREATE ROLE, GRANT, SET ROLE, ALTER USER ... DEFAULT ROLE, DROP PROCEDURE |
+// FUNCTION | PACKAGE | ROLE.
 bool handles(std::string_view sql);
 
 // Prepares such a statement for the session.
@@ -43,6 +45,9 @@ bool isFunction(Session::Impl& session, std::string_view dottedName);
 
 // Calls a stored function from SQL.
 Value callFunction(Session::Impl& session, std::string_view dottedName, const std::vector<Value>& args);
+
+// Enables the signed-in user's default roles in a new session.
+void signIn(Session::Impl& session);
 
 // Creates the procedural half's catalogue objects (stored program sources, roles,
 // the job table and the view DBA_JOBS) in a database being created.

@@ -11,3 +11,9 @@ CREATE USER auditor IDENTIFIED BY {{SENHA:AUDITOR}};
 GRANT KERAN_USER TO gestor;
 GRANT KERAN_USER TO operador;
 GRANT KERAN_USER TO auditor;
+
+-- The application's rights come with the role only after the library's own
+-- SET ROLE KERAN_USER IDENTIFIED BY ...; a plain sign-in starts without it.
+ALTER USER gestor DEFAULT ROLE NONE;
+ALTER USER operador DEFAULT ROLE NONE;
+ALTER USER auditor DEFAULT ROLE NONE;

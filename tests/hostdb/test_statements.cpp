@@ -664,9 +664,7 @@ std::vector<Case> cases() {
          false},
         {"PackagesNeedTheRole", "GESTOR",
          {{.sql = {"BEGIN KERAN_MAT.PKG_INTEGRACAO_RECURSO.DROP_JOB_INTEGRACAO_RECURSO(1); END;"}, .error = 6550}},
-         false,
-         "every granted role is a default role enabled at sign-in, and the engine has no "
-         "ALTER USER ... DEFAULT ROLE NONE to leave KERAN_USER to the application's SET ROLE"},
+         false},
         {"ServerClock", "GESTOR", {{.sql = {"SELECT SYSDATE \"Data\" FROM DUAL"}, .check = checkServerClock}}},
         {"CompanyName", "GESTOR",
          {{.sql = {"select RAZAO_SOCIAL NOME from KERAN_FIS.EMPRESA WHERE Codigo_Empresa=:empresa"},

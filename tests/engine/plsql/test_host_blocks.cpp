@@ -47,6 +47,7 @@ TEST_F(HostBlocks, SessionSetUpSetsTheCompany) {
     EXPECT_EQ(scalar(*gestor, "select KERAN.PKG_KERAN.Get_Empresa EMPRESA from dual"), Value(7));
     // Another session keeps its own company.
     auto other = db->connect("OPERADOR", passwords().at("OPERADOR"));
+    other->execute("SET ROLE KERAN_USER IDENTIFIED BY " + passwords().at("KERAN_USER"));
     EXPECT_EQ(scalar(*other, "select KERAN.PKG_KERAN.Get_Empresa EMPRESA from dual"), Value(1));
     EXPECT_EQ(scalar(*gestor, "SELECT NVL(keran.pkg_keran.get_NO_INSERT,0) NO_INSERT, "
                               "NVL(keran.pkg_keran.get_NO_UPDATE,0) NO_UPDATE, "
