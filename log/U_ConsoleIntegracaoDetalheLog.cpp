@@ -104,8 +104,6 @@ TF_ConsoleIntegracaoDetalheLog::TF_ConsoleIntegracaoDetalheLog(RecursoAtual recu
     // Marks and edits stay in the local copies: nothing here is ever applied.
     Q_Log.CachedUpdates = true;
     Q_Log_Item.CachedUpdates = true;
-    Q_Log.AfterOpen = [this](data::Query& q) { PostaMarca(q); };
-    Q_Log_Item.AfterOpen = [this](data::Query& q) { PostaMarca(q); };
     Q_Log_Item.AfterPost = [this](data::Query& q) { GuardaMarcaSubItem(q); };
     // In sub-item mode the grid shows the sub-items of the current entry.
     Q_Log.AfterScroll = [this](data::Query&) {
@@ -316,12 +314,14 @@ void TF_ConsoleIntegracaoDetalheLog::MontaGrade() {
             ui::GridColumn col;
             col.name = c.nome;
             col.fieldName = c.campo;
-            // A column without caption: the grid shows the field's name for an empty title.
-            col.title = *c.titulo != '\0' ? QString::fromUtf8(c.titulo) : QStringLiteral(" ");
+            col.title = QString::fromUtf8(c.titulo);
+            col.blankTitle = col.title.isEmpty();
             col.width = c.largura;
             col.kind = c.tipo;
             col.readOnly = c.somenteLeitura;
             col.visible = c.visivel;
+            // Marks post at once: a mark set in the grid goes straight to the local copy.
+            col.postImmediately = c.tipo == ColumnKind::CheckBox;
             grade.AddColumn(col);
         }
     };
@@ -362,11 +362,6 @@ void TF_ConsoleIntegracaoDetalheLog::MontaGrade() {
                         view_logFiltro->Limpa();
                 });
             });
-}
-
-void TF_ConsoleIntegracaoDetalheLog::PostaMarca(data::Query& q) {
-    if (data::Field* f = q.FindField("SELECIONADO"))
-        f->OnChange = [](data::Field& campo) { campo.DataSet().Post(); };
 }
 
 void TF_ConsoleIntegracaoDetalheLog::FormCreate(QObject* Sender) {

@@ -121,8 +121,6 @@ private:
     bool NivelSubItem() const;
     void MarcaTodos(int valor);
     int ContaSelecionados();
-    // Marks post at once: a mark set in the grid goes straight to the local copy.
-    void PostaMarca(data::Query& q);
     void Bloqueia(bool bloqueado);
     // The sub-items of the current entry, with the marks the user gave them before.
     void AbreSubItens();

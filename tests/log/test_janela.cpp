@@ -94,6 +94,10 @@ TEST(LogPeriodo, OpensOnTodayAroundTheServersTime) {
         EXPECT_EQ(j->view_log->model()->headerData(i, Qt::Horizontal).toString(), q(c.titulo));
         EXPECT_EQ(j->view_log->columnWidth(i), c.largura) << c.nome;
     }
+    // The marking column has no caption at all, not even its field's name.
+    EXPECT_EQ(j->view_log->model()->headerData(j->view_log->ColumnIndex("view_logSELECIONADO"), Qt::Horizontal)
+                  .toString(),
+              "");
 }
 
 TEST(LogPeriodo, LongTextsOpenInAReadOnlyMemo) {
