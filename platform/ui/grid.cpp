@@ -393,6 +393,9 @@ void DBGrid::SetDataSource(data::DataSource* source) {
     if (source_ != nullptr)
         source_->Unsubscribe(subscription_);
     source_ = source;
+    model_->invalidateIndex();
+    detailState_ = DataSet() != nullptr ? DataSet()->State() : data::DataSetState::Inactive;
+    detailKeyEdited_ = false;
     if (source_ != nullptr) {
         data::DataSource::Observer observer;
         observer.stateChanged = [this] {
@@ -424,6 +427,7 @@ void DBGrid::SetDataSource(data::DataSource* source) {
         };
         observer.destroyed = [this] {
             source_ = nullptr;
+            model_->invalidateIndex();
             model_->reset();
             ColumnsChanged();
         };
@@ -547,8 +551,6 @@ DBGrid* DBGrid::AddLevel(const std::string& name, data::DataSource* detail, cons
     grid->detailKey_ = detailKey;
     levels_.push_back({name, grid, masterKey});
     grid->SetDataSource(detail);
-    if (const data::Query* q = grid->DataSet())
-        grid->detailState_ = q->State();
     return grid;
 }
 

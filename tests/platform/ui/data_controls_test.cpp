@@ -400,6 +400,15 @@ TEST_F(DataControls, DetailLevelFollowsTheMasterThroughReopensAndRowChanges) {
     // Cancelled updates bring back the rows as read.
     items.CancelUpdates();
     follows({{1, "1;6;"}, {2, "2;3;5;"}, {3, "4;"}}, "after cancelled updates");
+
+    // Another detail source for the level: its own rows, not those indexed before.
+    data::Query later("Data_Base");
+    later.SQL().Add("select id, id_recurso, texto from item where id >= 5 order by id");
+    data::DataSource laterSource(&later);
+    later.Open();
+    detail->SetDataSource(&laterSource);
+    follows({{1, "6;"}, {2, "5;"}, {3, ""}}, "on another source");
+    detail->SetDataSource(&itemSource);
 }
 
 // Controls forget a data source that goes away before them: they show nothing and
