@@ -1,6 +1,8 @@
 // The grid over a large query: time until the first screen is painted and the rows it
 // holds, against the data layer's raw walk of the same number of rows, for a result of
 // 10,000 and of 1,000,000 rows. The grid must cost about the same for both sizes.
+// Also a detail level over 100,000 detail rows: a move of the master row, against the
+// scan of every detail row per move that finding them without an index costs.
 #include "engine/kdb.h"
 #include "platform/data/data_source.h"
 #include "platform/data/database.h"
@@ -19,10 +21,13 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr const char* kPassword = "Bench1";
+constexpr int kMasters = 1000;
+constexpr int kDetails = 100000;
 
 long residentKb() {
     std::ifstream statm("/proc/self/statm");
@@ -56,6 +61,24 @@ struct BenchDb {
             }
             s->commit();
         }
+        // 1,000 master rows with 100 detail rows each, the details interleaved.
+        s->execute("CREATE TABLE mestre (id NUMBER, nome VARCHAR2(40))");
+        s->execute("CREATE TABLE detalhe (id NUMBER, id_mestre NUMBER, texto VARCHAR2(40))");
+        s->begin();
+        auto mestre = s->prepare("INSERT INTO mestre VALUES (:id, :nome)");
+        for (int i = 1; i <= kMasters; ++i) {
+            mestre->bind("id", i);
+            mestre->bind("nome", "Mestre " + std::to_string(i));
+            mestre->execute();
+        }
+        auto detalhe = s->prepare("INSERT INTO detalhe VALUES (:id, :mestre, :texto)");
+        for (int i = 1; i <= kDetails; ++i) {
+            detalhe->bind("id", i);
+            detalhe->bind("mestre", i % kMasters + 1);
+            detalhe->bind("texto", "Item " + std::to_string(i));
+            detalhe->execute();
+        }
+        s->commit();
         db = std::make_unique<data::Database>("Data_Base");
         db->SetConnectionSettings({dir, "SYSTEM", kPassword});
     }
@@ -125,8 +148,65 @@ void BM_RawWalkFirstScreen(benchmark::State& state) {
     }
 }
 
+void openDetail(data::Query& master, data::Query& detail) {
+    master.SQL().Add("select id, nome from mestre order by id");
+    detail.SQL().Add("select id, id_mestre, texto from detalhe order by id");
+    master.Open();
+    detail.Open();
+}
+
+// A move of the master row with a detail level over 100,000 rows: the level finds the
+// new master's 100 rows through its index (built once, outside the timing).
+void BM_DetailLevelMasterMove(benchmark::State& state) {
+    benchDb();
+    data::Query master("Data_Base"), detail("Data_Base");
+    data::DataSource masterSource(&master), detailSource(&detail);
+    ui::DBGrid grid;
+    grid.SetDataSource(&masterSource);
+    ui::DBGrid* level = grid.AddLevel("lvl_detalhe", &detailSource, "ID", "ID_MESTRE");
+    openDetail(master, detail);
+    int shown = 0;
+    int recNo = 1;
+    for (auto _ : state) {
+        recNo = recNo % kMasters + 1;
+        master.SetRecNo(recNo);
+        shown = level->FetchedRows();
+        benchmark::DoNotOptimize(shown);
+    }
+    state.counters["detail_rows_shown"] = shown;
+}
+
+// The baseline: the same master move with the master grid alone, plus one scan of every
+// detail row comparing its link value, as a level without an index does per move.
+void BM_DetailScanMasterMove(benchmark::State& state) {
+    benchDb();
+    data::Query master("Data_Base"), detail("Data_Base");
+    data::DataSource masterSource(&master);
+    ui::DBGrid grid;
+    grid.SetDataSource(&masterSource);
+    openDetail(master, detail);
+    detail.FetchAll();
+    const int link = detail.FieldByName("ID_MESTRE").Index();
+    int shown = 0;
+    int recNo = 1;
+    for (auto _ : state) {
+        recNo = recNo % kMasters + 1;
+        master.SetRecNo(recNo);
+        const std::string key = master.FieldByName("ID").AsString();
+        std::vector<int> rows;
+        for (int r = 0; r < detail.FetchedCount(); ++r)
+            if (data::Variant::fromValue(detail.Cell(r, link)).toString() == key)
+                rows.push_back(r);
+        shown = static_cast<int>(rows.size());
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.counters["detail_rows_shown"] = shown;
+}
+
 } // namespace
 
+BENCHMARK(BM_DetailScanMasterMove)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DetailLevelMasterMove)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawWalkFirstScreen)->Arg(0)->Arg(1)->ArgName("1m")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridFirstScreen)->Arg(0)->Arg(1)->ArgName("1m")->Unit(benchmark::kMillisecond);
 
