@@ -95,7 +95,8 @@ TEST(LogPeriodo, OpensOnTodayAroundTheServersTime) {
         EXPECT_EQ(j->view_log->columnWidth(i), c.largura) << c.nome;
     }
     // The marking column has no caption at all, not even its field's name.
-    EXPECT_EQ(j->view_log->model()->headerData(j->view_log->ColumnIndex("view_logSELECIONADO"), Qt::Horizontal)
+    EXPECT_EQ(j->view_log->model()
+                  ->headerData(j->view_log->ColumnIndex("view_logSELECIONADO"), Qt::Horizontal)
                   .toString(),
               "");
 }
