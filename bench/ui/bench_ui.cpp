@@ -209,13 +209,3 @@ BENCHMARK(BM_DetailScanMasterMove)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DetailLevelMasterMove)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawWalkFirstScreen)->Arg(0)->Arg(1)->ArgName("1m")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridFirstScreen)->Arg(0)->Arg(1)->ArgName("1m")->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    ui::Application::instance();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
