@@ -199,6 +199,18 @@ void TF_PesquisaBase::AplicaLinhaPesquisa() {
     Query.Open();
 }
 
+void TF_PesquisaBase::MostraPesquisa(QWidget* botao, bool mostra, int campo, int operador) {
+    botao->setVisible(mostra);
+    Panel1->setVisible(mostra);
+    Pesquisar1->setEnabled(mostra);
+    if (!mostra)
+        return;
+    ComboBox1->clear();
+    ComboBox1->addItems(NomesCampos());
+    ComboBox1->setCurrentIndex(campo - 1);
+    ComboBox2->setCurrentIndex(operador - 1);
+}
+
 QStringList TF_PesquisaBase::NomesCampos() const {
     QStringList names;
     for (int i = 0; i < Query.FieldCount(); ++i)

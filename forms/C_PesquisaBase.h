@@ -79,6 +79,9 @@ protected:
     void AplicaLinhaPesquisa();
     // The field names of the query, for the field list.
     QStringList NomesCampos() const;
+    // Shows or hides the word search: its button, panel and menu item. Shown, the field
+    // list holds the query's fields and both lists start on the given entries (from 1).
+    void MostraPesquisa(QWidget* botao, bool mostra, int campo, int operador);
 
 private:
     std::string valorPredicado_;

@@ -20,19 +20,7 @@ data::Variant TF_PesquisaGlobal2::Open(const std::string& SQL, int ResultField, 
         ~CloseQuery() { q.Close(); }
     } closeQuery{Query};
     Query.Open();
-    if (Style == pgWordSearch) {
-        B_Pesquisa->show();
-        Panel1->show();
-        Pesquisar1->setEnabled(true);
-        ComboBox1->clear();
-        ComboBox1->addItems(NomesCampos());
-        ComboBox1->setCurrentIndex(DefaultField - 1);
-        ComboBox2->setCurrentIndex(DefaultOperator - 1);
-    } else {
-        B_Pesquisa->hide();
-        Panel1->hide();
-        Pesquisar1->setEnabled(false);
-    }
+    MostraPesquisa(B_Pesquisa, Style == pgWordSearch, DefaultField, DefaultOperator);
     if (ShowModal() == ui::mrOk && Query.Active() && !Query.IsEmpty() && ResultField >= 1 &&
         ResultField <= Query.FieldCount())
         return Query.Fields(ResultField - 1).AsVariant();

@@ -44,22 +44,11 @@ data::Variant TF_PesquisaGlobal5::Open(const std::string& SQL, int ResultField, 
     } closeQuery{Query};
     Query.Open();
     Tag = Style == pgWordSearch ? 1 : 0;
-    if (Style == pgWordSearch) {
-        B_Localiza->show();
-        Panel1->show();
-        Pesquisar1->setEnabled(true);
-        ComboBox1->clear();
-        ComboBox1->addItems(NomesCampos());
-        ComboBox1->setCurrentIndex(DefaultField - 1);
-        ComboBox2->setCurrentIndex(DefaultOperator - 1);
+    MostraPesquisa(B_Localiza, Style == pgWordSearch, DefaultField, DefaultOperator);
+    if (Style == pgWordSearch)
         for (int i = ComboBox1->count() - 1; i >= 0; --i)
             if (isRowId(ComboBox1->itemText(i).toStdString()))
                 ComboBox1->removeItem(i);
-    } else {
-        B_Localiza->hide();
-        Panel1->hide();
-        Pesquisar1->setEnabled(false);
-    }
     Word_SearchChange(Word_Search);
     if (ShowModal() == ui::mrOk && Query.Active() && !Query.IsEmpty() && ResultField >= 1 &&
         ResultField <= Query.FieldCount())
