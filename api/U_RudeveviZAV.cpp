@@ -164,10 +164,11 @@ tRudeveviZav::tRudeveviZav(data::Database& dataBase, std::chrono::milliseconds t
             DMRudeveviZAV = nullptr;
         throw;
     }
-    SQLBuscaRecurso = "SELECT R.ID_INTEGRACAO_RECURSO      , A.ID_INTEGRACAO_API      , R.NOME_RECURSO      , "
-                      "R.STORED_PROCEDURE   FROM KERAN_MAT.INTEGRACAO_RECURSO R INNER JOIN "
-                      "KERAN_MAT.INTEGRACAO_API A ON R.ID_INTEGRACAO_API = A.ID_INTEGRACAO_API  WHERE "
-                      "Upper(A.NOME) = 'RUDEVEVIZAV'    AND R.NOME_RECURSO = :NOME_RECURSO";
+    SQLBuscaRecurso =
+        "SELECT R.ID_INTEGRACAO_RECURSO      , A.ID_INTEGRACAO_API      , R.NOME_RECURSO      , "
+        "R.STORED_PROCEDURE   FROM KERAN_MAT.INTEGRACAO_RECURSO R INNER JOIN "
+        "KERAN_MAT.INTEGRACAO_API A ON R.ID_INTEGRACAO_API = A.ID_INTEGRACAO_API  WHERE "
+        "Upper(A.NOME) = 'RUDEVEVIZAV'    AND R.NOME_RECURSO = :NOME_RECURSO";
     QBuscaRecurso = std::make_unique<data::Query>(FDataBase.DatabaseName());
     QBuscaRecurso->SQL().Add(SQLBuscaRecurso);
     FResolve = false;
@@ -275,7 +276,9 @@ TResultado tRudeveviZav::interpretarRetorno(const TResultado& entrada) {
     return saida;
 }
 
-void tRudeveviZav::definirModoOperacao(long long modo) { FModoOperacao = modo != 0 ? toffline : tonline; }
+void tRudeveviZav::definirModoOperacao(long long modo) {
+    FModoOperacao = modo != 0 ? toffline : tonline;
+}
 
 // ------------------------------------------------------------ log and contingency
 

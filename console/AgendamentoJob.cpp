@@ -19,7 +19,8 @@ bool JobExiste(const std::string& consulta, long long job) {
 void DropJob(long long job) {
     data::Query q("Data_Base");
     q.SQL().Add("BEGIN                                         ");
-    q.SQL().Add("  KERAN_MAT.PKG_INTEGRACAO_RECURSO.DROP_JOB_INTEGRACAO_RECURSO(" + std::to_string(job) + "); ");
+    q.SQL().Add("  KERAN_MAT.PKG_INTEGRACAO_RECURSO.DROP_JOB_INTEGRACAO_RECURSO(" + std::to_string(job) +
+                "); ");
     q.SQL().Add("END;     ");
     q.ExecSQL();
 }
@@ -31,10 +32,12 @@ double ProximoNumeroJob() {
     return q.FieldByName("MAIOR_JOB").AsFloat() + 1; // no job at all reads as 0
 }
 
-void CriaJob(double job, data::DateTime proximaExecucao, const std::string& intervalo, const std::string& rotina) {
+void CriaJob(double job, data::DateTime proximaExecucao, const std::string& intervalo,
+             const std::string& rotina) {
     data::Query q("Data_Base");
     q.SQL().Add("  BEGIN                                          ");
-    q.SQL().Add("     KERAN_MAT.PKG_INTEGRACAO_RECURSO.CRIAR_JOB_INTEGRACAO_RECURSO(:job , :p_nextDate, :p_interval , "
+    q.SQL().Add("     KERAN_MAT.PKG_INTEGRACAO_RECURSO.CRIAR_JOB_INTEGRACAO_RECURSO(:job , :p_nextDate, "
+                ":p_interval , "
                 ":p_what); ");
     q.SQL().Add("  END;    ");
     q.ParamByName("job").SetAsFloat(job);
@@ -107,7 +110,8 @@ void PassoJob(data::Query& recurso) {
 bool AgendamentoAlterado(const data::Query& recurso) {
     if (recurso.State() == data::DataSetState::Insert)
         return true;
-    for (const char* campo : {"ID_INTEGRACAO_API", "FREQUENCIA", "METODO", "FORMA_CONSUMO", "STORED_PROCEDURE"})
+    for (const char* campo :
+         {"ID_INTEGRACAO_API", "FREQUENCIA", "METODO", "FORMA_CONSUMO", "STORED_PROCEDURE"})
         if (Diferem(recurso.FieldByName(campo)))
             return true;
     return false;

@@ -87,7 +87,8 @@ void CabecalhoGrade::paintSection(QPainter* painter, const QRect& rect, int logi
     painter->drawLine(rect.bottomLeft(), rect.bottomRight());
     painter->setPen(estilo->text);
     painter->setFont(estilo->font);
-    const QString text = model() != nullptr ? model()->headerData(logicalIndex, orientation()).toString() : QString();
+    const QString text =
+        model() != nullptr ? model()->headerData(logicalIndex, orientation()).toString() : QString();
     painter->drawText(rect.adjusted(2, 0, -2, 0), Qt::AlignCenter, text);
     painter->restore();
 }

@@ -18,7 +18,9 @@ TF_ConsoleIntegracao* F_ConsoleIntegracao = nullptr;
 
 namespace {
 
-QColor cor(unsigned rgb) { return QColor::fromRgb(rgb); }
+QColor cor(unsigned rgb) {
+    return QColor::fromRgb(rgb);
+}
 
 QFont verdana() {
     QFont f(QStringLiteral("Verdana"));
@@ -140,8 +142,8 @@ TF_ConsoleIntegracao::TF_ConsoleIntegracao(QWidget* parent) : TF_EntryGrid5(pare
     B_Executar = botaoLateral(Panel3, QStringLiteral("B_Executar"), QStringLiteral("Executar"));
     B_Executar->setEnabled(false);
     B_Detalhe = botaoLateral(Panel3, QStringLiteral("B_Detalhe"), QStringLiteral("&Detalhes"));
-    B_Detalhe->setHint(QStringLiteral("Visualizar os detalhes de registros realizados pela operação selecionada"),
-                       true);
+    B_Detalhe->setHint(
+        QStringLiteral("Visualizar os detalhes de registros realizados pela operação selecionada"), true);
     B_CargaInicial = botaoLateral(Panel3, QStringLiteral("B_CargaInicial"), QStringLiteral("Carga Inicial"));
     for (ui::SpeedButton* b : {B_IniciarJob, B_Executar, B_Detalhe, B_CargaInicial})
         p3->addWidget(b);
@@ -207,7 +209,8 @@ void TF_ConsoleIntegracao::MontaGrade() {
         {"view_RecursoID_JOB", "ID_JOB", "JOB", 69, ui::ColumnKind::Text, true},
         {"view_RecursoULTIMA_EXECUCAO", "LAST_DATE", "Última Execução", 108, ui::ColumnKind::Text, true},
         {"view_RecursoPROXIMA_EXECUCAO", "NEXT_DATE", "Próxima Execução", 110, ui::ColumnKind::Text, true},
-        {"view_RecursoULTIMA_MENSAGEM", "ULTIMA_MENSAGEM", "Última Mensagem", 268, ui::ColumnKind::Memo, true},
+        {"view_RecursoULTIMA_MENSAGEM", "ULTIMA_MENSAGEM", "Última Mensagem", 268, ui::ColumnKind::Memo,
+         true},
         {"view_RecursoFORMA_CONSUMO_DESCRICAO", "FORMA_CONSUMO_DESCRICAO", "Forma Consumo", 104,
          ui::ColumnKind::Text, true},
         {"view_RecursoURL", "URL", "Url Completa", 341, ui::ColumnKind::Text, true},
@@ -235,13 +238,15 @@ void TF_ConsoleIntegracao::MontaGrade() {
     // cxStyle6: the blue header of the job columns; cxStyle1: white with black text.
     const console::EstiloCabecalho cxStyle6{cor(kCorCabecalhoAzul), Qt::white, verdana()};
     const console::EstiloCabecalho cxStyle1{Qt::white, Qt::black, verdana()};
-    for (const char* nome : {"view_RecursoID_JOB", "view_RecursoULTIMA_EXECUCAO", "view_RecursoPROXIMA_EXECUCAO",
-                             "view_RecursoFREQUENCIA"})
+    for (const char* nome : {"view_RecursoID_JOB", "view_RecursoULTIMA_EXECUCAO",
+                             "view_RecursoPROXIMA_EXECUCAO", "view_RecursoFREQUENCIA"})
         view_RecursoHeader->SetEstilo(v.ColumnIndex(nome), cxStyle6);
     view_RecursoHeader->SetEstilo(v.ColumnIndex("view_RecursoURL"), cxStyle1);
 }
 
-bool TF_ConsoleIntegracao::VerificaUsuarioAdmin() { return console::UsuarioAdministraApi(); }
+bool TF_ConsoleIntegracao::VerificaUsuarioAdmin() {
+    return console::UsuarioAdministraApi();
+}
 
 void TF_ConsoleIntegracao::FormShow(QObject* Sender) {
     TF_EntryGrid5::FormShow(Sender);
@@ -258,7 +263,9 @@ void TF_ConsoleIntegracao::FormShow(QObject* Sender) {
 void TF_ConsoleIntegracao::AtualizaBotoesRecurso() {
     data::Query& t = MainTable;
     const bool temLinha = t.Active() && !t.IsEmpty();
-    auto texto = [&](const char* campo) { return temLinha ? t.FieldByName(campo).AsString() : std::string(); };
+    auto texto = [&](const char* campo) {
+        return temLinha ? t.FieldByName(campo).AsString() : std::string();
+    };
     auto numero = [&](const char* campo) { return temLinha ? t.FieldByName(campo).AsFloat() : 0.0; };
     B_Executar->setEnabled(texto("METODO") == "D" && texto("FORMA_CONSUMO") == "P");
     B_IniciarJob->setEnabled(temLinha && t.FieldByName("ID_JOB").AsInteger() > 0);
@@ -283,7 +290,9 @@ void TF_ConsoleIntegracao::cxApiClick(QObject* /*Sender*/) {
     MainTable.Open();
 }
 
-void TF_ConsoleIntegracao::MainTableAfterScroll(data::Query& /*DataSet*/) { AtualizaBotoesRecurso(); }
+void TF_ConsoleIntegracao::MainTableAfterScroll(data::Query& /*DataSet*/) {
+    AtualizaBotoesRecurso();
+}
 
 void TF_ConsoleIntegracao::MainTableAfterPost(data::Query& DataSet) {
     TF_EntryGrid5::MainTableAfterPost(DataSet);
@@ -332,7 +341,8 @@ void TF_ConsoleIntegracao::MainTableBeforePost(data::Query& DataSet) {
     TF_ConsoleIntegracaoDetalhe* detalhe = Detalhe != nullptr ? Detalhe : F_ConsoleIntegracaoDetalhe;
     if (detalhe != nullptr) {
         DataSet.FieldByName("CARGA_INICIAL").SetAsFloat(detalhe->cbCargaInicial->isChecked() ? 1 : 0);
-        DataSet.FieldByName("GRAVAR_LOG_SUBITEM").SetAsFloat(detalhe->cxGravarLogSubItem->isChecked() ? 1 : 0);
+        DataSet.FieldByName("GRAVAR_LOG_SUBITEM")
+            .SetAsFloat(detalhe->cxGravarLogSubItem->isChecked() ? 1 : 0);
     }
 }
 
@@ -341,8 +351,8 @@ void TF_ConsoleIntegracao::MainTableBeforeDelete(data::Query& DataSet) {
     AtualizaBotoesRecurso();
 }
 
-void TF_ConsoleIntegracao::view_RecursoCustomDrawCell(ui::DBGrid& Sender, int row, int /*column*/, bool /*selected*/,
-                                                      ui::CellStyle& style) {
+void TF_ConsoleIntegracao::view_RecursoCustomDrawCell(ui::DBGrid& Sender, int row, int /*column*/,
+                                                      bool /*selected*/, ui::CellStyle& style) {
     if (Sender.CellValue(row, "BROKEN").toString() == "Y") {
         style.background = cor(kCorJobParado);
         style.text = Qt::black;
@@ -369,8 +379,7 @@ void TF_ConsoleIntegracao::B_LocalizaClick(QObject* Sender) {
         MainTable.Locate("ID_INTEGRACAO_RECURSO", id);
 }
 
-template <typename Fn>
-void TF_ConsoleIntegracao::ComEditor(Fn action) {
+template <typename Fn> void TF_ConsoleIntegracao::ComEditor(Fn action) {
     auto* editor = new TF_ConsoleIntegracaoDetalhe(this);
     ui::Application::instance().own(editor);
     F_ConsoleIntegracaoDetalhe = editor;
@@ -445,7 +454,8 @@ void TF_ConsoleIntegracao::B_ExecutarClick(QObject* /*Sender*/) {
 void TF_ConsoleIntegracao::B_CargaInicialClick(QObject* /*Sender*/) {
     // 1. The procedure's name: the target up to its first "(".
     const std::string alvo = MainTable.FieldByName("STORED_PROCEDURE").AsString();
-    const std::string procedimento = alvo.find('(') == std::string::npos ? std::string() : alvo.substr(0, alvo.find('('));
+    const std::string procedimento =
+        alvo.find('(') == std::string::npos ? std::string() : alvo.substr(0, alvo.find('('));
 
     // 2-3. Ask before sending again what was integrated already.
     std::string primeiraLinha = "BEGIN     ";

@@ -70,7 +70,8 @@ public:
     void MainTableBeforePost(data::Query& DataSet);
     void MainTableBeforeDelete(data::Query& DataSet);
     void DS_MainTableStateChange(data::DataSource& Sender);
-    void view_RecursoCustomDrawCell(ui::DBGrid& Sender, int row, int column, bool selected, ui::CellStyle& style);
+    void view_RecursoCustomDrawCell(ui::DBGrid& Sender, int row, int column, bool selected,
+                                    ui::CellStyle& style);
     void view_RecursoDblClick(QObject* Sender);
     void B_IniciarJobClick(QObject* Sender);
     void B_ExecutarClick(QObject* Sender);
@@ -90,8 +91,7 @@ private:
     void AtualizaBotoesRecurso();
     // Creates this console's editor (also the process-wide one), runs `action` on it and
     // releases it whatever happens.
-    template <typename Fn>
-    void ComEditor(Fn action);
+    template <typename Fn> void ComEditor(Fn action);
     void MontaGrade();
 };
 

@@ -117,8 +117,9 @@ TF_ConsoleIntegracaoDetalhe::TF_ConsoleIntegracaoDetalhe(TF_ConsoleIntegracao* c
 
     Label3 = rotulo(area, "Label3", "Forma de Consumo");
     DBC_Consumo = controle<ui::DBComboBox>(area, "DBC_Consumo", "FORMA_CONSUMO", console_);
-    DBC_Consumo->SetItems({QStringLiteral("Stored Procedure"), QStringLiteral("REST"), QStringLiteral("SOAP")},
-                          {"P", "R", "S"});
+    DBC_Consumo->SetItems(
+        {QStringLiteral("Stored Procedure"), QStringLiteral("REST"), QStringLiteral("SOAP")},
+        {"P", "R", "S"});
     Label8 = rotulo(area, "Label8", "Metodo");
     DBC_Metodo = controle<ui::DBComboBox>(area, "DBC_Metodo", "METODO", console_);
     DBC_Metodo->SetItems({QStringLiteral("Intervalo de Tempo"), QStringLiteral("Sob Demanda")}, {"T", "D"});
@@ -201,7 +202,9 @@ void TF_ConsoleIntegracaoDetalhe::FormShow(QObject* Sender) {
     B_Novo->setEnabled(false);
 }
 
-void TF_ConsoleIntegracaoDetalhe::FormActivate(QObject* Sender) { TF_DetailGrid5::FormActivate(Sender); }
+void TF_ConsoleIntegracaoDetalhe::FormActivate(QObject* Sender) {
+    TF_DetailGrid5::FormActivate(Sender);
+}
 
 void TF_ConsoleIntegracaoDetalhe::DBE_APIKeyDown(QObject* /*Sender*/, int& Key) {
     if (Key == 114)
@@ -221,11 +224,13 @@ void TF_ConsoleIntegracaoDetalhe::b_apiClick(QObject* Sender) {
         F_PesquisaGlobal2 = ui::CreateForm<TF_PesquisaGlobal2>(nullptr);
         ui::Application::instance().own(F_PesquisaGlobal2);
     }
-    const data::Variant api = F_PesquisaGlobal2->Open(
-        " SELECT a.id_integracao_api \"Código\", a.nome \"API\"    FROM keran_mat.integracao_api a,                 "
-        "       keran_mat.Integracao_Usuario u               where a.Id_Integracao_Api = u.Id_Integracao_api      "
-        "and u.admin = 1    and u.Username = user",
-        1, 2, 2, pgWordSearch);
+    const data::Variant api =
+        F_PesquisaGlobal2->Open(" SELECT a.id_integracao_api \"Código\", a.nome \"API\"    FROM "
+                                "keran_mat.integracao_api a,                 "
+                                "       keran_mat.Integracao_Usuario u               where "
+                                "a.Id_Integracao_Api = u.Id_Integracao_api      "
+                                "and u.admin = 1    and u.Username = user",
+                                1, 2, 2, pgWordSearch);
     if (api.isNull())
         return;
     console_->MainTable.FieldByName("ID_INTEGRACAO_API").SetValue(api);

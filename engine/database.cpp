@@ -39,7 +39,8 @@ std::unique_ptr<backend::Connection> openMain(const DatabaseState& state) {
 
 std::string userName(std::string_view user) {
     // A name typed in double quotes keeps its case; any other folds to upper case.
-    if (user.size() >= 2 && user.front() == '"' && user.back() == '"') return std::string(user.substr(1, user.size() - 2));
+    if (user.size() >= 2 && user.front() == '"' && user.back() == '"')
+        return std::string(user.substr(1, user.size() - 2));
     return sql::upperAscii(user);
 }
 
@@ -48,12 +49,16 @@ std::string userName(std::string_view user) {
 Database::Database(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Database::~Database() = default;
 
-std::shared_ptr<Database> Database::create(const std::filesystem::path& dir, std::string_view systemPassword) {
-    if (systemPassword.empty()) throw oraError(988);
+std::shared_ptr<Database> Database::create(const std::filesystem::path& dir,
+                                           std::string_view systemPassword) {
+    if (systemPassword.empty())
+        throw oraError(988);
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    if (ec) throw oraError(1501, "CREATE DATABASE failed: cannot create directory");
-    if (std::filesystem::exists(DatabaseState::mainFile(dir))) throw oraError(1501, "CREATE DATABASE failed: database exists");
+    if (ec)
+        throw oraError(1501, "CREATE DATABASE failed: cannot create directory");
+    if (std::filesystem::exists(DatabaseState::mainFile(dir)))
+        throw oraError(1501, "CREATE DATABASE failed: database exists");
     auto state = std::make_shared<DatabaseState>();
     state->directory = dir;
     {
@@ -62,7 +67,8 @@ std::shared_ptr<Database> Database::create(const std::filesystem::path& dir, std
         try {
             conn->execute("BEGIN IMMEDIATE");
             conn->execute(kCatalogue);
-            auto c = conn->prepare("INSERT INTO KDB_USERS (NAME, SALT, HASH, ITERATIONS, CREATED) VALUES ('SYSTEM', ?1, ?2, ?3, NULL)");
+            auto c = conn->prepare("INSERT INTO KDB_USERS (NAME, SALT, HASH, ITERATIONS, CREATED) VALUES "
+                                   "('SYSTEM', ?1, ?2, ?3, NULL)");
             c->bind(0, Value(h.salt));
             c->bind(1, Value(h.hash));
             c->bind(2, Value(h.iterations));
@@ -82,7 +88,8 @@ std::shared_ptr<Database> Database::create(const std::filesystem::path& dir, std
 }
 
 std::shared_ptr<Database> Database::open(const std::filesystem::path& dir) {
-    if (!std::filesystem::exists(DatabaseState::mainFile(dir))) throw oraError(1034, "ORACLE not available");
+    if (!std::filesystem::exists(DatabaseState::mainFile(dir)))
+        throw oraError(1034, "ORACLE not available");
     auto impl = std::make_unique<Impl>();
     impl->state = std::make_shared<DatabaseState>();
     impl->state->directory = dir;
@@ -98,8 +105,10 @@ std::unique_ptr<Session> Database::connect(std::string_view user, std::string_vi
         c->bind(0, Value(name));
         if (c->step()) {
             Value salt = c->column(0, false), hash = c->column(1, false);
-            if (salt.kind() == Value::Kind::Blob) stored.salt = salt.blob();
-            if (hash.kind() == Value::Kind::Blob) stored.hash = hash.blob();
+            if (salt.kind() == Value::Kind::Blob)
+                stored.salt = salt.blob();
+            if (hash.kind() == Value::Kind::Blob)
+                stored.hash = hash.blob();
             stored.iterations = static_cast<int>(c->column(2, false).number());
         }
     } catch (const backend::Failure&) {
@@ -110,7 +119,8 @@ std::unique_ptr<Session> Database::connect(std::string_view user, std::string_vi
         verifyPassword(password, PasswordHash{Blob(16), Blob(32), 100000});
         throw oraError(1017);
     }
-    if (!verifyPassword(password, stored)) throw oraError(1017);
+    if (!verifyPassword(password, stored))
+        throw oraError(1017);
     try {
         auto impl = std::make_unique<Session::Impl>(impl_->state, std::move(conn), name);
         plsql::signIn(*impl);
@@ -120,7 +130,9 @@ std::unique_ptr<Session> Database::connect(std::string_view user, std::string_vi
     }
 }
 
-const std::filesystem::path& Database::path() const { return impl_->state->directory; }
+const std::filesystem::path& Database::path() const {
+    return impl_->state->directory;
+}
 
 } // namespace kdb
 
@@ -137,8 +149,7 @@ struct kdb_session {
 namespace {
 thread_local std::string lastError;
 
-template <typename F>
-auto guarded(F&& f) -> decltype(f()) {
+template <typename F> auto guarded(F&& f) -> decltype(f()) {
     try {
         lastError.clear();
         return f();
@@ -155,24 +166,34 @@ extern "C" {
 
 kdb_database* kdb_open(const char* directory) {
     return guarded([&]() -> kdb_database* {
-        if (!directory) throw kdb::oraError(1034, "ORACLE not available");
+        if (!directory)
+            throw kdb::oraError(1034, "ORACLE not available");
         return new kdb_database{kdb::Database::open(directory)};
     });
 }
 
-void kdb_close(kdb_database* db) { delete db; }
+void kdb_close(kdb_database* db) {
+    delete db;
+}
 
 kdb_session* kdb_connect(kdb_database* db, const char* user, const char* password) {
     return guarded([&]() -> kdb_session* {
-        if (!db || !user || !password) throw kdb::oraError(1017);
+        if (!db || !user || !password)
+            throw kdb::oraError(1017);
         return new kdb_session{db->db->connect(user, password)};
     });
 }
 
-void kdb_disconnect(kdb_session* session) { delete session; }
+void kdb_disconnect(kdb_session* session) {
+    delete session;
+}
 
-const char* kdb_last_error(void) { return lastError.c_str(); }
+const char* kdb_last_error(void) {
+    return lastError.c_str();
+}
 
 } // extern "C"
 
-kdb::Session* kdb_session_cpp(kdb_session* session) { return session ? session->session.get() : nullptr; }
+kdb::Session* kdb_session_cpp(kdb_session* session) {
+    return session ? session->session.get() : nullptr;
+}

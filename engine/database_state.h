@@ -25,7 +25,8 @@ struct DatabaseState {
     }
     void store(const std::string& key, std::shared_ptr<const sql::Translation> translation) {
         std::lock_guard lock(mutex_);
-        if (cache_.size() > 4096) cache_.clear();
+        if (cache_.size() > 4096)
+            cache_.clear();
         cache_[key] = std::move(translation);
     }
     void invalidate() {

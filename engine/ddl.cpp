@@ -17,12 +17,18 @@ using sql::StatementKind;
 
 std::string typeTextOf(const ColumnInfo& c) {
     switch (c.type) {
-    case ColumnType::Number: return "NUMBER";
-    case ColumnType::Date: return "DATE";
-    case ColumnType::Clob: return "CLOB";
-    case ColumnType::Blob: return "BLOB";
-    case ColumnType::Char: return "CHAR(" + std::to_string(c.size > 0 ? c.size : 1) + ")";
-    default: return "VARCHAR2(" + std::to_string(c.size > 0 ? c.size : 4000) + ")";
+    case ColumnType::Number:
+        return "NUMBER";
+    case ColumnType::Date:
+        return "DATE";
+    case ColumnType::Clob:
+        return "CLOB";
+    case ColumnType::Blob:
+        return "BLOB";
+    case ColumnType::Char:
+        return "CHAR(" + std::to_string(c.size > 0 ? c.size : 1) + ")";
+    default:
+        return "VARCHAR2(" + std::to_string(c.size > 0 ? c.size : 4000) + ")";
     }
 }
 
@@ -42,9 +48,12 @@ public:
     Value boundValue(std::string_view) const override { throw oraError(1036); }
 
     void execute() override {
-        if (st_.kind == StatementKind::Commit) return session_.commit();
-        if (st_.kind == StatementKind::Rollback) return session_.rollback();
-        if (st_.kind == StatementKind::AlterSession) return;
+        if (st_.kind == StatementKind::Commit)
+            return session_.commit();
+        if (st_.kind == StatementKind::Rollback)
+            return session_.rollback();
+        if (st_.kind == StatementKind::AlterSession)
+            return;
         session_.commitBeforeDdl();
         try {
             prepareStorage();
@@ -72,7 +81,8 @@ private:
     }
 
     void requireAdministrator() {
-        if (!session_.isAdministrator()) throw oraError(1031);
+        if (!session_.isAdministrator())
+            throw oraError(1031);
     }
 
     // Objects go into their schema's file; a schema gets its file with its first object.
@@ -80,7 +90,8 @@ private:
     void prepareStorage() {
         if (st_.kind == StatementKind::CreateTable && !st_.temporary) {
             std::string schema = schemaOf(st_.table);
-            if (schema != "SYSTEM") session_.createSchemaStorage(schema);
+            if (schema != "SYSTEM")
+                session_.createSchemaStorage(schema);
         }
     }
 
@@ -88,14 +99,16 @@ private:
 
     void bindExec(const std::string& sql, const std::vector<Value>& values) {
         auto c = conn().prepare(sql);
-        for (std::size_t i = 0; i < values.size(); ++i) c->bind(static_cast<int>(i), values[i]);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            c->bind(static_cast<int>(i), values[i]);
         while (c->step()) {
         }
     }
 
     bool exists(const std::string& sql, const std::vector<Value>& values) {
         auto c = conn().prepare(sql);
-        for (std::size_t i = 0; i < values.size(); ++i) c->bind(static_cast<int>(i), values[i]);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            c->bind(static_cast<int>(i), values[i]);
         return c->step();
     }
 
@@ -109,69 +122,97 @@ private:
         return buf;
     }
 
-    void recordConstraint(const std::string& schema, const std::string& table, const std::string& name, const char* kind,
-                          const std::vector<sql::Identifier>& columns) {
+    void recordConstraint(const std::string& schema, const std::string& table, const std::string& name,
+                          const char* kind, const std::vector<sql::Identifier>& columns) {
         std::string cols;
-        for (const auto& c : columns) cols += (cols.empty() ? "" : ",") + c.name;
-        bindExec("INSERT INTO main.KDB_CONSTRAINTS (SCHEMA_NAME, TABLE_NAME, NAME, KIND, COLUMNS) VALUES (?1, ?2, ?3, ?4, ?5)",
+        for (const auto& c : columns)
+            cols += (cols.empty() ? "" : ",") + c.name;
+        bindExec("INSERT INTO main.KDB_CONSTRAINTS (SCHEMA_NAME, TABLE_NAME, NAME, KIND, COLUMNS) VALUES "
+                 "(?1, ?2, ?3, ?4, ?5)",
                  {Value(schema), Value(table), Value(name), Value(kind), Value(cols)});
     }
 
     bool nameTaken(const std::string& schema, const std::string& name) {
-        if (session_.catalog().findTable(schema, name, false)) return true;
-        return exists("SELECT 1 FROM main.KDB_SEQUENCES WHERE SCHEMA_NAME = ?1 AND NAME = ?2", {Value(schema), Value(name)});
+        if (session_.catalog().findTable(schema, name, false))
+            return true;
+        return exists("SELECT 1 FROM main.KDB_SEQUENCES WHERE SCHEMA_NAME = ?1 AND NAME = ?2",
+                      {Value(schema), Value(name)});
     }
 
     void run() {
         switch (st_.kind) {
-        case StatementKind::CreateTable: return createTable();
-        case StatementKind::DropTable: return dropTable();
-        case StatementKind::TruncateTable: return truncateTable();
-        case StatementKind::AlterTable: return alterTable();
-        case StatementKind::CreateView: return createView();
-        case StatementKind::DropView: return dropView();
-        case StatementKind::CreateIndex: return createIndex();
-        case StatementKind::DropIndex: return dropIndex();
-        case StatementKind::CreateSequence: return createSequence();
-        case StatementKind::DropSequence: return dropSequence();
-        case StatementKind::CreateUser: return createUser();
-        case StatementKind::AlterUser: return alterUser();
-        case StatementKind::DropUser: return dropUser();
-        default: throw oraError(900);
+        case StatementKind::CreateTable:
+            return createTable();
+        case StatementKind::DropTable:
+            return dropTable();
+        case StatementKind::TruncateTable:
+            return truncateTable();
+        case StatementKind::AlterTable:
+            return alterTable();
+        case StatementKind::CreateView:
+            return createView();
+        case StatementKind::DropView:
+            return dropView();
+        case StatementKind::CreateIndex:
+            return createIndex();
+        case StatementKind::DropIndex:
+            return dropIndex();
+        case StatementKind::CreateSequence:
+            return createSequence();
+        case StatementKind::DropSequence:
+            return dropSequence();
+        case StatementKind::CreateUser:
+            return createUser();
+        case StatementKind::AlterUser:
+            return alterUser();
+        case StatementKind::DropUser:
+            return dropUser();
+        default:
+            throw oraError(900);
         }
     }
 
     std::string columnSql(const sql::ColumnDef& def, bool notNull) {
         std::string out = quoteIdentifier(def.name.name) + " " + def.typeText();
-        if (notNull && !def.identity) out += " NOT NULL";
-        if (def.defaultValue) out += " DEFAULT (" + sql::translateExpression(*def.defaultValue, session_.catalog()) + ")";
+        if (notNull && !def.identity)
+            out += " NOT NULL";
+        if (def.defaultValue)
+            out += " DEFAULT (" + sql::translateExpression(*def.defaultValue, session_.catalog()) + ")";
         if ((def.type == "VARCHAR2" || def.type == "CHAR") && def.size > 0)
-            out += " CONSTRAINT " + quoteIdentifier("KDB_LEN$" + def.name.name + "$" + std::to_string(def.size)) +
-                   " CHECK (length(" + quoteIdentifier(def.name.name) + ") <= " + std::to_string(def.size) + ")";
+            out += " CONSTRAINT " +
+                   quoteIdentifier("KDB_LEN$" + def.name.name + "$" + std::to_string(def.size)) +
+                   " CHECK (length(" + quoteIdentifier(def.name.name) + ") <= " + std::to_string(def.size) +
+                   ")";
         return out;
     }
 
     void createTable() {
         std::string schema = schemaOf(st_.table);
         std::string table = st_.table.back().name;
-        if (!userExists(schema)) throw oraError(1918, "user '" + schema + "' does not exist");
-        if (nameTaken(schema, table)) throw oraError(955);
+        if (!userExists(schema))
+            throw oraError(1918, "user '" + schema + "' does not exist");
+        if (nameTaken(schema, table))
+            throw oraError(955);
         std::string storageName = st_.temporary ? schema + "$" + table : table;
-        std::string qualified = st_.temporary ? "temp." + quoteIdentifier(storageName)
-                                              : quoteIdentifier(session_.storageSchema(schema)) + "." + quoteIdentifier(table);
+        std::string qualified =
+            st_.temporary ? "temp." + quoteIdentifier(storageName)
+                          : quoteIdentifier(session_.storageSchema(schema)) + "." + quoteIdentifier(table);
         std::string selectSql;
         if (st_.select) {
             std::vector<ColumnInfo> cols;
             std::vector<std::string> params;
             selectSql = sql::translateQuery(*st_.select, session_.catalog(), cols, params);
-            if (!params.empty()) throw oraError(1027, "bind variables not allowed for data definition operations");
+            if (!params.empty())
+                throw oraError(1027, "bind variables not allowed for data definition operations");
             for (const auto& c : cols) {
                 sql::ColumnDef def;
                 def.name = {c.name, true};
                 std::string type = typeTextOf(c);
                 def.type = type.substr(0, type.find('('));
-                def.size = c.type == ColumnType::Varchar2 || c.type == ColumnType::Char || c.type == ColumnType::Unknown
-                               ? (c.size > 0 ? c.size : 4000) : 0;
+                def.size = c.type == ColumnType::Varchar2 || c.type == ColumnType::Char ||
+                                   c.type == ColumnType::Unknown
+                               ? (c.size > 0 ? c.size : 4000)
+                               : 0;
                 st_.columnDefs.push_back(std::move(def));
             }
         }
@@ -179,69 +220,85 @@ private:
         std::vector<std::string> pkColumns;
         for (const auto& c : st_.constraints)
             if (c.kind == sql::TableConstraint::Kind::PrimaryKey)
-                for (const auto& col : c.columns) pkColumns.push_back(col.name);
+                for (const auto& col : c.columns)
+                    pkColumns.push_back(col.name);
         std::string body;
         std::vector<std::string> seen;
         for (const auto& def : st_.columnDefs) {
             for (const auto& s : seen)
-                if (s == def.name.name) throw oraError(957);
+                if (s == def.name.name)
+                    throw oraError(957);
             seen.push_back(def.name.name);
             bool inPk = std::find(pkColumns.begin(), pkColumns.end(), def.name.name) != pkColumns.end();
             body += (body.empty() ? "" : ", ") + columnSql(def, def.notNull || inPk);
         }
         for (const auto& def : st_.columnDefs) {
-            if (!def.primaryKey && !def.unique) continue;
+            if (!def.primaryKey && !def.unique)
+                continue;
             std::string name = def.constraintName ? def.constraintName->name : newConstraintName();
-            body += ", CONSTRAINT " + quoteIdentifier(name) + (def.primaryKey ? " PRIMARY KEY (" : " UNIQUE (") +
-                    quoteIdentifier(def.name.name) + ")";
+            body += ", CONSTRAINT " + quoteIdentifier(name) +
+                    (def.primaryKey ? " PRIMARY KEY (" : " UNIQUE (") + quoteIdentifier(def.name.name) + ")";
             recordConstraint(schema, table, name, def.primaryKey ? "P" : "U", {def.name});
         }
         for (const auto& c : st_.constraints) {
-            if (c.kind != sql::TableConstraint::Kind::PrimaryKey && c.kind != sql::TableConstraint::Kind::Unique) continue;
+            if (c.kind != sql::TableConstraint::Kind::PrimaryKey &&
+                c.kind != sql::TableConstraint::Kind::Unique)
+                continue;
             for (const auto& col : c.columns)
                 if (std::find(seen.begin(), seen.end(), col.name) == seen.end())
                     throw oraError(904, "\"" + col.name + "\": invalid identifier");
             std::string name = c.name ? c.name->name : newConstraintName();
             std::string cols;
-            for (const auto& col : c.columns) cols += (cols.empty() ? "" : ", ") + quoteIdentifier(col.name);
+            for (const auto& col : c.columns)
+                cols += (cols.empty() ? "" : ", ") + quoteIdentifier(col.name);
             bool pk = c.kind == sql::TableConstraint::Kind::PrimaryKey;
-            body += ", CONSTRAINT " + quoteIdentifier(name) + (pk ? " PRIMARY KEY (" : " UNIQUE (") + cols + ")";
+            body +=
+                ", CONSTRAINT " + quoteIdentifier(name) + (pk ? " PRIMARY KEY (" : " UNIQUE (") + cols + ")";
             recordConstraint(schema, table, name, pk ? "P" : "U", c.columns);
         }
-        std::string ddl = (st_.temporary ? "CREATE TEMP TABLE IF NOT EXISTS " : "CREATE TABLE ") + qualified + " (" + body + ");";
+        std::string ddl = (st_.temporary ? "CREATE TEMP TABLE IF NOT EXISTS " : "CREATE TABLE ") + qualified +
+                          " (" + body + ");";
         // Identity columns: a row inserted with the key empty receives the next number.
         for (const auto& def : st_.columnDefs) {
-            if (!def.identity) continue;
+            if (!def.identity)
+                continue;
             std::string col = quoteIdentifier(def.name.name);
             std::string trigger = quoteIdentifier(storageName + "$" + def.name.name + "$IDENTITY");
             std::string triggerTable = quoteIdentifier(storageName);
-            ddl += std::string(st_.temporary ? " CREATE TEMP TRIGGER IF NOT EXISTS " + trigger
-                                             : " CREATE TRIGGER " + quoteIdentifier(session_.storageSchema(schema)) + "." + trigger) +
-                   " AFTER INSERT ON " + triggerTable + " FOR EACH ROW WHEN NEW." + col + " IS NULL BEGIN UPDATE " +
-                   triggerTable + " SET " + col + " = (SELECT coalesce(max(" + col + "), 0) + 1 FROM " + triggerTable +
-                   ") WHERE rowid = NEW.rowid; END;";
+            ddl += std::string(st_.temporary
+                                   ? " CREATE TEMP TRIGGER IF NOT EXISTS " + trigger
+                                   : " CREATE TRIGGER " + quoteIdentifier(session_.storageSchema(schema)) +
+                                         "." + trigger) +
+                   " AFTER INSERT ON " + triggerTable + " FOR EACH ROW WHEN NEW." + col +
+                   " IS NULL BEGIN UPDATE " + triggerTable + " SET " + col + " = (SELECT coalesce(max(" +
+                   col + "), 0) + 1 FROM " + triggerTable + ") WHERE rowid = NEW.rowid; END;";
         }
         if (st_.temporary)
-            bindExec("INSERT INTO main.KDB_TEMP_TABLES (SCHEMA_NAME, NAME, DDL, PRESERVE) VALUES (?1, ?2, ?3, ?4)",
-                     {Value(schema), Value(table), Value(ddl), Value(st_.preserveRows ? 1 : 0)});
+            bindExec(
+                "INSERT INTO main.KDB_TEMP_TABLES (SCHEMA_NAME, NAME, DDL, PRESERVE) VALUES (?1, ?2, ?3, ?4)",
+                {Value(schema), Value(table), Value(ddl), Value(st_.preserveRows ? 1 : 0)});
         exec(ddl);
-        if (!selectSql.empty()) exec("INSERT INTO " + qualified + " " + selectSql);
+        if (!selectSql.empty())
+            exec("INSERT INTO " + qualified + " " + selectSql);
     }
 
     sql::TableInfo existingTable() {
         std::string schema = schemaOf(st_.table);
         auto info = session_.catalog().findTable(schema, st_.table.back().name, false);
-        if (!info || info->view) throw oraError(942);
+        if (!info || info->view)
+            throw oraError(942);
         return *info;
     }
 
     void dropTable() {
         sql::TableInfo info = existingTable();
         if (info.temporary) {
-            bindExec("DELETE FROM main.KDB_TEMP_TABLES WHERE SCHEMA_NAME = ?1 AND NAME = ?2", {Value(info.schema), Value(info.name)});
+            bindExec("DELETE FROM main.KDB_TEMP_TABLES WHERE SCHEMA_NAME = ?1 AND NAME = ?2",
+                     {Value(info.schema), Value(info.name)});
         }
         exec("DROP TABLE " + info.storage);
-        bindExec("DELETE FROM main.KDB_CONSTRAINTS WHERE SCHEMA_NAME = ?1 AND TABLE_NAME = ?2", {Value(info.schema), Value(info.name)});
+        bindExec("DELETE FROM main.KDB_CONSTRAINTS WHERE SCHEMA_NAME = ?1 AND TABLE_NAME = ?2",
+                 {Value(info.schema), Value(info.name)});
     }
 
     void truncateTable() {
@@ -254,44 +311,64 @@ private:
         if (st_.alterAction == "ADD") {
             for (const auto& def : st_.columnDefs) {
                 for (const auto& c : info.columns)
-                    if (c.name == def.name.name) throw oraError(1430);
-                exec("ALTER TABLE " + info.storage + " ADD COLUMN " + columnSql(def, def.notNull && def.defaultValue));
+                    if (c.name == def.name.name)
+                        throw oraError(1430);
+                exec("ALTER TABLE " + info.storage + " ADD COLUMN " +
+                     columnSql(def, def.notNull && def.defaultValue));
             }
         } else if (st_.alterAction == "DROP COLUMN") {
-            for (const auto& col : st_.dropColumns) exec("ALTER TABLE " + info.storage + " DROP COLUMN " + quoteIdentifier(col.name));
+            for (const auto& col : st_.dropColumns)
+                exec("ALTER TABLE " + info.storage + " DROP COLUMN " + quoteIdentifier(col.name));
         } else if (st_.alterAction == "ADD CONSTRAINT") {
             const auto& c = st_.constraints.at(0);
-            if (c.kind != sql::TableConstraint::Kind::PrimaryKey && c.kind != sql::TableConstraint::Kind::Unique) return;
+            if (c.kind != sql::TableConstraint::Kind::PrimaryKey &&
+                c.kind != sql::TableConstraint::Kind::Unique)
+                return;
             std::string name = c.name ? c.name->name : newConstraintName();
             std::string cols;
-            for (const auto& col : c.columns) cols += (cols.empty() ? "" : ", ") + quoteIdentifier(col.name);
-            std::string storageSchema = info.temporary ? "temp" : quoteIdentifier(session_.storageSchema(info.schema));
+            for (const auto& col : c.columns)
+                cols += (cols.empty() ? "" : ", ") + quoteIdentifier(col.name);
+            std::string storageSchema =
+                info.temporary ? "temp" : quoteIdentifier(session_.storageSchema(info.schema));
             std::string table = info.temporary ? info.schema + "$" + info.name : info.name;
-            exec("CREATE UNIQUE INDEX " + storageSchema + "." + quoteIdentifier(name) + " ON " + quoteIdentifier(table) + " (" + cols + ")");
-            recordConstraint(info.schema, info.name, name, c.kind == sql::TableConstraint::Kind::PrimaryKey ? "P" : "U", c.columns);
+            exec("CREATE UNIQUE INDEX " + storageSchema + "." + quoteIdentifier(name) + " ON " +
+                 quoteIdentifier(table) + " (" + cols + ")");
+            recordConstraint(info.schema, info.name, name,
+                             c.kind == sql::TableConstraint::Kind::PrimaryKey ? "P" : "U", c.columns);
         }
     }
 
     void createView() {
         std::string schema = schemaOf(st_.table);
         std::string name = st_.table.back().name;
-        if (!userExists(schema)) throw oraError(1918, "user '" + schema + "' does not exist");
-        bool isView = exists("SELECT 1 FROM main.KDB_VIEWS WHERE SCHEMA_NAME = ?1 AND NAME = ?2", {Value(schema), Value(name)});
-        if (isView && !st_.orReplace) throw oraError(955);
-        if (!isView && nameTaken(schema, name)) throw oraError(955);
+        if (!userExists(schema))
+            throw oraError(1918, "user '" + schema + "' does not exist");
+        bool isView = exists("SELECT 1 FROM main.KDB_VIEWS WHERE SCHEMA_NAME = ?1 AND NAME = ?2",
+                             {Value(schema), Value(name)});
+        if (isView && !st_.orReplace)
+            throw oraError(955);
+        if (!isView && nameTaken(schema, name))
+            throw oraError(955);
         std::vector<ColumnInfo> cols;
         std::vector<std::string> params;
         sql::translateQuery(*st_.select, session_.catalog(), cols, params);
-        if (!params.empty()) throw oraError(1027, "bind variables not allowed for data definition operations");
+        if (!params.empty())
+            throw oraError(1027, "bind variables not allowed for data definition operations");
         if (!st_.columns.empty()) {
-            if (st_.columns.size() != cols.size()) throw oraError(1730, "invalid number of column names specified");
-            for (std::size_t i = 0; i < cols.size(); ++i) cols[i].name = st_.columns[i].name;
+            if (st_.columns.size() != cols.size())
+                throw oraError(1730, "invalid number of column names specified");
+            for (std::size_t i = 0; i < cols.size(); ++i)
+                cols[i].name = st_.columns[i].name;
         }
-        bindExec("DELETE FROM main.KDB_VIEWS WHERE SCHEMA_NAME = ?1 AND NAME = ?2", {Value(schema), Value(name)});
-        bindExec("DELETE FROM main.KDB_VIEW_COLUMNS WHERE SCHEMA_NAME = ?1 AND VIEW_NAME = ?2", {Value(schema), Value(name)});
-        bindExec("INSERT INTO main.KDB_VIEWS (SCHEMA_NAME, NAME, TEXT) VALUES (?1, ?2, ?3)", {Value(schema), Value(name), Value(st_.viewText)});
+        bindExec("DELETE FROM main.KDB_VIEWS WHERE SCHEMA_NAME = ?1 AND NAME = ?2",
+                 {Value(schema), Value(name)});
+        bindExec("DELETE FROM main.KDB_VIEW_COLUMNS WHERE SCHEMA_NAME = ?1 AND VIEW_NAME = ?2",
+                 {Value(schema), Value(name)});
+        bindExec("INSERT INTO main.KDB_VIEWS (SCHEMA_NAME, NAME, TEXT) VALUES (?1, ?2, ?3)",
+                 {Value(schema), Value(name), Value(st_.viewText)});
         for (std::size_t i = 0; i < cols.size(); ++i)
-            bindExec("INSERT INTO main.KDB_VIEW_COLUMNS (SCHEMA_NAME, VIEW_NAME, POSITION, NAME, TYPE, SIZE) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+            bindExec("INSERT INTO main.KDB_VIEW_COLUMNS (SCHEMA_NAME, VIEW_NAME, POSITION, NAME, TYPE, SIZE) "
+                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
                      {Value(schema), Value(name), Value(static_cast<int>(i)), Value(cols[i].name),
                       Value(static_cast<int>(cols[i].type)), Value(cols[i].size)});
     }
@@ -299,10 +376,13 @@ private:
     void dropView() {
         std::string schema = schemaOf(st_.table);
         std::string name = st_.table.back().name;
-        if (!exists("SELECT 1 FROM main.KDB_VIEWS WHERE SCHEMA_NAME = ?1 AND NAME = ?2", {Value(schema), Value(name)}))
+        if (!exists("SELECT 1 FROM main.KDB_VIEWS WHERE SCHEMA_NAME = ?1 AND NAME = ?2",
+                    {Value(schema), Value(name)}))
             throw oraError(942);
-        bindExec("DELETE FROM main.KDB_VIEWS WHERE SCHEMA_NAME = ?1 AND NAME = ?2", {Value(schema), Value(name)});
-        bindExec("DELETE FROM main.KDB_VIEW_COLUMNS WHERE SCHEMA_NAME = ?1 AND VIEW_NAME = ?2", {Value(schema), Value(name)});
+        bindExec("DELETE FROM main.KDB_VIEWS WHERE SCHEMA_NAME = ?1 AND NAME = ?2",
+                 {Value(schema), Value(name)});
+        bindExec("DELETE FROM main.KDB_VIEW_COLUMNS WHERE SCHEMA_NAME = ?1 AND VIEW_NAME = ?2",
+                 {Value(schema), Value(name)});
     }
 
     void createIndex() {
@@ -311,59 +391,76 @@ private:
         std::string cols;
         for (std::size_t i = 0; i < st_.columns.size(); ++i) {
             bool known = false;
-            for (const auto& c : info.columns) known = known || c.name == st_.columns[i].name;
-            if (!known) throw oraError(904, "\"" + st_.columns[i].name + "\": invalid identifier");
-            cols += (i ? ", " : "") + quoteIdentifier(st_.columns[i].name) + (st_.descending[i] ? " DESC" : "");
+            for (const auto& c : info.columns)
+                known = known || c.name == st_.columns[i].name;
+            if (!known)
+                throw oraError(904, "\"" + st_.columns[i].name + "\": invalid identifier");
+            cols +=
+                (i ? ", " : "") + quoteIdentifier(st_.columns[i].name) + (st_.descending[i] ? " DESC" : "");
         }
-        std::string storageSchema = info.temporary ? "temp" : quoteIdentifier(session_.storageSchema(info.schema));
+        std::string storageSchema =
+            info.temporary ? "temp" : quoteIdentifier(session_.storageSchema(info.schema));
         std::string table = info.temporary ? info.schema + "$" + info.name : info.name;
         std::string indexName = info.temporary ? info.schema + "$" + name : name;
-        if (exists("SELECT 1 FROM " + storageSchema + ".sqlite_master WHERE type = 'index' AND name = ?1", {Value(indexName)}))
+        if (exists("SELECT 1 FROM " + storageSchema + ".sqlite_master WHERE type = 'index' AND name = ?1",
+                   {Value(indexName)}))
             throw oraError(955);
         std::string ddl = std::string(st_.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") +
-                          (info.temporary ? "IF NOT EXISTS " : "") + storageSchema + "." + quoteIdentifier(indexName) +
-                          " ON " + quoteIdentifier(table) + " (" + cols + ");";
+                          (info.temporary ? "IF NOT EXISTS " : "") + storageSchema + "." +
+                          quoteIdentifier(indexName) + " ON " + quoteIdentifier(table) + " (" + cols + ");";
         if (info.temporary)
-            bindExec("UPDATE main.KDB_TEMP_TABLES SET DDL = DDL || ' ' || ?3 WHERE SCHEMA_NAME = ?1 AND NAME = ?2",
-                     {Value(info.schema), Value(info.name), Value(ddl)});
+            bindExec(
+                "UPDATE main.KDB_TEMP_TABLES SET DDL = DDL || ' ' || ?3 WHERE SCHEMA_NAME = ?1 AND NAME = ?2",
+                {Value(info.schema), Value(info.name), Value(ddl)});
         exec(ddl);
-        if (st_.unique) recordConstraint(info.schema, info.name, name, "U", st_.columns);
+        if (st_.unique)
+            recordConstraint(info.schema, info.name, name, "U", st_.columns);
     }
 
     void dropIndex() {
         std::string schema = schemaOf(st_.indexName);
         std::string name = st_.indexName.back().name;
         std::string storage = session_.storageSchema(schema);
-        if (storage.empty() || !exists("SELECT 1 FROM " + quoteIdentifier(storage) + ".sqlite_master WHERE type = 'index' AND name = ?1",
+        if (storage.empty() || !exists("SELECT 1 FROM " + quoteIdentifier(storage) +
+                                           ".sqlite_master WHERE type = 'index' AND name = ?1",
                                        {Value(name)}))
             throw oraError(1418);
         exec("DROP INDEX " + quoteIdentifier(storage) + "." + quoteIdentifier(name));
-        bindExec("DELETE FROM main.KDB_CONSTRAINTS WHERE SCHEMA_NAME = ?1 AND NAME = ?2", {Value(schema), Value(name)});
+        bindExec("DELETE FROM main.KDB_CONSTRAINTS WHERE SCHEMA_NAME = ?1 AND NAME = ?2",
+                 {Value(schema), Value(name)});
     }
 
     void createSequence() {
         std::string schema = schemaOf(st_.table);
         std::string name = st_.table.back().name;
-        if (!userExists(schema)) throw oraError(1918, "user '" + schema + "' does not exist");
-        if (nameTaken(schema, name)) throw oraError(955);
-        bindExec("INSERT INTO main.KDB_SEQUENCES (SCHEMA_NAME, NAME, NEXT_VALUE, INCREMENT) VALUES (?1, ?2, ?3, ?4)",
+        if (!userExists(schema))
+            throw oraError(1918, "user '" + schema + "' does not exist");
+        if (nameTaken(schema, name))
+            throw oraError(955);
+        bindExec("INSERT INTO main.KDB_SEQUENCES (SCHEMA_NAME, NAME, NEXT_VALUE, INCREMENT) VALUES (?1, ?2, "
+                 "?3, ?4)",
                  {Value(schema), Value(name), Value(st_.start), Value(st_.increment)});
     }
 
     void dropSequence() {
         std::string schema = schemaOf(st_.table);
         std::string name = st_.table.back().name;
-        if (!exists("SELECT 1 FROM main.KDB_SEQUENCES WHERE SCHEMA_NAME = ?1 AND NAME = ?2", {Value(schema), Value(name)}))
+        if (!exists("SELECT 1 FROM main.KDB_SEQUENCES WHERE SCHEMA_NAME = ?1 AND NAME = ?2",
+                    {Value(schema), Value(name)}))
             throw oraError(2289);
-        bindExec("DELETE FROM main.KDB_SEQUENCES WHERE SCHEMA_NAME = ?1 AND NAME = ?2", {Value(schema), Value(name)});
+        bindExec("DELETE FROM main.KDB_SEQUENCES WHERE SCHEMA_NAME = ?1 AND NAME = ?2",
+                 {Value(schema), Value(name)});
     }
 
     void storePassword(const std::string& user, bool insert) {
-        if (st_.password.empty()) throw oraError(988);
+        if (st_.password.empty())
+            throw oraError(988);
         PasswordHash h = hashPassword(st_.password);
         if (insert)
-            bindExec("INSERT INTO main.KDB_USERS (NAME, SALT, HASH, ITERATIONS, CREATED) VALUES (?1, ?2, ?3, ?4, ?5)",
-                     {Value(user), Value(h.salt), Value(h.hash), Value(h.iterations), Value::date(session_.sysdate())});
+            bindExec("INSERT INTO main.KDB_USERS (NAME, SALT, HASH, ITERATIONS, CREATED) VALUES (?1, ?2, ?3, "
+                     "?4, ?5)",
+                     {Value(user), Value(h.salt), Value(h.hash), Value(h.iterations),
+                      Value::date(session_.sysdate())});
         else
             bindExec("UPDATE main.KDB_USERS SET SALT = ?2, HASH = ?3, ITERATIONS = ?4 WHERE NAME = ?1",
                      {Value(user), Value(h.salt), Value(h.hash), Value(h.iterations)});
@@ -372,29 +469,35 @@ private:
     void createUser() {
         requireAdministrator();
         std::string user = st_.table[0].name;
-        if (userExists(user)) throw oraError(1920);
+        if (userExists(user))
+            throw oraError(1920);
         storePassword(user, true);
     }
 
     void alterUser() {
         std::string user = st_.table[0].name;
-        if (!session_.isAdministrator() && user != session_.user()) throw oraError(1031);
-        if (!userExists(user)) throw oraError(1918, "user '" + user + "' does not exist");
+        if (!session_.isAdministrator() && user != session_.user())
+            throw oraError(1031);
+        if (!userExists(user))
+            throw oraError(1918, "user '" + user + "' does not exist");
         storePassword(user, false);
     }
 
     void dropUser() {
         requireAdministrator();
         std::string user = st_.table[0].name;
-        if (user == "SYSTEM") throw oraError(1031);
-        if (!userExists(user)) throw oraError(1918, "user '" + user + "' does not exist");
+        if (user == "SYSTEM")
+            throw oraError(1031);
+        if (!userExists(user))
+            throw oraError(1918, "user '" + user + "' does not exist");
         if (exists("SELECT 1 FROM main.KDB_SCHEMAS WHERE NAME = ?1", {Value(user)}))
             throw oraError(1922, "CASCADE must be specified to drop '" + user + "'");
         bindExec("DELETE FROM main.KDB_USERS WHERE NAME = ?1", {Value(user)});
         // The user's grants and default roles go too: a user created again under the
         // name starts with none and with DEFAULT ROLE ALL.
         for (const char* table : {"KDB_ROLE_GRANTS", "KDB_EXECUTE_GRANTS", "KDB_DEFAULT_ROLES"})
-            if (exists("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?1", {Value(std::string(table))}))
+            if (exists("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?1",
+                       {Value(std::string(table))}))
                 bindExec(std::string("DELETE FROM main.") + table + " WHERE grantee = ?1", {Value(user)});
     }
 
@@ -408,7 +511,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<Statement::Impl> makeDdlStatement(Session::Impl& session, sql::SqlStatement statement, std::string text) {
+std::unique_ptr<Statement::Impl> makeDdlStatement(Session::Impl& session, sql::SqlStatement statement,
+                                                  std::string text) {
     return std::make_unique<DdlStatement>(session, std::move(statement), std::move(text));
 }
 

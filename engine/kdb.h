@@ -54,11 +54,11 @@ public:
 
     Kind kind() const noexcept { return static_cast<Kind>(v_.index()); }
     bool isNull() const noexcept { return v_.index() == 0; }
-    double number() const;              // Number or Date serial; text is converted (ORA-01722)
-    const std::string& text() const;    // only for Kind::Text
-    double dateSerial() const;          // only for Kind::Date
-    const Blob& blob() const;           // only for Kind::Blob
-    std::string toString() const;       // Oracle's default conversion to text; "" for NULL
+    double number() const;           // Number or Date serial; text is converted (ORA-01722)
+    const std::string& text() const; // only for Kind::Text
+    double dateSerial() const;       // only for Kind::Date
+    const Blob& blob() const;        // only for Kind::Blob
+    std::string toString() const;    // Oracle's default conversion to text; "" for NULL
 
     bool operator==(const Value&) const = default;
 
@@ -69,9 +69,9 @@ private:
 enum class ColumnType { Unknown, Number, Varchar2, Char, Date, Clob, Blob };
 
 struct ColumnInfo {
-    std::string name;          // as Oracle names it: unquoted identifiers in upper case
+    std::string name; // as Oracle names it: unquoted identifiers in upper case
     ColumnType type = ColumnType::Unknown;
-    int size = 0;              // VARCHAR2(n) / CHAR(n) length; 0 when unknown
+    int size = 0; // VARCHAR2(n) / CHAR(n) length; 0 when unknown
 };
 
 class Session;
@@ -89,10 +89,10 @@ public:
     void bind(std::string_view name, const Value& value);
     void clearBindings();
     void execute();
-    bool fetch();                                  // next row; false at the end
+    bool fetch(); // next row; false at the end
     bool isQuery() const;
     const std::vector<ColumnInfo>& columns() const;
-    const Value& value(std::size_t column) const;  // of the current row
+    const Value& value(std::size_t column) const; // of the current row
     long long rowsAffected() const;
     Value boundValue(std::string_view name) const; // OUT / IN OUT value after a PL/SQL block
 
@@ -113,8 +113,7 @@ public:
 
     std::unique_ptr<Statement> prepare(std::string_view sql);
     // Prepares, binds the given values by name, executes; returns the rows affected.
-    long long execute(std::string_view sql,
-                      const std::vector<std::pair<std::string, Value>>& binds = {});
+    long long execute(std::string_view sql, const std::vector<std::pair<std::string, Value>>& binds = {});
     void begin();
     void commit();
     void rollback();

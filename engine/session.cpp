@@ -20,16 +20,22 @@ public:
 
     std::string currentSchema() override { return session_.user(); }
 
-    std::optional<sql::TableInfo> findTable(const std::string& schema, const std::string& name, bool orShared) override {
-        if (auto t = lookup(schema, name)) return t;
-        if (orShared && schema != "SYSTEM") return lookup("SYSTEM", name);
+    std::optional<sql::TableInfo> findTable(const std::string& schema, const std::string& name,
+                                            bool orShared) override {
+        if (auto t = lookup(schema, name))
+            return t;
+        if (orShared && schema != "SYSTEM")
+            return lookup("SYSTEM", name);
         return std::nullopt;
     }
 
-    bool isStoredFunction(const std::string& dottedName) override { return plsql::isFunction(session_, dottedName); }
+    bool isStoredFunction(const std::string& dottedName) override {
+        return plsql::isFunction(session_, dottedName);
+    }
 
     bool sequenceExists(const std::string& schema, const std::string& name) override {
-        auto c = session_.connection().prepare("SELECT 1 FROM main.KDB_SEQUENCES WHERE SCHEMA_NAME = ?1 AND NAME = ?2");
+        auto c = session_.connection().prepare(
+            "SELECT 1 FROM main.KDB_SEQUENCES WHERE SCHEMA_NAME = ?1 AND NAME = ?2");
         c->bind(0, Value(schema));
         c->bind(1, Value(name));
         return c->step();
@@ -41,7 +47,8 @@ private:
         // SQL. The storage ignores the case of table names, so neither does this check.
         if (schema == "SYSTEM") {
             std::string upper = sql::upperAscii(name);
-            if (upper == "KDB_USERS" || upper == "KDB_ROLES") return std::nullopt;
+            if (upper == "KDB_USERS" || upper == "KDB_ROLES")
+                return std::nullopt;
         }
         auto& conn = session_.connection();
         sql::TableInfo info;
@@ -69,27 +76,31 @@ private:
             if (c->step()) {
                 info.view = true;
                 info.viewText = c->column(0, false).toString();
-                auto cols = conn.prepare("SELECT NAME, TYPE, SIZE FROM main.KDB_VIEW_COLUMNS WHERE SCHEMA_NAME = ?1 "
-                                         "AND VIEW_NAME = ?2 ORDER BY POSITION");
+                auto cols =
+                    conn.prepare("SELECT NAME, TYPE, SIZE FROM main.KDB_VIEW_COLUMNS WHERE SCHEMA_NAME = ?1 "
+                                 "AND VIEW_NAME = ?2 ORDER BY POSITION");
                 cols->bind(0, Value(schema));
                 cols->bind(1, Value(name));
                 while (cols->step())
-                    info.columns.push_back({cols->column(0, false).toString(),
-                                            static_cast<ColumnType>(static_cast<int>(cols->column(1, false).number())),
-                                            static_cast<int>(cols->column(2, false).number())});
+                    info.columns.push_back(
+                        {cols->column(0, false).toString(),
+                         static_cast<ColumnType>(static_cast<int>(cols->column(1, false).number())),
+                         static_cast<int>(cols->column(2, false).number())});
                 return info;
             }
         }
         std::string storage = session_.storageSchema(schema);
-        if (storage.empty()) return std::nullopt;
+        if (storage.empty())
+            return std::nullopt;
         info.storage = sql::quoteIdentifier(storage) + "." + sql::quoteIdentifier(name);
-        if (!readColumns(info, storage, name)) return std::nullopt;
+        if (!readColumns(info, storage, name))
+            return std::nullopt;
         return info;
     }
 
     bool readColumns(sql::TableInfo& info, const std::string& storage, const std::string& table) {
-        auto c = session_.connection().prepare(
-            "SELECT name, type FROM pragma_table_info(?1, ?2) ORDER BY cid");
+        auto c =
+            session_.connection().prepare("SELECT name, type FROM pragma_table_info(?1, ?2) ORDER BY cid");
         c->bind(0, Value(table));
         c->bind(1, Value(storage));
         bool any = false;
@@ -122,28 +133,42 @@ Session::Impl::~Impl() {
     // they report to still exist.
     plsqlState.reset();
     try {
-        if (connection_ && connection_->inTransaction()) connection_->execute("ROLLBACK");
+        if (connection_ && connection_->inTransaction())
+            connection_->execute("ROLLBACK");
     } catch (...) {
         // Closing the connection rolls back anyway; nothing else can be done here.
     }
 }
 
 void Session::Impl::registerFunctions() {
-    for (const auto& f : sql::builtinFunctions()) connection_->defineFunction(f.storageName, f.arguments, f.call, f.deterministic);
-    connection_->defineFunction("kdb_sysdate", 0, [this](const std::vector<Value>&) {
-        return Value::date(statementTime_ != 0 ? statementTime_ : sql::currentSerial());
-    }, false);
-    connection_->defineFunction("kdb_user", 0, [this](const std::vector<Value>&) { return Value(user_); }, false);
-    connection_->defineFunction("kdb_nextval", 1, [this](const std::vector<Value>& a) { return Value(nextValue(a[0].text())); }, false);
-    connection_->defineFunction("kdb_currval", 1, [this](const std::vector<Value>& a) { return Value(currentValue(a[0].text())); }, false);
-    connection_->defineFunction("kdb_call", -1, [this](const std::vector<Value>& a) {
-        std::vector<Value> args(a.begin() + 1, a.end());
-        return plsql::callFunction(*this, a[0].text(), args);
-    }, false);
+    for (const auto& f : sql::builtinFunctions())
+        connection_->defineFunction(f.storageName, f.arguments, f.call, f.deterministic);
+    connection_->defineFunction(
+        "kdb_sysdate", 0,
+        [this](const std::vector<Value>&) {
+            return Value::date(statementTime_ != 0 ? statementTime_ : sql::currentSerial());
+        },
+        false);
+    connection_->defineFunction(
+        "kdb_user", 0, [this](const std::vector<Value>&) { return Value(user_); }, false);
+    connection_->defineFunction(
+        "kdb_nextval", 1, [this](const std::vector<Value>& a) { return Value(nextValue(a[0].text())); },
+        false);
+    connection_->defineFunction(
+        "kdb_currval", 1, [this](const std::vector<Value>& a) { return Value(currentValue(a[0].text())); },
+        false);
+    connection_->defineFunction(
+        "kdb_call", -1,
+        [this](const std::vector<Value>& a) {
+            std::vector<Value> args(a.begin() + 1, a.end());
+            return plsql::callFunction(*this, a[0].text(), args);
+        },
+        false);
 }
 
 std::unique_ptr<Statement::Impl> Session::Impl::prepare(std::string_view text) {
-    if (plsql::handles(text)) return plsql::prepare(*this, text);
+    if (plsql::handles(text))
+        return plsql::prepare(*this, text);
     return prepareSql(text);
 }
 
@@ -151,34 +176,43 @@ std::unique_ptr<Statement::Impl> Session::Impl::prepareSql(std::string_view sql)
     return makeSqlStatement(*this, sql);
 }
 
-long long Session::Impl::executeSql(std::string_view sql, const std::vector<std::pair<std::string, Value>>& binds) {
+long long Session::Impl::executeSql(std::string_view sql,
+                                    const std::vector<std::pair<std::string, Value>>& binds) {
     auto st = prepareSql(sql);
-    for (const auto& [name, value] : binds) st->bind(name, value);
+    for (const auto& [name, value] : binds)
+        st->bind(name, value);
     st->execute();
     return st->rowsAffected();
 }
 
-std::vector<Value> Session::Impl::queryRow(std::string_view sql, const std::vector<std::pair<std::string, Value>>& binds) {
+std::vector<Value> Session::Impl::queryRow(std::string_view sql,
+                                           const std::vector<std::pair<std::string, Value>>& binds) {
     auto st = prepareSql(sql);
-    for (const auto& [name, value] : binds) st->bind(name, value);
+    for (const auto& [name, value] : binds)
+        st->bind(name, value);
     st->execute();
     std::vector<Value> row;
     if (st->fetch())
-        for (std::size_t i = 0; i < st->columns().size(); ++i) row.push_back(st->value(i));
+        for (std::size_t i = 0; i < st->columns().size(); ++i)
+            row.push_back(st->value(i));
     return row;
 }
 
-void Session::Impl::begin() { explicitTransaction_ = true; }
+void Session::Impl::begin() {
+    explicitTransaction_ = true;
+}
 
 void Session::Impl::commit() {
-    if (connection_->inTransaction()) connection_->execute("COMMIT");
+    if (connection_->inTransaction())
+        connection_->execute("COMMIT");
     clearTemporaryRowsOnCommit();
     explicitTransaction_ = false;
     restartScopes();
 }
 
 void Session::Impl::rollback() {
-    if (connection_->inTransaction()) connection_->execute("ROLLBACK");
+    if (connection_->inTransaction())
+        connection_->execute("ROLLBACK");
     explicitTransaction_ = false;
     restartScopes();
 }
@@ -186,21 +220,26 @@ void Session::Impl::rollback() {
 void Session::Impl::restartScopes() {
     // A COMMIT or ROLLBACK inside a PL/SQL block ends the transaction its statement
     // scope opened; what follows in the block runs in a new one.
-    if (scopes_.empty()) return;
+    if (scopes_.empty())
+        return;
     connection_->execute("BEGIN IMMEDIATE");
-    for (const auto& sp : scopes_) connection_->execute("SAVEPOINT " + sp);
+    for (const auto& sp : scopes_)
+        connection_->execute("SAVEPOINT " + sp);
 }
 
 void Session::Impl::commitBeforeDdl() {
-    if (!scopes_.empty()) return;
-    if (connection_->inTransaction()) connection_->execute("COMMIT");
+    if (!scopes_.empty())
+        return;
+    if (connection_->inTransaction())
+        connection_->execute("COMMIT");
     explicitTransaction_ = false;
 }
 
 void Session::Impl::clearTemporaryRowsOnCommit() {
     auto c = connection_->prepare("SELECT SCHEMA_NAME, NAME FROM main.KDB_TEMP_TABLES WHERE PRESERVE = 0");
     std::vector<std::string> names;
-    while (c->step()) names.push_back(c->column(0, false).toString() + "$" + c->column(1, false).toString());
+    while (c->step())
+        names.push_back(c->column(0, false).toString() + "$" + c->column(1, false).toString());
     c.reset();
     for (const auto& n : names) {
         try {
@@ -218,7 +257,8 @@ Session::Impl::StatementScope::StatementScope(Impl& session, bool writes) : sess
         session.drainOpenQueries();
         // Immediate: the write lock is taken now, never upgraded from a read lock later.
         conn.execute("BEGIN IMMEDIATE");
-        if (!session.explicitTransaction_) session.autoTransaction_ = true;
+        if (!session.explicitTransaction_)
+            session.autoTransaction_ = true;
         opened_ = true;
     }
     savepoint_ = "kdb_sp" + std::to_string(++session.savepointCounter_);
@@ -227,7 +267,8 @@ Session::Impl::StatementScope::StatementScope(Impl& session, bool writes) : sess
 }
 
 Session::Impl::StatementScope::~StatementScope() {
-    if (finished_) return;
+    if (finished_)
+        return;
     auto& conn = *session_.connection_;
     session_.scopes_.pop_back();
     try {
@@ -249,7 +290,8 @@ void Session::Impl::StatementScope::done() {
     auto& conn = *session_.connection_;
     finished_ = true;
     session_.scopes_.pop_back();
-    if (conn.inTransaction()) conn.execute("RELEASE " + savepoint_);
+    if (conn.inTransaction())
+        conn.execute("RELEASE " + savepoint_);
     if (opened_ && !session_.explicitTransaction_ && session_.scopes_.empty() && conn.inTransaction()) {
         conn.execute("COMMIT");
         session_.autoTransaction_ = false;
@@ -257,39 +299,54 @@ void Session::Impl::StatementScope::done() {
     }
 }
 
-void Session::Impl::queryOpened(OpenQuery* q) { openQueries_.push_back(q); }
+void Session::Impl::queryOpened(OpenQuery* q) {
+    openQueries_.push_back(q);
+}
 
-void Session::Impl::queryClosed(OpenQuery* q) { std::erase(openQueries_, q); }
+void Session::Impl::queryClosed(OpenQuery* q) {
+    std::erase(openQueries_, q);
+}
 
 void Session::Impl::drainOpenQueries() {
     auto queries = openQueries_;
-    for (OpenQuery* q : queries) q->drain();
+    for (OpenQuery* q : queries)
+        q->drain();
 }
 
-double Session::Impl::sysdate() const { return sql::currentSerial(); }
+double Session::Impl::sysdate() const {
+    return sql::currentSerial();
+}
 
-void Session::Impl::startStatement() { statementTime_ = sql::currentSerial(); }
+void Session::Impl::startStatement() {
+    statementTime_ = sql::currentSerial();
+}
 
 std::string Session::Impl::storageSchema(const std::string& schema) {
-    if (schema == "SYSTEM") return "main";
-    if (connection_->isAttached(schema)) return schema;
+    if (schema == "SYSTEM")
+        return "main";
+    if (connection_->isAttached(schema))
+        return schema;
     // Another session may have created the schema's file since we connected.
     auto c = connection_->prepare("SELECT FILE FROM main.KDB_SCHEMAS WHERE NAME = ?1");
     c->bind(0, Value(schema));
-    if (!c->step()) return {};
+    if (!c->step())
+        return {};
     std::string file = c->column(0, false).toString();
     c.reset();
-    if (connection_->inTransaction()) return {};
+    if (connection_->inTransaction())
+        return {};
     connection_->attach(database_->directory / file, schema);
     return schema;
 }
 
 std::string Session::Impl::createSchemaStorage(const std::string& schema) {
     std::string existing = storageSchema(schema);
-    if (!existing.empty()) return existing;
+    if (!existing.empty())
+        return existing;
     auto user = connection_->prepare("SELECT 1 FROM main.KDB_USERS WHERE NAME = ?1");
     user->bind(0, Value(schema));
-    if (!user->step()) throw oraError(1918, "user '" + schema + "' does not exist");
+    if (!user->step())
+        throw oraError(1918, "user '" + schema + "' does not exist");
     user.reset();
     std::string file = sql::lowerAscii(schema) + ".db";
     try {
@@ -307,47 +364,59 @@ std::string Session::Impl::createSchemaStorage(const std::string& schema) {
 }
 
 void Session::Impl::refreshStorage() {
-    if (connection_->inTransaction()) return;
+    if (connection_->inTransaction())
+        return;
     auto c = connection_->prepare("SELECT NAME, FILE FROM main.KDB_SCHEMAS");
     std::vector<std::pair<std::string, std::string>> schemas;
-    while (c->step()) schemas.emplace_back(c->column(0, false).toString(), c->column(1, false).toString());
+    while (c->step())
+        schemas.emplace_back(c->column(0, false).toString(), c->column(1, false).toString());
     c.reset();
     for (const auto& [name, file] : schemas)
-        if (!connection_->isAttached(name)) connection_->attach(database_->directory / file, name);
+        if (!connection_->isAttached(name))
+            connection_->attach(database_->directory / file, name);
     createTemporaryTables();
 }
 
 void Session::Impl::createTemporaryTables() {
     auto c = connection_->prepare("SELECT DDL FROM main.KDB_TEMP_TABLES");
     std::vector<std::string> ddl;
-    while (c->step()) ddl.push_back(c->column(0, false).toString());
+    while (c->step())
+        ddl.push_back(c->column(0, false).toString());
     c.reset();
-    for (const auto& d : ddl) connection_->execute(d);
+    for (const auto& d : ddl)
+        connection_->execute(d);
 }
 
 double Session::Impl::nextValue(const std::string& sequence) {
     std::size_t dot = sequence.find('.');
     std::string schema = sequence.substr(0, dot), name = sequence.substr(dot + 1);
-    auto c = connection_->prepare("SELECT NEXT_VALUE, INCREMENT FROM main.KDB_SEQUENCES WHERE SCHEMA_NAME = ?1 AND NAME = ?2");
+    auto c = connection_->prepare(
+        "SELECT NEXT_VALUE, INCREMENT FROM main.KDB_SEQUENCES WHERE SCHEMA_NAME = ?1 AND NAME = ?2");
     c->bind(0, Value(schema));
     c->bind(1, Value(name));
-    if (!c->step()) throw oraError(2289);
+    if (!c->step())
+        throw oraError(2289);
     double value = c->column(0, false).number();
     double increment = c->column(1, false).number();
     c.reset();
-    auto u = connection_->prepare("UPDATE main.KDB_SEQUENCES SET NEXT_VALUE = ?3 WHERE SCHEMA_NAME = ?1 AND NAME = ?2");
+    auto u = connection_->prepare(
+        "UPDATE main.KDB_SEQUENCES SET NEXT_VALUE = ?3 WHERE SCHEMA_NAME = ?1 AND NAME = ?2");
     u->bind(0, Value(schema));
     u->bind(1, Value(name));
     u->bind(2, Value(value + increment));
     u->step();
-    auto it = std::find_if(currentValues_.begin(), currentValues_.end(), [&](const auto& p) { return p.first == sequence; });
-    if (it == currentValues_.end()) currentValues_.emplace_back(sequence, value);
-    else it->second = value;
+    auto it = std::find_if(currentValues_.begin(), currentValues_.end(),
+                           [&](const auto& p) { return p.first == sequence; });
+    if (it == currentValues_.end())
+        currentValues_.emplace_back(sequence, value);
+    else
+        it->second = value;
     return value;
 }
 
 double Session::Impl::currentValue(const std::string& sequence) const {
-    auto it = std::find_if(currentValues_.begin(), currentValues_.end(), [&](const auto& p) { return p.first == sequence; });
+    auto it = std::find_if(currentValues_.begin(), currentValues_.end(),
+                           [&](const auto& p) { return p.first == sequence; });
     if (it == currentValues_.end())
         throw oraError(8002, "sequence " + sequence + ".CURRVAL is not yet defined in this session");
     return it->second;
@@ -364,15 +433,26 @@ std::unique_ptr<Statement> Session::prepare(std::string_view sql) {
 
 long long Session::execute(std::string_view sql, const std::vector<std::pair<std::string, Value>>& binds) {
     auto st = prepare(sql);
-    for (const auto& [name, value] : binds) st->bind(name, value);
+    for (const auto& [name, value] : binds)
+        st->bind(name, value);
     st->execute();
     return st->rowsAffected();
 }
 
-void Session::begin() { impl_->begin(); }
-void Session::commit() { impl_->commit(); }
-void Session::rollback() { impl_->rollback(); }
-bool Session::inTransaction() const { return impl_->inTransaction(); }
-const std::string& Session::user() const { return impl_->user(); }
+void Session::begin() {
+    impl_->begin();
+}
+void Session::commit() {
+    impl_->commit();
+}
+void Session::rollback() {
+    impl_->rollback();
+}
+bool Session::inTransaction() const {
+    return impl_->inTransaction();
+}
+const std::string& Session::user() const {
+    return impl_->user();
+}
 
 } // namespace kdb

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "engine/backend/backend.h"
-#include "engine/sql/emit.h"
 #include "engine/kdb.h"
+#include "engine/sql/emit.h"
 #include "engine/statement_impl.h"
 
 #include <memory>
@@ -28,8 +28,7 @@ struct Session::Impl {
     // Plain SQL only (SELECT, DML, DDL), never routed to the procedural half.
     std::unique_ptr<Statement::Impl> prepareSql(std::string_view sql);
     // Prepares, binds by name, executes; returns the rows affected.
-    long long executeSql(std::string_view sql,
-                         const std::vector<std::pair<std::string, Value>>& binds = {});
+    long long executeSql(std::string_view sql, const std::vector<std::pair<std::string, Value>>& binds = {});
     // Runs a query with binds and returns its first row, or nothing when it has none.
     std::vector<Value> queryRow(std::string_view sql,
                                 const std::vector<std::pair<std::string, Value>>& binds = {});

@@ -11,16 +11,36 @@ namespace kdb {
 
 Statement::Statement(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Statement::~Statement() = default;
-const std::vector<std::string>& Statement::paramNames() const { return impl_->paramNames(); }
-void Statement::bind(std::string_view name, const Value& value) { impl_->bind(name, value); }
-void Statement::clearBindings() { impl_->clearBindings(); }
-void Statement::execute() { impl_->execute(); }
-bool Statement::fetch() { return impl_->fetch(); }
-bool Statement::isQuery() const { return impl_->isQuery(); }
-const std::vector<ColumnInfo>& Statement::columns() const { return impl_->columns(); }
-const Value& Statement::value(std::size_t column) const { return impl_->value(column); }
-long long Statement::rowsAffected() const { return impl_->rowsAffected(); }
-Value Statement::boundValue(std::string_view name) const { return impl_->boundValue(name); }
+const std::vector<std::string>& Statement::paramNames() const {
+    return impl_->paramNames();
+}
+void Statement::bind(std::string_view name, const Value& value) {
+    impl_->bind(name, value);
+}
+void Statement::clearBindings() {
+    impl_->clearBindings();
+}
+void Statement::execute() {
+    impl_->execute();
+}
+bool Statement::fetch() {
+    return impl_->fetch();
+}
+bool Statement::isQuery() const {
+    return impl_->isQuery();
+}
+const std::vector<ColumnInfo>& Statement::columns() const {
+    return impl_->columns();
+}
+const Value& Statement::value(std::size_t column) const {
+    return impl_->value(column);
+}
+long long Statement::rowsAffected() const {
+    return impl_->rowsAffected();
+}
+Value Statement::boundValue(std::string_view name) const {
+    return impl_->boundValue(name);
+}
 
 // ---------------------------------------------------------------- errors
 
@@ -32,7 +52,8 @@ std::vector<std::string> split(const std::string& text, const std::string& separ
     for (;;) {
         std::size_t p = text.find(separator, start);
         parts.push_back(text.substr(start, p == std::string::npos ? std::string::npos : p - start));
-        if (p == std::string::npos) return parts;
+        if (p == std::string::npos)
+            return parts;
         start = p + separator.size();
     }
 }
@@ -45,7 +66,8 @@ std::string tableOf(const std::string& storageName) {
 
 } // namespace
 
-Error oracleError(Session::Impl& session, const backend::Failure& failure, const sql::Translation* translation) {
+Error oracleError(Session::Impl& session, const backend::Failure& failure,
+                  const sql::Translation* translation) {
     std::string schema = translation ? translation->targetSchema : session.user();
     switch (failure.kind()) {
     case backend::FailureKind::Unique: {
@@ -58,19 +80,22 @@ Error oracleError(Session::Impl& session, const backend::Failure& failure, const
             cols.push_back(item.substr(dot + 1));
         }
         std::string joined;
-        for (const auto& c : cols) joined += (joined.empty() ? "" : ",") + c;
+        for (const auto& c : cols)
+            joined += (joined.empty() ? "" : ",") + c;
         std::string name;
         try {
-            auto c = session.connection().prepare(
-                "SELECT NAME FROM main.KDB_CONSTRAINTS WHERE SCHEMA_NAME = ?1 AND TABLE_NAME = ?2 AND COLUMNS = ?3 "
-                "AND KIND IN ('P', 'U') ORDER BY KIND LIMIT 1");
+            auto c = session.connection().prepare("SELECT NAME FROM main.KDB_CONSTRAINTS WHERE SCHEMA_NAME = "
+                                                  "?1 AND TABLE_NAME = ?2 AND COLUMNS = ?3 "
+                                                  "AND KIND IN ('P', 'U') ORDER BY KIND LIMIT 1");
             c->bind(0, Value(schema));
             c->bind(1, Value(table));
             c->bind(2, Value(joined));
-            if (c->step()) name = c->column(0, false).toString();
+            if (c->step())
+                name = c->column(0, false).toString();
         } catch (const backend::Failure&) {
         }
-        if (name.empty()) name = "SYS_C" + table;
+        if (name.empty())
+            name = "SYS_C" + table;
         return oraError(1, "unique constraint (" + schema + "." + name + ") violated");
     }
     case backend::FailureKind::NotNull: {
@@ -88,25 +113,30 @@ Error oracleError(Session::Impl& session, const backend::Failure& failure, const
             std::vector<std::string> parts = split(name, "$"); // KDB_LEN$COLUMN$MAX
             std::string table = translation ? translation->targetTable : "";
             return oraError(12899, "value too large for column \"" + schema + "\".\"" + table + "\".\"" +
-                                       (parts.size() > 1 ? parts[1] : "") + "\" (maximum: " +
-                                       (parts.size() > 2 ? parts[2] : "") + ")");
+                                       (parts.size() > 1 ? parts[1] : "") +
+                                       "\" (maximum: " + (parts.size() > 2 ? parts[2] : "") + ")");
         }
         return oraError(2290, "check constraint (" + schema + "." + name + ") violated");
     }
-    case backend::FailureKind::NoTable: return oraError(942);
+    case backend::FailureKind::NoTable:
+        return oraError(942);
     case backend::FailureKind::NoColumn: {
         std::string column = failure.detail();
         std::size_t dot = column.rfind('.');
-        if (dot != std::string::npos) column = column.substr(dot + 1);
+        if (dot != std::string::npos)
+            column = column.substr(dot + 1);
         return oraError(904, "\"" + column + "\": invalid identifier");
     }
     case backend::FailureKind::Busy:
         return oraError(54, "resource busy and acquire with NOWAIT specified or timeout expired");
-    case backend::FailureKind::TooBig: return oraError(1401);
+    case backend::FailureKind::TooBig:
+        return oraError(1401);
     case backend::FailureKind::Syntax:
-    case backend::FailureKind::Other: break;
+    case backend::FailureKind::Other:
+        break;
     }
-    return oraError(600, "internal error code, arguments: [storage], [" + std::to_string(static_cast<int>(failure.kind())) + "]");
+    return oraError(600, "internal error code, arguments: [storage], [" +
+                             std::to_string(static_cast<int>(failure.kind())) + "]");
 }
 
 // ---------------------------------------------------------------- DML and queries
@@ -115,7 +145,8 @@ namespace {
 
 class SqlStatementImpl final : public Statement::Impl, public Session::Impl::OpenQuery {
 public:
-    SqlStatementImpl(Session::Impl& session, std::shared_ptr<const sql::Translation> translation, std::string key)
+    SqlStatementImpl(Session::Impl& session, std::shared_ptr<const sql::Translation> translation,
+                     std::string key)
         : session_(session), tr_(std::move(translation)), key_(std::move(key)), binds_(tr_->params.size()),
           bound_(tr_->params.size(), false) {}
     ~SqlStatementImpl() { close(); }
@@ -124,7 +155,8 @@ public:
         // A stored function called by this very query runs between two of its steps;
         // the query cannot be read on from inside its own step, and the function sees
         // the query's snapshot anyway, as Oracle's statement-level consistency asks.
-        if (stepping_) return;
+        if (stepping_)
+            return;
         // Reads what is left of the result into memory and lets go of the snapshot.
         try {
             while (step()) {
@@ -142,13 +174,17 @@ public:
 
     void bind(std::string_view name, const Value& value) override {
         std::string upper = sql::upperAscii(name);
-        if (!upper.empty() && upper[0] == ':') upper.erase(0, 1);
+        if (!upper.empty() && upper[0] == ':')
+            upper.erase(0, 1);
         auto it = std::find(tr_->params.begin(), tr_->params.end(), upper);
-        if (it == tr_->params.end()) throw oraError(1036);
+        if (it == tr_->params.end())
+            throw oraError(1036);
         std::size_t i = static_cast<std::size_t>(it - tr_->params.begin());
         // An empty text is NULL, as in Oracle.
-        if (value.kind() == Value::Kind::Text && value.text().empty()) binds_[i] = Value();
-        else binds_[i] = value;
+        if (value.kind() == Value::Kind::Text && value.text().empty())
+            binds_[i] = Value();
+        else
+            binds_[i] = value;
         bound_[i] = true;
     }
 
@@ -158,7 +194,8 @@ public:
     }
 
     void execute() override {
-        if (std::find(bound_.begin(), bound_.end(), false) != bound_.end()) throw oraError(1008);
+        if (std::find(bound_.begin(), bound_.end(), false) != bound_.end())
+            throw oraError(1008);
         session_.startStatement();
         close();
         bufferedMode_ = false;
@@ -171,7 +208,8 @@ public:
         try {
             run();
         } catch (const backend::Failure& f) {
-            if (f.kind() != backend::FailureKind::NoTable && f.kind() != backend::FailureKind::NoColumn) throw oracleError(session_, f, tr_.get());
+            if (f.kind() != backend::FailureKind::NoTable && f.kind() != backend::FailureKind::NoColumn)
+                throw oracleError(session_, f, tr_.get());
             // The translation may be older than the storage (another process changed
             // it, or this connection lacks a temporary table): refresh and try once more.
             cursor_.reset();
@@ -187,7 +225,8 @@ public:
     }
 
     bool fetch() override {
-        if (!isQuery()) return false;
+        if (!isQuery())
+            return false;
         if (rowReady_) {
             rowReady_ = false;
             return true;
@@ -204,7 +243,8 @@ public:
             }
             return false;
         }
-        if (done_) return false;
+        if (done_)
+            return false;
         try {
             if (!step()) {
                 close();
@@ -222,7 +262,8 @@ public:
     const std::vector<ColumnInfo>& columns() const override { return columns_ ? *columns_ : tr_->columns; }
 
     const Value& value(std::size_t column) const override {
-        if (column >= row_.size()) throw oraError(1007, "variable not in select list");
+        if (column >= row_.size())
+            throw oraError(1007, "variable not in select list");
         return row_[column];
     }
 
@@ -231,7 +272,8 @@ public:
     Value boundValue(std::string_view name) const override {
         std::string upper = sql::upperAscii(name);
         auto it = std::find(tr_->params.begin(), tr_->params.end(), upper);
-        if (it == tr_->params.end()) throw oraError(1036);
+        if (it == tr_->params.end())
+            throw oraError(1036);
         return binds_[static_cast<std::size_t>(it - tr_->params.begin())];
     }
 
@@ -244,12 +286,14 @@ private:
         std::vector<bool> bound(fresh->params.size(), false);
         for (std::size_t i = 0; i < fresh->params.size(); ++i) {
             auto it = std::find(tr_->params.begin(), tr_->params.end(), fresh->params[i]);
-            if (it == tr_->params.end()) continue;
+            if (it == tr_->params.end())
+                continue;
             std::size_t old = static_cast<std::size_t>(it - tr_->params.begin());
             binds[i] = binds_[old];
             bound[i] = bound_[old];
         }
-        if (std::find(bound.begin(), bound.end(), false) != bound.end()) throw oraError(1008);
+        if (std::find(bound.begin(), bound.end(), false) != bound.end())
+            throw oraError(1008);
         tr_ = fresh;
         binds_ = std::move(binds);
         bound_ = std::move(bound);
@@ -263,20 +307,25 @@ private:
             open_ = false;
         }
         done_ = true;
-        if (cursor_) cursor_->reset();
+        if (cursor_)
+            cursor_->reset();
     }
 
     void prepareCursor() {
-        if (!cursor_) cursor_ = session_.connection().prepare(tr_->sql);
-        else cursor_->reset();
-        for (std::size_t i = 0; i < binds_.size(); ++i) cursor_->bind(static_cast<int>(i), binds_[i]);
+        if (!cursor_)
+            cursor_ = session_.connection().prepare(tr_->sql);
+        else
+            cursor_->reset();
+        for (std::size_t i = 0; i < binds_.size(); ++i)
+            cursor_->bind(static_cast<int>(i), binds_[i]);
     }
 
     void run() {
         if (isQuery() && !tr_->writes) {
             // Outside a transaction every query sees the latest data: other open queries
             // of the session would pin an older snapshot, so they are read out first.
-            if (!session_.connection().inTransaction()) session_.drainOpenQueries();
+            if (!session_.connection().inTransaction())
+                session_.drainOpenQueries();
             prepareCursor();
             // The first row is read now, so that errors surface at execute().
             done_ = false;
@@ -332,7 +381,8 @@ private:
             row_[i] = cursor_->column(static_cast<int>(i), cols[i].type == ColumnType::Date);
             unknown = unknown || cols[i].type == ColumnType::Unknown;
         }
-        if (unknown && !columns_) inferTypes();
+        if (unknown && !columns_)
+            inferTypes();
     }
 
     // A column whose type the query does not tell (a bind, a stored function) takes
@@ -341,13 +391,23 @@ private:
         columns_ = std::make_unique<std::vector<ColumnInfo>>(tr_->columns);
         for (std::size_t i = 0; i < columns_->size(); ++i) {
             ColumnInfo& c = (*columns_)[i];
-            if (c.type != ColumnType::Unknown) continue;
+            if (c.type != ColumnType::Unknown)
+                continue;
             switch (row_[i].kind()) {
-            case Value::Kind::Number: c.type = ColumnType::Number; break;
-            case Value::Kind::Text: c.type = ColumnType::Varchar2; break;
-            case Value::Kind::Date: c.type = ColumnType::Date; break;
-            case Value::Kind::Blob: c.type = ColumnType::Blob; break;
-            case Value::Kind::Null: break;
+            case Value::Kind::Number:
+                c.type = ColumnType::Number;
+                break;
+            case Value::Kind::Text:
+                c.type = ColumnType::Varchar2;
+                break;
+            case Value::Kind::Date:
+                c.type = ColumnType::Date;
+                break;
+            case Value::Kind::Blob:
+                c.type = ColumnType::Blob;
+                break;
+            case Value::Kind::Null:
+                break;
             }
         }
     }
@@ -384,7 +444,8 @@ std::unique_ptr<Statement::Impl> makeSqlStatement(Session::Impl& session, std::s
     if (!translation) {
         sql::Parser parser(text);
         sql::SqlStatement st = parser.parseStatement();
-        if (isDdl(st.kind)) return makeDdlStatement(session, std::move(st), std::string(text));
+        if (isDdl(st.kind))
+            return makeDdlStatement(session, std::move(st), std::string(text));
         try {
             translation = std::make_shared<const sql::Translation>(sql::translate(st, session.catalog()));
         } catch (const backend::Failure& f) {

@@ -17,6 +17,7 @@ std::unique_ptr<Statement::Impl> makeDdlStatement(Session::Impl& session, sql::S
                                                   std::string text);
 
 // Says a storage failure in Oracle's words; `translation` names the statement's target.
-Error oracleError(Session::Impl& session, const backend::Failure& failure, const sql::Translation* translation);
+Error oracleError(Session::Impl& session, const backend::Failure& failure,
+                  const sql::Translation* translation);
 
 } // namespace kdb

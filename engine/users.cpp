@@ -15,7 +15,8 @@ constexpr int kHashBytes = 32;
 Blob derive(std::string_view password, const Blob& salt, int iterations) {
     Blob out(kHashBytes);
     if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(),
-                          static_cast<int>(salt.size()), iterations, EVP_sha256(), kHashBytes, out.data()) != 1)
+                          static_cast<int>(salt.size()), iterations, EVP_sha256(), kHashBytes,
+                          out.data()) != 1)
         throw oraError(600, "internal error code, arguments: [password hashing]");
     return out;
 }
@@ -33,7 +34,8 @@ PasswordHash hashPassword(std::string_view password) {
 }
 
 bool verifyPassword(std::string_view password, const PasswordHash& stored) {
-    if (stored.iterations <= 0 || stored.hash.size() != kHashBytes) return false;
+    if (stored.iterations <= 0 || stored.hash.size() != kHashBytes)
+        return false;
     Blob candidate = derive(password, stored.salt, stored.iterations);
     return CRYPTO_memcmp(candidate.data(), stored.hash.data(), kHashBytes) == 0;
 }

@@ -4,41 +4,54 @@
 namespace kdb {
 
 Value::Value(std::string s) {
-    if (!s.empty()) v_ = std::move(s);
+    if (!s.empty())
+        v_ = std::move(s);
 }
 
 double Value::number() const {
     switch (kind()) {
-    case Kind::Number: return std::get<double>(v_);
-    case Kind::Date: return std::get<Date>(v_).serial;
-    case Kind::Text: return sql::parseNumber(std::get<std::string>(v_));
-    case Kind::Null: return 0;
-    case Kind::Blob: break;
+    case Kind::Number:
+        return std::get<double>(v_);
+    case Kind::Date:
+        return std::get<Date>(v_).serial;
+    case Kind::Text:
+        return sql::parseNumber(std::get<std::string>(v_));
+    case Kind::Null:
+        return 0;
+    case Kind::Blob:
+        break;
     }
     throw oraError(932, "inconsistent datatypes: expected NUMBER got BLOB");
 }
 
 const std::string& Value::text() const {
-    if (kind() != Kind::Text) throw oraError(932, "inconsistent datatypes: expected CHAR");
+    if (kind() != Kind::Text)
+        throw oraError(932, "inconsistent datatypes: expected CHAR");
     return std::get<std::string>(v_);
 }
 
 double Value::dateSerial() const {
-    if (kind() != Kind::Date) throw oraError(932, "inconsistent datatypes: expected DATE");
+    if (kind() != Kind::Date)
+        throw oraError(932, "inconsistent datatypes: expected DATE");
     return std::get<Date>(v_).serial;
 }
 
 const Blob& Value::blob() const {
-    if (kind() != Kind::Blob) throw oraError(932, "inconsistent datatypes: expected BLOB");
+    if (kind() != Kind::Blob)
+        throw oraError(932, "inconsistent datatypes: expected BLOB");
     return std::get<Blob>(v_);
 }
 
 std::string Value::toString() const {
     switch (kind()) {
-    case Kind::Null: return {};
-    case Kind::Number: return sql::formatNumber(std::get<double>(v_));
-    case Kind::Text: return std::get<std::string>(v_);
-    case Kind::Date: return sql::defaultDateText(std::get<Date>(v_).serial);
+    case Kind::Null:
+        return {};
+    case Kind::Number:
+        return sql::formatNumber(std::get<double>(v_));
+    case Kind::Text:
+        return std::get<std::string>(v_);
+    case Kind::Date:
+        return sql::defaultDateText(std::get<Date>(v_).serial);
     case Kind::Blob: {
         static const char* hex = "0123456789ABCDEF";
         std::string out;

@@ -62,7 +62,8 @@ TF_DetailGrid5::TF_DetailGrid5(QWidget* parent) : ui::Form(parent) {
     t.caption(Modifica1, {"&Modifica", "", ""});
     t.caption(Exclui1, {"&Exclui", "&Borra", "&Delete"});
     t.text("IDS_0", {"Deseja excluir registro?", "Desea borrar el registro?", "Do you delete record?"});
-    t.text("IDS_1", {"Dados alterados. Deseja gravar o registro?", "Desea gravar el registro?", "Do you save record?"});
+    t.text("IDS_1", {"Dados alterados. Deseja gravar o registro?", "Desea gravar el registro?",
+                     "Do you save record?"});
 
     B_Novo->OnClick = ui::method(this, &TF_DetailGrid5::B_NovoClick);
     B_Grava->OnClick = ui::method(this, &TF_DetailGrid5::B_GravaClick);
@@ -77,7 +78,9 @@ TF_DetailGrid5::TF_DetailGrid5(QWidget* parent) : ui::Form(parent) {
     OnKeyPress = [this](QObject* s, QChar& k) { FormKeyPress(s, k); };
 }
 
-TF_DetailGrid5::~TF_DetailGrid5() { DeleteControls(); }
+TF_DetailGrid5::~TF_DetailGrid5() {
+    DeleteControls();
+}
 
 void TF_DetailGrid5::FormCreate(QObject*) {
     OnCommit = [](bool) {};
@@ -180,7 +183,9 @@ void TF_DetailGrid5::ExcluiRegistro(data::Query& Query, bool Pergunta, int Retor
     MainTable->CommitUpdates();
 }
 
-void TF_DetailGrid5::Novo() { MainTable->Insert(); }
+void TF_DetailGrid5::Novo() {
+    MainTable->Insert();
+}
 
 void TF_DetailGrid5::Altera() {
     if (!editando(*MainTable))
@@ -250,10 +255,18 @@ void TF_DetailGrid5::B_NovoClick(QObject* Sender) {
         OnShow(Sender);
 }
 
-void TF_DetailGrid5::B_SairClick(QObject*) { Close(); }
-void TF_DetailGrid5::Novo1Click(QObject*) { B_Novo->Click(); }
-void TF_DetailGrid5::Grava1Click(QObject*) { B_Grava->Click(); }
-void TF_DetailGrid5::Sair1Click(QObject*) { B_Sair->Click(); }
+void TF_DetailGrid5::B_SairClick(QObject*) {
+    Close();
+}
+void TF_DetailGrid5::Novo1Click(QObject*) {
+    B_Novo->Click();
+}
+void TF_DetailGrid5::Grava1Click(QObject*) {
+    B_Grava->Click();
+}
+void TF_DetailGrid5::Sair1Click(QObject*) {
+    B_Sair->Click();
+}
 
 void TF_DetailGrid5::FormActivate(QObject*) {
     if (!SaveObjectsNow)
@@ -312,7 +325,9 @@ void TF_DetailGrid5::FormClose(QObject*, ui::CloseAction& Action) {
     }
 }
 
-void TF_DetailGrid5::FormKeyPress(QObject*, QChar& Key) { ApplyEnterRule(Key, true); }
+void TF_DetailGrid5::FormKeyPress(QObject*, QChar& Key) {
+    ApplyEnterRule(Key, true);
+}
 
 void TF_DetailGrid5::CliqueTitulo(ui::DBGrid& grid, int column) {
     ui::WaitCursor wait;

@@ -5,7 +5,9 @@
 #include <memory>
 
 namespace {
-bool lineHas(const std::string& line, const char* marker) { return line.find(marker) != std::string::npos; }
+bool lineHas(const std::string& line, const char* marker) {
+    return line.find(marker) != std::string::npos;
+}
 
 int lastLineWith(const data::StringList& sql, const char* marker, int from = 0) {
     for (int i = sql.Count() - 1; i >= from; --i)
@@ -14,7 +16,9 @@ int lastLineWith(const data::StringList& sql, const char* marker, int from = 0) 
     return -1;
 }
 
-bool anyLineWith(const data::StringList& sql, const char* marker) { return lastLineWith(sql, marker) >= 0; }
+bool anyLineWith(const data::StringList& sql, const char* marker) {
+    return lastLineWith(sql, marker) >= 0;
+}
 } // namespace
 
 std::string NomeCampoEntreAspas(const std::string& fieldName) {
@@ -29,8 +33,9 @@ std::string NomeCampoEntreAspas(const std::string& fieldName) {
 
 void LePermissoes(bool& noInsert, bool& noUpdate, bool& noDelete) {
     auto q = std::make_unique<data::Query>("Data_Base");
-    q->SQL().Add("SELECT NVL(keran.pkg_keran.get_NO_INSERT,0) NO_INSERT, NVL(keran.pkg_keran.get_NO_UPDATE,0) "
-                 "NO_UPDATE, NVL(keran.pkg_keran.get_NO_DELETE,0) NO_DELETE from DUAL");
+    q->SQL().Add(
+        "SELECT NVL(keran.pkg_keran.get_NO_INSERT,0) NO_INSERT, NVL(keran.pkg_keran.get_NO_UPDATE,0) "
+        "NO_UPDATE, NVL(keran.pkg_keran.get_NO_DELETE,0) NO_DELETE from DUAL");
     q->Open();
     noInsert = q->FieldByName("NO_INSERT").AsFloat() == 1;
     noUpdate = q->FieldByName("NO_UPDATE").AsFloat() == 1;
@@ -38,7 +43,8 @@ void LePermissoes(bool& noInsert, bool& noUpdate, bool& noDelete) {
     q->Close();
 }
 
-TF_EntryGrid5_Data::TF_EntryGrid5_Data() : MainTable("Data_Base"), DS_MainTable(&MainTable), Q_Criterio_Filtro2("Data_base") {
+TF_EntryGrid5_Data::TF_EntryGrid5_Data()
+    : MainTable("Data_Base"), DS_MainTable(&MainTable), Q_Criterio_Filtro2("Data_base") {
     MainTable.Name = "MainTable";
     MainTable.CachedUpdates = true;
     MainTable.UpdateObject = &UPD_MainTable;
@@ -93,7 +99,8 @@ TF_EntryGrid5::TF_EntryGrid5(QWidget* parent) : ui::Form(parent) {
     B_Exclui = Panel_ToolBar->addButton("B_Exclui", "&Exclui", "Exclui o registro corrente");
     Template_Separator2 = Panel_ToolBar->addSeparator("Template_Separator2", 8);
     B_Localiza = Panel_ToolBar->addButton("B_Localiza", "&Localiza", "Localiza um registro", false);
-    B_Pesquisa_Principal = Panel_ToolBar->addButton("B_Pesquisa_Principal", "&Pesquisa", "Localiza um registro", false);
+    B_Pesquisa_Principal =
+        Panel_ToolBar->addButton("B_Pesquisa_Principal", "&Pesquisa", "Localiza um registro", false);
     B_Pesquisa_Principal->hide();
     B_Filtro = Panel_ToolBar->addButton("B_Filtro", "&Filtro", "Filtra os dados");
     B_Print = Panel_ToolBar->addButton("B_Print", "&Imprime", "Imprime relatório de conferência");
@@ -163,24 +170,46 @@ void TF_EntryGrid5::FormShow(QObject*) {
 }
 
 // Forgets the remembered filter criteria; the close goes on as asked.
-void TF_EntryGrid5::FormClose(QObject*, ui::CloseAction&) { Q_Criterio_Filtro2.Close(); }
+void TF_EntryGrid5::FormClose(QObject*, ui::CloseAction&) {
+    Q_Criterio_Filtro2.Close();
+}
 
-void TF_EntryGrid5::FormDestroy(QObject*) { MainTable.Close(); }
+void TF_EntryGrid5::FormDestroy(QObject*) {
+    MainTable.Close();
+}
 
-void TF_EntryGrid5::FormKeyPress(QObject*, QChar& Key) { ApplyEnterRule(Key, false); }
+void TF_EntryGrid5::FormKeyPress(QObject*, QChar& Key) {
+    ApplyEnterRule(Key, false);
+}
 
-void TF_EntryGrid5::B_SairClick(QObject*) { Close(); }
-void TF_EntryGrid5::Novo1Click(QObject*) { B_Novo->Click(); }
-void TF_EntryGrid5::Altera1Click(QObject*) { B_Altera->Click(); }
-void TF_EntryGrid5::Exclui1Click(QObject*) { B_Exclui->Click(); }
-void TF_EntryGrid5::Filtro1Click(QObject*) { B_Filtro->Click(); }
-void TF_EntryGrid5::Imprime1Click(QObject*) { B_Print->Click(); }
-void TF_EntryGrid5::Sair1Click(QObject*) { B_Sair->Click(); }
+void TF_EntryGrid5::B_SairClick(QObject*) {
+    Close();
+}
+void TF_EntryGrid5::Novo1Click(QObject*) {
+    B_Novo->Click();
+}
+void TF_EntryGrid5::Altera1Click(QObject*) {
+    B_Altera->Click();
+}
+void TF_EntryGrid5::Exclui1Click(QObject*) {
+    B_Exclui->Click();
+}
+void TF_EntryGrid5::Filtro1Click(QObject*) {
+    B_Filtro->Click();
+}
+void TF_EntryGrid5::Imprime1Click(QObject*) {
+    B_Print->Click();
+}
+void TF_EntryGrid5::Sair1Click(QObject*) {
+    B_Sair->Click();
+}
 void TF_EntryGrid5::B_AlteraClick(QObject*) {}
 void TF_EntryGrid5::B_ExcluiClick(QObject*) {}
 
 // Taking the focus away makes a data-aware control store its pending text.
-void TF_EntryGrid5::B_LocalizaClick(QObject*) { SetActiveControl(nullptr); }
+void TF_EntryGrid5::B_LocalizaClick(QObject*) {
+    SetActiveControl(nullptr);
+}
 
 // The criteria filter dialog is not part of this build yet: the button does nothing.
 void TF_EntryGrid5::B_FiltroClick(QObject*) {}
@@ -188,9 +217,15 @@ void TF_EntryGrid5::B_FiltroClick(QObject*) {}
 // The listing report is not part of this build yet: the button does nothing.
 void TF_EntryGrid5::B_PrintClick(QObject*) {}
 
-void TF_EntryGrid5::MainTableAfterOpen(data::Query&) { Ativa_Desativa_Botoes(); }
-void TF_EntryGrid5::MainTableAfterPost(data::Query&) { Ativa_Desativa_Botoes(); }
-void TF_EntryGrid5::MainTableAfterDelete(data::Query&) { Ativa_Desativa_Botoes(); }
+void TF_EntryGrid5::MainTableAfterOpen(data::Query&) {
+    Ativa_Desativa_Botoes();
+}
+void TF_EntryGrid5::MainTableAfterPost(data::Query&) {
+    Ativa_Desativa_Botoes();
+}
+void TF_EntryGrid5::MainTableAfterDelete(data::Query&) {
+    Ativa_Desativa_Botoes();
+}
 
 void TF_EntryGrid5::Ativa_Desativa_Botoes() {
     B_Novo->setEnabled(!NO_Insert);

@@ -41,8 +41,8 @@ public:
     using TF_EntryGrid5_Data::DS_MainTable;
     using TF_EntryGrid5_Data::MainTable;
     using TF_EntryGrid5_Data::Q_Criterio_Filtro2;
-    using TF_EntryGrid5_Data::UPD_MainTable;
     using TF_EntryGrid5_Data::Upd_Criterio;
+    using TF_EntryGrid5_Data::UPD_MainTable;
 
     ui::PopupMenu* PopupMenu1;
     ui::MenuItem *Novo1, *Altera1, *Exclui1, *Filtro1, *Imprime1, *Sair1;
@@ -52,7 +52,8 @@ public:
     QWidget* Panel_TopToolBar;
     QWidget* ToolBar1;
     QFrame* Bevel_Panel;
-    ui::SpeedButton *B_Novo, *B_Altera, *B_Exclui, *B_Localiza, *B_Pesquisa_Principal, *B_Filtro, *B_Print, *B_Sair;
+    ui::SpeedButton *B_Novo, *B_Altera, *B_Exclui, *B_Localiza, *B_Pesquisa_Principal, *B_Filtro, *B_Print,
+        *B_Sair;
     QWidget *Template_Separator1, *Template_Separator2, *Template_Separator3;
     ui::Translator* siLang_F_EntryGrid5;
     QWidget* F_FiltroGlobal2 = nullptr;
@@ -94,9 +95,9 @@ public:
 
 // Rewrites the ordering section of a framework statement to order by one field and
 // reopens the query. The field name is taken by value: closing the query drops a grid's
-// default columns, and with them a name read from one. With `whereOnlyWithoutOrder` the WHERE marker is added only when
-// no ORDER BY marker was found, else only when the statement has none. The name is a
-// copy: closing the query drops a grid's default columns, and a name read from one.
+// default columns, and with them a name read from one. With `whereOnlyWithoutOrder` the WHERE marker is added
+// only when no ORDER BY marker was found, else only when the statement has none. The name is a copy: closing
+// the query drops a grid's default columns, and a name read from one.
 void OrdenaPorCampo(data::Query& query, std::string fieldName, const std::string& direction,
                     bool whereOnlyWithoutOrder);
 

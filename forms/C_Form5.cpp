@@ -23,16 +23,24 @@ TF_Single_Form5::TF_Single_Form5(QWidget* parent) : TF_Global_Form5(parent) {
     OnKeyPress = [this](QObject* sender, QChar& key) { FormKeyPress(sender, key); };
 }
 
-void TF_Single_Form5::B_SairClick(QObject*) { Close(); }
+void TF_Single_Form5::B_SairClick(QObject*) {
+    Close();
+}
 
 // Esc and the button behave alike, also when a subclass rebinds the button.
-void TF_Single_Form5::Sair1Click(QObject*) { B_Sair->Click(); }
+void TF_Single_Form5::Sair1Click(QObject*) {
+    B_Sair->Click();
+}
 
 // Windows already on screen repaint before this one builds its contents.
-void TF_Single_Form5::FormCreate(QObject*) { ui::Application::instance().processMessages(); }
+void TF_Single_Form5::FormCreate(QObject*) {
+    ui::Application::instance().processMessages();
+}
 
 void TF_Single_Form5::FormShow(QObject*) {}
 
 void TF_Single_Form5::FormDestroy(QObject*) {}
 
-void TF_Single_Form5::FormKeyPress(QObject*, QChar& Key) { ApplyEnterRule(Key, true); }
+void TF_Single_Form5::FormKeyPress(QObject*, QChar& Key) {
+    ApplyEnterRule(Key, true);
+}

@@ -110,7 +110,9 @@ TF_PesquisaBase::TF_PesquisaBase(QWidget* parent, const QStringList& operators) 
     DBGrid1->OnTitleClick = [this](ui::DBGrid& g, int c) { DBGrid1TitleClick(g, c); };
 }
 
-TF_PesquisaBase::~TF_PesquisaBase() { DeleteControls(); }
+TF_PesquisaBase::~TF_PesquisaBase() {
+    DeleteControls();
+}
 
 std::string TF_PesquisaBase::Predicado(const std::string& operador, const std::string& valor) {
     const std::string v = trim(valor);
@@ -131,12 +133,24 @@ std::string TF_PesquisaBase::Predicado(const std::string& operador, const std::s
     return operador + " " + ref;
 }
 
-void TF_PesquisaBase::B_OKClick(QObject*) { SetModalResult(ui::mrOk); }
-void TF_PesquisaBase::B_CancelaClick(QObject*) { SetModalResult(ui::mrCancel); }
-void TF_PesquisaBase::OK1Click(QObject*) { B_OK->Click(); }
-void TF_PesquisaBase::Cancela1Click(QObject*) { B_Cancela->Click(); }
-void TF_PesquisaBase::Pesquisar1Click(QObject*) { B_Pesquisa->Click(); }
-void TF_PesquisaBase::DBGrid1DblClick(QObject*) { SetModalResult(ui::mrOk); }
+void TF_PesquisaBase::B_OKClick(QObject*) {
+    SetModalResult(ui::mrOk);
+}
+void TF_PesquisaBase::B_CancelaClick(QObject*) {
+    SetModalResult(ui::mrCancel);
+}
+void TF_PesquisaBase::OK1Click(QObject*) {
+    B_OK->Click();
+}
+void TF_PesquisaBase::Cancela1Click(QObject*) {
+    B_Cancela->Click();
+}
+void TF_PesquisaBase::Pesquisar1Click(QObject*) {
+    B_Pesquisa->Click();
+}
+void TF_PesquisaBase::DBGrid1DblClick(QObject*) {
+    SetModalResult(ui::mrOk);
+}
 
 void TF_PesquisaBase::DBGrid1TitleClick(ui::DBGrid& grid, int column) {
     ui::WaitCursor wait;

@@ -122,8 +122,8 @@ void TF_PesquisaGlobal::OrdenaGridPorTitulo(ui::DBGrid& grid, int column) {
     std::string condition;
     if (wherePos != std::string::npos)
         condition = trim(old.substr(wherePos + 5, orderPos == std::string::npos || orderPos < wherePos
-                                                     ? std::string::npos
-                                                     : orderPos - wherePos - 5));
+                                                      ? std::string::npos
+                                                      : orderPos - wherePos - 5));
     const std::string orderPart = orderPos == std::string::npos ? "" : trim(old.substr(orderPos + 8));
     const std::string field = NomeCampoEntreAspas(grid.Column(column).fieldName);
 

@@ -5,7 +5,9 @@
 TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
 
 namespace {
-bool isRowId(const std::string& name) { return data::sameName(name, "ROWID"); }
+bool isRowId(const std::string& name) {
+    return data::sameName(name, "ROWID");
+}
 } // namespace
 
 TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent)
@@ -72,7 +74,9 @@ void TF_PesquisaGlobal5::Pesquisa(bool pick) {
     Query.First();
 }
 
-void TF_PesquisaGlobal5::B_LocalizaClick(QObject*) { Pesquisa(true); }
+void TF_PesquisaGlobal5::B_LocalizaClick(QObject*) {
+    Pesquisa(true);
+}
 
 void TF_PesquisaGlobal5::Localizar1Click(QObject* Sender) {
     B_Localiza->Click();
@@ -81,7 +85,9 @@ void TF_PesquisaGlobal5::Localizar1Click(QObject* Sender) {
         DBGrid1->setFocus(Qt::OtherFocusReason);
 }
 
-void TF_PesquisaGlobal5::Word_SearchChange(QObject*) { B_Localiza->setEnabled(!Word_Search->text().isEmpty()); }
+void TF_PesquisaGlobal5::Word_SearchChange(QObject*) {
+    B_Localiza->setEnabled(!Word_Search->text().isEmpty());
+}
 
 void TF_PesquisaGlobal5::QueryAfterOpen(data::Query& DataSet) {
     for (int i = 0; i < DataSet.FieldCount(); ++i)
@@ -101,5 +107,9 @@ void TF_PesquisaGlobal5::FormShow(QObject*) {
     }
 }
 
-void TF_PesquisaGlobal5::B_SairClick(QObject*) { Close(); }
-void TF_PesquisaGlobal5::B_SairClick2(QObject*) { Close(); }
+void TF_PesquisaGlobal5::B_SairClick(QObject*) {
+    Close();
+}
+void TF_PesquisaGlobal5::B_SairClick2(QObject*) {
+    Close();
+}

@@ -65,15 +65,36 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent)
     DBGrid1->SetReadOnly(false);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     const Qt::Alignment centred = Qt::AlignCenter;
-    DBGrid1->AddColumn({.name = "grdColunSelecionado", .fieldName = "", .title = "", .width = 41,
-                        .kind = ui::ColumnKind::CheckBox, .readOnly = false, .visible = true, .checkedValue = "1",
-                        .uncheckedValue = "0", .titleAlignment = centred});
+    DBGrid1->AddColumn({.name = "grdColunSelecionado",
+                        .fieldName = "",
+                        .title = "",
+                        .width = 41,
+                        .kind = ui::ColumnKind::CheckBox,
+                        .readOnly = false,
+                        .visible = true,
+                        .checkedValue = "1",
+                        .uncheckedValue = "0",
+                        .titleAlignment = centred});
     for (int i = 2; i <= 10; ++i)
-        DBGrid1->AddColumn({.name = "cxGrid1DBTableView1Column" + std::to_string(i), .fieldName = "", .title = "",
-                            .width = 100, .kind = ui::ColumnKind::Text, .readOnly = true, .visible = true,
-                            .checkedValue = "1", .uncheckedValue = "0", .titleAlignment = centred});
-    DBGrid1->AddColumn({.name = "grdAtivo", .fieldName = "", .title = "", .width = 40, .kind = ui::ColumnKind::Text,
-                        .readOnly = true, .visible = false, .checkedValue = "1", .uncheckedValue = "0",
+        DBGrid1->AddColumn({.name = "cxGrid1DBTableView1Column" + std::to_string(i),
+                            .fieldName = "",
+                            .title = "",
+                            .width = 100,
+                            .kind = ui::ColumnKind::Text,
+                            .readOnly = true,
+                            .visible = true,
+                            .checkedValue = "1",
+                            .uncheckedValue = "0",
+                            .titleAlignment = centred});
+    DBGrid1->AddColumn({.name = "grdAtivo",
+                        .fieldName = "",
+                        .title = "",
+                        .width = 40,
+                        .kind = ui::ColumnKind::Text,
+                        .readOnly = true,
+                        .visible = false,
+                        .checkedValue = "1",
+                        .uncheckedValue = "0",
                         .titleAlignment = centred});
     Query.CachedUpdates = true;
     Query.UpdateObject = &UPD_Query; // marks stay in the cache: its statements are empty
@@ -88,8 +109,10 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent)
     DBGrid1->OnCustomDrawCell = [this](ui::DBGrid& g, int r, int c, bool s, ui::CellStyle& st) {
         cxGrid1DBTableView1CustomDrawCell(g, r, c, s, st);
     };
-    QObject::connect(chkAtivos, &QCheckBox::clicked, this, ui::handler([this] { chkAtivosClick(chkAtivos); }));
-    QObject::connect(chkInativos, &QCheckBox::clicked, this, ui::handler([this] { chkAtivosClick(chkInativos); }));
+    QObject::connect(chkAtivos, &QCheckBox::clicked, this,
+                     ui::handler([this] { chkAtivosClick(chkAtivos); }));
+    QObject::connect(chkInativos, &QCheckBox::clicked, this,
+                     ui::handler([this] { chkAtivosClick(chkInativos); }));
     QObject::connect(Word_Search, &QLineEdit::textChanged, this,
                      ui::handler([this] { Word_SearchChange(Word_Search); }));
     OnShow = ui::method(this, &TF_PesquisaGlobal5Report::FormShow);
@@ -97,7 +120,9 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent)
     ReiniciaParametros();
 }
 
-void TF_PesquisaGlobal5Report::ReiniciaParametros() { parametrosPesquisa = TParametrosPesquisa{}; }
+void TF_PesquisaGlobal5Report::ReiniciaParametros() {
+    parametrosPesquisa = TParametrosPesquisa{};
+}
 
 void TF_PesquisaGlobal5Report::MontaSQL() {
     Envolve("SELECT T.*  FROM (", parametrosPesquisa.Sql, ") T ");
@@ -231,7 +256,9 @@ void TF_PesquisaGlobal5Report::Localizar1Click(QObject*) {
 
 void TF_PesquisaGlobal5Report::Word_SearchChange(QObject*) {}
 
-void TF_PesquisaGlobal5Report::chkAtivosClick(QObject*) { B_Localiza->Click(); }
+void TF_PesquisaGlobal5Report::chkAtivosClick(QObject*) {
+    B_Localiza->Click();
+}
 
 void TF_PesquisaGlobal5Report::marcaTodos(int mode) {
     const int sel = Query.FieldByName("SEL").Index();
@@ -257,9 +284,15 @@ void TF_PesquisaGlobal5Report::marcaTodos(int mode) {
     }
 }
 
-void TF_PesquisaGlobal5Report::b_SelecionarTodosClick(QObject*) { marcaTodos(1); }
-void TF_PesquisaGlobal5Report::b_DesmarcarTodosClick(QObject*) { marcaTodos(0); }
-void TF_PesquisaGlobal5Report::b_InverterSelecaoClick(QObject*) { marcaTodos(-1); }
+void TF_PesquisaGlobal5Report::b_SelecionarTodosClick(QObject*) {
+    marcaTodos(1);
+}
+void TF_PesquisaGlobal5Report::b_DesmarcarTodosClick(QObject*) {
+    marcaTodos(0);
+}
+void TF_PesquisaGlobal5Report::b_InverterSelecaoClick(QObject*) {
+    marcaTodos(-1);
+}
 
 void TF_PesquisaGlobal5Report::cxGrid1DBTableView1DblClick(QObject*) {
     if (parametrosPesquisa.utilizaMultiplasSelecao && Query.Active() && !Query.IsEmpty()) {
@@ -288,8 +321,8 @@ void TF_PesquisaGlobal5Report::FormClose(QObject*, ui::CloseAction&) {
         ReiniciaParametros();
 }
 
-void TF_PesquisaGlobal5Report::cxGrid1DBTableView1CustomDrawCell(ui::DBGrid& grid, int row, int, bool selected,
-                                                                 ui::CellStyle& style) {
+void TF_PesquisaGlobal5Report::cxGrid1DBTableView1CustomDrawCell(ui::DBGrid& grid, int row, int,
+                                                                 bool selected, ui::CellStyle& style) {
     if (selected) {
         style.background = QColor(0x0A, 0x24, 0x6A);
         style.text = Qt::white;

@@ -3,8 +3,8 @@
 #include "console/AbreConsole.h"
 #include "errors/U_Erro.h"
 #include "host/Startup.h"
-#include "platform/ui/application.h"
 #include "platform/data/error.h"
+#include "platform/ui/application.h"
 #include "session/U_Datamodule_Library.h"
 #include "session/U_KERAN.h"
 
@@ -62,4 +62,6 @@ extern "C" void Ex_F_ConsoleIntegracao(void* /*unused*/, unsigned char Modal) {
     AbreConsoleIntegracao(Modal != 0);
 }
 
-extern "C" void LibExit(void) { host::ReleaseProcessWideObjects(); }
+extern "C" void LibExit(void) {
+    host::ReleaseProcessWideObjects();
+}

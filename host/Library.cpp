@@ -3,6 +3,8 @@
 
 namespace {
 
-__attribute__((constructor)) void loadLibrary() { host::LoadSequence(); }
+__attribute__((constructor)) void loadLibrary() {
+    host::LoadSequence();
+}
 
 } // namespace

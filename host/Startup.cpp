@@ -50,24 +50,21 @@ SessionLanguage& sessionLanguage() {
     return language;
 }
 
-template <typename T>
-void release(T*& reference) {
+template <typename T> void release(T*& reference) {
     std::unique_ptr<T> object(reference);
     reference = nullptr;
 }
 
 // A window owned by the application object: the reference is cleared first, then the
 // application runs the window's destruction step and frees it.
-template <typename T>
-void releaseWindow(T*& reference) {
+template <typename T> void releaseWindow(T*& reference) {
     T* window = reference;
     reference = nullptr;
     if (window)
         ui::Application::instance().release(window);
 }
 
-template <typename T>
-void createWindow(T*& reference) {
+template <typename T> void createWindow(T*& reference) {
     ui::Application& application = ui::Application::instance(); // makes the Qt application
     reference = ui::CreateForm<T>(nullptr);
     application.own(reference);

@@ -26,6 +26,8 @@ int TsiLangDispatcher::Subscribe(std::function<void(int)> listener) {
     return id;
 }
 
-void TsiLangDispatcher::Unsubscribe(int id) { listeners_.erase(id); }
+void TsiLangDispatcher::Unsubscribe(int id) {
+    listeners_.erase(id);
+}
 
 } // namespace session

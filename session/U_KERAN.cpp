@@ -46,9 +46,9 @@ std::string NomeEmpresa(double empresa) {
 namespace {
 
 std::int32_t littleEndian32(const kdb::Blob& b, std::size_t at) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
-                                     static_cast<std::uint32_t>(b[at + 2]) << 16 |
-                                     static_cast<std::uint32_t>(b[at + 3]) << 24);
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
+        static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 
 // A Windows bitmap: the "BM" file header and an info header of at least 40 bytes
@@ -208,6 +208,7 @@ std::string LeParametrosSessao() {
     return resultado;
 }
 
-data::Variant SeVariant(const data::Variant& condicao, const data::Variant& verdadeiro, const data::Variant& falso) {
+data::Variant SeVariant(const data::Variant& condicao, const data::Variant& verdadeiro,
+                        const data::Variant& falso) {
     return condicao.toBool() ? verdadeiro : falso;
 }

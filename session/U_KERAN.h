@@ -39,4 +39,5 @@ bool UtilizaIntegracaoApi(data::Query& query);
 long long ModoOperacaoIntegracao(data::Query& query);
 // The host's hand-over rows as NAME=VALUE lines; the rows are deleted.
 std::string LeParametrosSessao();
-data::Variant SeVariant(const data::Variant& condicao, const data::Variant& verdadeiro, const data::Variant& falso);
+data::Variant SeVariant(const data::Variant& condicao, const data::Variant& verdadeiro,
+                        const data::Variant& falso);

@@ -77,7 +77,8 @@ BENCHMARK(BM_NlohmannDump2)->Unit(benchmark::kMillisecond);
 class Linhas {
 public:
     Linhas() {
-        dir_ = std::filesystem::temp_directory_path() / ("keran-bench-api-" + std::to_string(std::random_device{}()));
+        dir_ = std::filesystem::temp_directory_path() /
+               ("keran-bench-api-" + std::to_string(std::random_device{}()));
         auto db = kdb::Database::create(dir_, "BENCH1");
         auto s = db->connect("SYSTEM", "BENCH1");
         s->execute("CREATE TABLE carcaca (id_carcaca_pesagem NUMBER(12), id_lote_abate NUMBER(10), "

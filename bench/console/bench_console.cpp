@@ -3,8 +3,8 @@
 // main query and paints the first screen of the grid. The baseline, measured in the
 // same run, is the data layer alone: open the same statement and read the cells of the
 // first screen's rows.
-#include "console/U_ConsoleIntegracao.h"
 #include "console/ConsultasConsole.h"
+#include "console/U_ConsoleIntegracao.h"
 #include "engine/kdb_c.h"
 #if __has_include("forms/C_PesquisaGlobal2.h")
 #include "forms/C_PesquisaGlobal2.h"
@@ -35,12 +35,16 @@ struct Base {
 
     Base() {
         const auto p = dir.path() / "db";
-        hostdb_test::buildDatabase(p, {hostdb_test::sourceDir() / "hostdb" / "demo" / "00_usuarios_demo.sql"});
+        hostdb_test::buildDatabase(p,
+                                   {hostdb_test::sourceDir() / "hostdb" / "demo" / "00_usuarios_demo.sql"});
         auto system = kdb::Database::open(p)->connect("SYSTEM", hostdb_test::testPasswords().at("SYSTEM"));
         system->begin();
         for (int a = 1; a <= kApis; ++a) {
-            system->execute("INSERT INTO keran_mat.integracao_api (id_integracao_api, nome, url) VALUES (:1, :2, :3)",
-                            {{"1", a}, {"2", "API " + std::to_string(a)}, {"3", "https://api" + std::to_string(a) + ".example"}});
+            system->execute(
+                "INSERT INTO keran_mat.integracao_api (id_integracao_api, nome, url) VALUES (:1, :2, :3)",
+                {{"1", a},
+                 {"2", "API " + std::to_string(a)},
+                 {"3", "https://api" + std::to_string(a) + ".example"}});
             system->execute("INSERT INTO keran_mat.integracao_usuario (id_integracao_api, username, admin) "
                             "VALUES (:1, 'GESTOR', 1)",
                             {{"1", a}});
@@ -48,8 +52,10 @@ struct Base {
         for (int r = 1; r <= kRecursos; ++r) {
             const bool agendado = r % 10 == 0;
             system->execute(
-                "INSERT INTO keran_mat.integracao_recurso (id_integracao_recurso, id_integracao_api, nome_recurso, "
-                "stored_procedure, forma_consumo, metodo, frequencia, id_job, ultima_mensagem, resolve_automatico, "
+                "INSERT INTO keran_mat.integracao_recurso (id_integracao_recurso, id_integracao_api, "
+                "nome_recurso, "
+                "stored_procedure, forma_consumo, metodo, frequencia, id_job, ultima_mensagem, "
+                "resolve_automatico, "
                 "carga_inicial, gravar_log_subitem) VALUES (:1, :2, :3, :4, 'P', :5, :6, :7, :8, 1, 0, 0)",
                 {{"1", r},
                  {"2", (r - 1) % kApis + 1},
@@ -60,8 +66,9 @@ struct Base {
                  {"7", agendado ? kdb::Value(r / 10) : kdb::Value()},
                  {"8", "Mensagem do recurso " + std::to_string(r)}});
             if (agendado)
-                system->execute("BEGIN DBMS_JOB.ISUBMIT(:1, 'BEGIN NULL; END;', SYSDATE + 1, 'SYSDATE + 1'); END;",
-                                {{"1", r / 10}});
+                system->execute(
+                    "BEGIN DBMS_JOB.ISUBMIT(:1, 'BEGIN NULL; END;', SYSDATE + 1, 'SYSDATE + 1'); END;",
+                    {{"1", r / 10}});
         }
         system->commit();
 

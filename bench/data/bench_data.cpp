@@ -28,7 +28,9 @@ constexpr int kRows = 100000;
 constexpr const char* kSql = "select id, nome, valor, quando from item order by id";
 constexpr const char* kSqlLong = "select id, rpad(nome, 40, '.') nome, valor, quando from item order by id";
 
-const char* sqlOf(const benchmark::State& state) { return state.range(0) ? kSqlLong : kSql; }
+const char* sqlOf(const benchmark::State& state) {
+    return state.range(0) ? kSqlLong : kSql;
+}
 
 struct Fixture {
     std::filesystem::path dir;
@@ -42,7 +44,8 @@ struct Fixture {
         std::filesystem::create_directories(dir);
         engine = kdb::Database::create(dir, "Bench1");
         session = engine->connect("SYSTEM", "Bench1");
-        session->execute("CREATE TABLE item (id NUMBER(10) PRIMARY KEY, nome VARCHAR2(30), valor NUMBER, quando DATE)");
+        session->execute(
+            "CREATE TABLE item (id NUMBER(10) PRIMARY KEY, nome VARCHAR2(30), valor NUMBER, quando DATE)");
         session->begin();
         auto insert = session->prepare("insert into item values (:id, :nome, :valor, :quando)");
         for (int i = 1; i <= kRows; ++i) {

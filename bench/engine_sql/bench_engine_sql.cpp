@@ -25,7 +25,8 @@ const char* kConsoleQuery =
     "       r.stored_procedure,\n"
     "       r.forma_consumo,\n"
     "       r.metodo,\n"
-    "       decode(r.forma_consumo, 'P', 'Stored Procedure', 'R', 'API REST', 'S', 'SOAP', '-') forma_consumo_descricao,\n"
+    "       decode(r.forma_consumo, 'P', 'Stored Procedure', 'R', 'API REST', 'S', 'SOAP', '-') "
+    "forma_consumo_descricao,\n"
     "       decode(r.metodo, 'T', 'Intervalo de Tempo', 'D', 'Sob Demanda', '-') metodo_descricao,\n"
     "       r.frequencia,\n"
     "       r.id_job,\n"
@@ -54,33 +55,32 @@ const char* kConsoleQuery =
     "/*API(I)*/ AND U.ID_INTEGRACAO_API = :ID_INTEGRACAO_API /*API(F)*/\n"
     " order by r.id_integracao_api, r.id_integracao_recurso";
 
-const char* kLogQuery =
-    "select i.id_integracao_log,\n"
-    "       i.id_integracao_recurso,\n"
-    "       i.timestamp_log,\n"
-    "       i.identificador,\n"
-    "       nvl(i.chave_caracter,i.chave) chave,\n"
-    "       i.situacao,\n"
-    "       i.json_envio,\n"
-    "       i.json_retorno,\n"
-    "       i.mensagem_retorno,\n"
-    "       0 selecionado,\n"
-    "       i.resolve_integracao,\n"
-    "       i.id_resolve_integracao,\n"
-    "       r.stored_procedure||'_RESOLVE' stored_procedure,\n"
-    "       i.informacoes,\n"
-    "       r.nome_recurso,\n"
-    "       api.nome,\n"
-    "       r.gravar_log_subitem,\n"
-    "       i.data_criacao_log\n"
-    "  from keran_mat.integracao_log i\n"
-    "     , keran_mat.integracao_recurso r\n"
-    "     , keran_mat.integracao_api api\n"
-    " where r.id_integracao_recurso = i.id_integracao_recurso\n"
-    "   and api.id_integracao_api   = r.id_integracao_api(+)\n"
-    "   and i.id_integracao_recurso = :id_integracao_recurso\n"
-    "   and i.data_criacao_log between :data_ini and :data_fim\n"
-    "order by id_integracao_log desc";
+const char* kLogQuery = "select i.id_integracao_log,\n"
+                        "       i.id_integracao_recurso,\n"
+                        "       i.timestamp_log,\n"
+                        "       i.identificador,\n"
+                        "       nvl(i.chave_caracter,i.chave) chave,\n"
+                        "       i.situacao,\n"
+                        "       i.json_envio,\n"
+                        "       i.json_retorno,\n"
+                        "       i.mensagem_retorno,\n"
+                        "       0 selecionado,\n"
+                        "       i.resolve_integracao,\n"
+                        "       i.id_resolve_integracao,\n"
+                        "       r.stored_procedure||'_RESOLVE' stored_procedure,\n"
+                        "       i.informacoes,\n"
+                        "       r.nome_recurso,\n"
+                        "       api.nome,\n"
+                        "       r.gravar_log_subitem,\n"
+                        "       i.data_criacao_log\n"
+                        "  from keran_mat.integracao_log i\n"
+                        "     , keran_mat.integracao_recurso r\n"
+                        "     , keran_mat.integracao_api api\n"
+                        " where r.id_integracao_recurso = i.id_integracao_recurso\n"
+                        "   and api.id_integracao_api   = r.id_integracao_api(+)\n"
+                        "   and i.id_integracao_recurso = :id_integracao_recurso\n"
+                        "   and i.data_criacao_log between :data_ini and :data_fim\n"
+                        "order by id_integracao_log desc";
 
 // The same query written by hand for SQLite.
 const char* kLogQueryRaw =
@@ -106,37 +106,47 @@ struct Fixture {
 
     Fixture() {
         char tmpl[] = "/tmp/bench-engine-sql-XXXXXX";
-        if (!mkdtemp(tmpl)) std::abort();
+        if (!mkdtemp(tmpl))
+            std::abort();
         dir = tmpl;
         db = kdb::Database::create(dir / "db", "bench");
         session = db->connect("SYSTEM", "bench");
         auto& s = *session;
         s.execute("create user keran_mat identified by bench");
-        s.execute("create table keran_mat.integracao_api (id_integracao_api number primary key, nome varchar2(60), "
-                  "url varchar2(200), usuario varchar2(60), senha varchar2(60))");
-        s.execute("create table keran_mat.integracao_usuario (id_integracao_api number, username varchar2(30), admin number)");
-        s.execute("create table keran_mat.integracao_recurso (id_integracao_recurso number primary key, "
-                  "id_integracao_api number, nome_recurso varchar2(100), stored_procedure varchar2(200), "
-                  "forma_consumo varchar2(1), metodo varchar2(1), frequencia number, id_job number, "
-                  "ponteiro_integracao varchar2(100), ultima_mensagem varchar2(4000), resolve_automatico number, "
-                  "carga_inicial number, gravar_log_subitem number)");
-        s.execute("create table keran_mat.integracao_log (id_integracao_log number primary key, "
-                  "id_integracao_recurso number, timestamp_log date, identificador varchar2(100), chave number, "
-                  "chave_caracter varchar2(100), situacao varchar2(30), json_envio clob, json_retorno clob, "
-                  "mensagem_retorno varchar2(4000), resolve_integracao number, id_resolve_integracao number, "
-                  "informacoes varchar2(4000), data_criacao_log date)");
-        s.execute("create index keran_mat.ix_log_recurso_data on keran_mat.integracao_log (id_integracao_recurso, data_criacao_log)");
+        s.execute(
+            "create table keran_mat.integracao_api (id_integracao_api number primary key, nome varchar2(60), "
+            "url varchar2(200), usuario varchar2(60), senha varchar2(60))");
+        s.execute("create table keran_mat.integracao_usuario (id_integracao_api number, username "
+                  "varchar2(30), admin number)");
+        s.execute(
+            "create table keran_mat.integracao_recurso (id_integracao_recurso number primary key, "
+            "id_integracao_api number, nome_recurso varchar2(100), stored_procedure varchar2(200), "
+            "forma_consumo varchar2(1), metodo varchar2(1), frequencia number, id_job number, "
+            "ponteiro_integracao varchar2(100), ultima_mensagem varchar2(4000), resolve_automatico number, "
+            "carga_inicial number, gravar_log_subitem number)");
+        s.execute(
+            "create table keran_mat.integracao_log (id_integracao_log number primary key, "
+            "id_integracao_recurso number, timestamp_log date, identificador varchar2(100), chave number, "
+            "chave_caracter varchar2(100), situacao varchar2(30), json_envio clob, json_retorno clob, "
+            "mensagem_retorno varchar2(4000), resolve_integracao number, id_resolve_integracao number, "
+            "informacoes varchar2(4000), data_criacao_log date)");
+        s.execute("create index keran_mat.ix_log_recurso_data on keran_mat.integracao_log "
+                  "(id_integracao_recurso, data_criacao_log)");
         try {
             // Without the procedural half's catalogue, a table stands in for the job view.
-            s.execute("create table dba_jobs (job number, last_date date, next_date date, broken varchar2(1))");
+            s.execute(
+                "create table dba_jobs (job number, last_date date, next_date date, broken varchar2(1))");
         } catch (const kdb::Error&) {
         }
-        s.execute("insert into keran_mat.integracao_api values (1, 'RUDEVEVIZAV', 'http://127.0.0.1:8080', 'u', 'p')");
+        s.execute("insert into keran_mat.integracao_api values (1, 'RUDEVEVIZAV', 'http://127.0.0.1:8080', "
+                  "'u', 'p')");
         s.execute("insert into keran_mat.integracao_usuario values (1, 'SYSTEM', 1)");
         s.begin();
         for (int r = 1; r <= kResources; ++r)
-            s.execute("insert into keran_mat.integracao_recurso (id_integracao_recurso, id_integracao_api, nome_recurso, "
-                      "stored_procedure, forma_consumo, metodo) values (:r, 1, 'recurso ' || :r, 'PRC_' || :r, 'P', 'T')",
+            s.execute("insert into keran_mat.integracao_recurso (id_integracao_recurso, id_integracao_api, "
+                      "nome_recurso, "
+                      "stored_procedure, forma_consumo, metodo) values (:r, 1, 'recurso ' || :r, 'PRC_' || "
+                      ":r, 'P', 'T')",
                       {{"r", r}});
         s.commit();
         fillLog();
@@ -154,9 +164,10 @@ struct Fixture {
         sqlite3_open((dir / "db" / "keran_mat.db").c_str(), &raw);
         sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt* ins = nullptr;
-        sqlite3_prepare_v2(raw,
-                           "insert into integracao_log values (?1, ?2, ?3, ?4, ?5, NULL, ?6, ?7, ?8, ?9, 0, NULL, ?10, ?3)",
-                           -1, &ins, nullptr);
+        sqlite3_prepare_v2(
+            raw,
+            "insert into integracao_log values (?1, ?2, ?3, ?4, ?5, NULL, ?6, ?7, ?8, ?9, 0, NULL, ?10, ?3)",
+            -1, &ins, nullptr);
         for (int i = 1; i <= kLogRows; ++i) {
             int resource = (i - 1) % kResources + 1;
             double when = kFirstDay + (i - 1) / static_cast<double>(kResources) / 100.0;
@@ -220,7 +231,8 @@ void BM_LogPeriodQueryEngine(benchmark::State& state) {
         rows = 0;
         std::size_t n = st->columns().size();
         while (st->fetch()) {
-            for (std::size_t c = 0; c < n; ++c) benchmark::DoNotOptimize(st->value(c));
+            for (std::size_t c = 0; c < n; ++c)
+                benchmark::DoNotOptimize(st->value(c));
             ++rows;
         }
     }
@@ -250,12 +262,16 @@ void BM_LogPeriodQuerySqliteBaseline(benchmark::State& state) {
             for (int c = 0; c < n; ++c) {
                 switch (sqlite3_column_type(st, c)) {
                 case SQLITE_INTEGER:
-                case SQLITE_FLOAT: row[static_cast<std::size_t>(c)] = sqlite3_column_double(st, c); break;
-                case SQLITE_TEXT:
-                    row[static_cast<std::size_t>(c)] = std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                                                                   static_cast<std::size_t>(sqlite3_column_bytes(st, c)));
+                case SQLITE_FLOAT:
+                    row[static_cast<std::size_t>(c)] = sqlite3_column_double(st, c);
                     break;
-                default: row[static_cast<std::size_t>(c)] = std::monostate{};
+                case SQLITE_TEXT:
+                    row[static_cast<std::size_t>(c)] =
+                        std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                    static_cast<std::size_t>(sqlite3_column_bytes(st, c)));
+                    break;
+                default:
+                    row[static_cast<std::size_t>(c)] = std::monostate{};
                 }
                 benchmark::DoNotOptimize(row[static_cast<std::size_t>(c)]);
             }

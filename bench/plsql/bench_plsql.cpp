@@ -32,7 +32,8 @@ struct Db {
 
     Db() {
         std::string pattern = (fs::temp_directory_path() / "bench-plsql-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
+        if (!mkdtemp(pattern.data()))
+            std::abort();
         dir = pattern;
         db = kdb::Database::create(dir, "BenchPw1");
         system = db->connect("SYSTEM", "BenchPw1");
@@ -88,7 +89,8 @@ void BM_BlockPrepared(benchmark::State& state) {
 void BM_BlockPreparedEachTime(benchmark::State& state) {
     Db d;
     double i = 0;
-    for (auto _ : state) d.system->execute(kBlock, {{"VALOR", kdb::Value(++i)}});
+    for (auto _ : state)
+        d.system->execute(kBlock, {{"VALOR", kdb::Value(++i)}});
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -98,14 +100,16 @@ double medianStartDelay(int jobs) {
     auto app = d.db->connect("APP", "AppPw1");
     double due = kdb::jobs::preciseNow() + 1.5 / 86400;
     for (int j = 1; j <= jobs; ++j)
-        app->execute("BEGIN DBMS_JOB.ISUBMIT(" + std::to_string(j) + ", 'app.marca(job);', :due, 'SYSDATE + 1'); END;",
+        app->execute("BEGIN DBMS_JOB.ISUBMIT(" + std::to_string(j) +
+                         ", 'app.marca(job);', :due, 'SYSDATE + 1'); END;",
                      {{"DUE", kdb::Value::date(due)}});
     std::vector<double> delays;
     std::atomic<bool> stop{false};
     kdb::jobs::QueueOptions options;
     options.onStart = [&](double) {
         delays.push_back((kdb::jobs::preciseNow() - due) * 86400);
-        if (static_cast<int>(delays.size()) == jobs) stop = true;
+        if (static_cast<int>(delays.size()) == jobs)
+            stop = true;
     };
     auto dir = d.dir;
     kdb::jobs::JobQueue queue([dir](const std::string& u) { return kdb::jobs::signInTrusted(dir, u); },
@@ -118,7 +122,8 @@ double medianStartDelay(int jobs) {
 
 void BM_JobStartDelay(benchmark::State& state) {
     int jobs = static_cast<int>(state.range(0));
-    for (auto _ : state) state.SetIterationTime(medianStartDelay(jobs));
+    for (auto _ : state)
+        state.SetIterationTime(medianStartDelay(jobs));
     state.counters["jobs"] = jobs;
 }
 

@@ -95,7 +95,9 @@ BenchDb& benchDb() {
     return instance;
 }
 
-const char* tableFor(const benchmark::State& state) { return state.range(0) == 0 ? "linhas_10k" : "linhas_1m"; }
+const char* tableFor(const benchmark::State& state) {
+    return state.range(0) == 0 ? "linhas_10k" : "linhas_1m";
+}
 
 void openQuery(data::Query& q, const char* table) {
     q.SQL().Clear();

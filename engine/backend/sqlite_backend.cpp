@@ -45,16 +45,21 @@ thread_local std::exception_ptr pendingError;
     default:
         break;
     }
-    if (message.rfind("no such table: ", 0) == 0) throw Failure(FailureKind::NoTable, after("no such table: "));
-    if (message.rfind("no such column: ", 0) == 0) throw Failure(FailureKind::NoColumn, after("no such column: "));
-    if (message.find("syntax error") != std::string::npos) throw Failure(FailureKind::Syntax, message);
+    if (message.rfind("no such table: ", 0) == 0)
+        throw Failure(FailureKind::NoTable, after("no such table: "));
+    if (message.rfind("no such column: ", 0) == 0)
+        throw Failure(FailureKind::NoColumn, after("no such column: "));
+    if (message.find("syntax error") != std::string::npos)
+        throw Failure(FailureKind::Syntax, message);
     throw Failure(FailureKind::Other, message);
 }
 
 Value readValue(sqlite3_value* v) {
     switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER: return Value(static_cast<double>(sqlite3_value_int64(v)));
-    case SQLITE_FLOAT: return Value(sqlite3_value_double(v));
+    case SQLITE_INTEGER:
+        return Value(static_cast<double>(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT:
+        return Value(sqlite3_value_double(v));
     case SQLITE_TEXT:
         return Value(std::string(reinterpret_cast<const char*>(sqlite3_value_text(v)),
                                  static_cast<std::size_t>(sqlite3_value_bytes(v))));
@@ -62,20 +67,27 @@ Value readValue(sqlite3_value* v) {
         const auto* p = static_cast<const std::uint8_t*>(sqlite3_value_blob(v));
         return Value(Blob(p, p + sqlite3_value_bytes(v)));
     }
-    default: return Value();
+    default:
+        return Value();
     }
 }
 
-bool isWholeNumber(double d) { return std::floor(d) == d && std::fabs(d) < 9.0e15; }
+bool isWholeNumber(double d) {
+    return std::floor(d) == d && std::fabs(d) < 9.0e15;
+}
 
 void setResult(sqlite3_context* ctx, const Value& v) {
     switch (v.kind()) {
-    case Value::Kind::Null: sqlite3_result_null(ctx); break;
+    case Value::Kind::Null:
+        sqlite3_result_null(ctx);
+        break;
     case Value::Kind::Number:
     case Value::Kind::Date: {
         double d = v.number();
-        if (isWholeNumber(d)) sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(d));
-        else sqlite3_result_double(ctx, d);
+        if (isWholeNumber(d))
+            sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(d));
+        else
+            sqlite3_result_double(ctx, d);
         break;
     }
     case Value::Kind::Text:
@@ -92,7 +104,8 @@ void callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     try {
         std::vector<Value> args;
         args.reserve(static_cast<std::size_t>(argc));
-        for (int i = 0; i < argc; ++i) args.push_back(readValue(argv[i]));
+        for (int i = 0; i < argc; ++i)
+            args.push_back(readValue(argv[i]));
         setResult(ctx, (*fn)(args));
     } catch (const std::exception& e) {
         pendingError = std::current_exception();
@@ -113,7 +126,9 @@ public:
     void bind(int index, const Value& v) override {
         int rc = SQLITE_OK;
         switch (v.kind()) {
-        case Value::Kind::Null: rc = sqlite3_bind_null(stmt_, index + 1); break;
+        case Value::Kind::Null:
+            rc = sqlite3_bind_null(stmt_, index + 1);
+            break;
         case Value::Kind::Number:
         case Value::Kind::Date: {
             double d = v.number();
@@ -130,15 +145,18 @@ public:
                                    SQLITE_TRANSIENT);
             break;
         }
-        if (rc != SQLITE_OK) raise(db_, rc);
+        if (rc != SQLITE_OK)
+            raise(db_, rc);
     }
     void clearBindings() override { sqlite3_clear_bindings(stmt_); }
     void reset() override { sqlite3_reset(stmt_); }
     bool step() override {
         pendingError = nullptr;
         int rc = sqlite3_step(stmt_);
-        if (rc == SQLITE_ROW) return true;
-        if (rc == SQLITE_DONE) return false;
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
         sqlite3_reset(stmt_);
         raise(db_, rc);
     }
@@ -169,7 +187,8 @@ public:
             const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, c));
             return Value(Blob(p, p + sqlite3_column_bytes(stmt_, c)));
         }
-        default: return Value();
+        default:
+            return Value();
         }
     }
     bool readOnly() const override { return sqlite3_stmt_readonly(stmt_) != 0; }
@@ -201,7 +220,8 @@ public:
         char* err = nullptr;
         int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &err);
         sqlite3_free(err);
-        if (rc != SQLITE_OK) raise(db_, rc);
+        if (rc != SQLITE_OK)
+            raise(db_, rc);
     }
 
     std::unique_ptr<Cursor> prepare(std::string_view sql) override {
@@ -209,7 +229,8 @@ public:
         pendingError = nullptr;
         int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
                                     &stmt, nullptr);
-        if (rc != SQLITE_OK) raise(db_, rc);
+        if (rc != SQLITE_OK)
+            raise(db_, rc);
         return std::make_unique<SqliteCursor>(db_, stmt);
     }
 
@@ -230,12 +251,15 @@ public:
     long long changes() override { return sqlite3_changes64(db_); }
     bool inTransaction() override { return sqlite3_get_autocommit(db_) == 0; }
 
-    void defineFunction(const std::string& name, int arguments, ScalarFunction function, bool deterministic) override {
+    void defineFunction(const std::string& name, int arguments, ScalarFunction function,
+                        bool deterministic) override {
         auto* holder = new ScalarFunction(std::move(function));
         int flags = SQLITE_UTF8 | (deterministic ? SQLITE_DETERMINISTIC : 0);
-        int rc = sqlite3_create_function_v2(db_, name.c_str(), arguments, flags, holder, callFunction, nullptr,
-                                            nullptr, [](void* p) { delete static_cast<ScalarFunction*>(p); });
-        if (rc != SQLITE_OK) raise(db_, rc);
+        int rc =
+            sqlite3_create_function_v2(db_, name.c_str(), arguments, flags, holder, callFunction, nullptr,
+                                       nullptr, [](void* p) { delete static_cast<ScalarFunction*>(p); });
+        if (rc != SQLITE_OK)
+            raise(db_, rc);
     }
 
 private:

@@ -24,47 +24,59 @@ Error notAJob(double job) {
                                " is not a job in the job queue");
 }
 
-Error jobInUse() { return oraError(1, "unique constraint (SYS.I_JOB_JOB) violated"); }
+Error jobInUse() {
+    return oraError(1, "unique constraint (SYS.I_JOB_JOB) violated");
+}
 
 double jobNumber(const Value& v) {
-    if (v.isNull()) throw oraError(6502, "PL/SQL: numeric or value error");
+    if (v.isNull())
+        throw oraError(6502, "PL/SQL: numeric or value error");
     return std::trunc(v.number());
 }
 
 // The job must exist and belong to the caller (its submitter or the schema it runs as).
 void requireJob(Session::Impl& s, double job) {
     auto rows = query(s, "SELECT LOG_USER, PRIV_USER FROM main.KDB_JOBS WHERE JOB = ?1", {Value(job)});
-    if (rows.empty()) throw notAJob(job);
+    if (rows.empty())
+        throw notAJob(job);
     std::string log = rows[0][0].toString(), priv = rows[0][1].toString();
     std::string current = plsql::interpreterOf(s).currentUser();
-    if (!s.isAdministrator() && log != s.user() && priv != s.user() && priv != current) throw notAJob(job);
+    if (!s.isAdministrator() && log != s.user() && priv != s.user() && priv != current)
+        throw notAJob(job);
 }
 
 void checkWhat(const std::string& what) {
-    if (what.empty()) throw oraError(23319, "parameter value WHAT is not appropriate");
+    if (what.empty())
+        throw oraError(23319, "parameter value WHAT is not appropriate");
     plsql::parseAnonymous(jobBlockText(what), true);
 }
 
 // Validates an interval: NULL or a date expression that the SQL front end accepts.
-void checkInterval(Session::Impl& s, const std::string& interval) { evaluateInterval(s, interval); }
+void checkInterval(Session::Impl& s, const std::string& interval) {
+    evaluateInterval(s, interval);
+}
 
 Value dateArg(Session::Impl& s, const Value& v) {
-    if (v.isNull()) return Value::date(s.sysdate());
+    if (v.isNull())
+        return Value::date(s.sysdate());
     return Value::date(v.number());
 }
 
 void insertJob(Session::Impl& s, double job, const std::string& what, const Value& nextDate,
                const std::string& interval) {
     std::string owner = plsql::interpreterOf(s).currentUser();
-    if (!query(s, "SELECT 1 FROM main.KDB_JOBS WHERE JOB = ?1", {Value(job)}).empty()) throw jobInUse();
+    if (!query(s, "SELECT 1 FROM main.KDB_JOBS WHERE JOB = ?1", {Value(job)}).empty())
+        throw jobInUse();
     try {
-        exec(s,
-             "INSERT INTO main.KDB_JOBS (JOB, LOG_USER, PRIV_USER, SCHEMA_USER, NEXT_DATE, TOTAL_TIME, BROKEN,"
-             " INTERVAL, FAILURES, WHAT) VALUES (?1, ?2, ?3, ?3, ?4, 0, 'N', ?5, NULL, ?6)",
-             {Value(job), Value(s.user()), Value(owner), Value(nextDate.number()),
-              Value(interval.empty() ? std::string("null") : interval), Value(what)});
+        exec(
+            s,
+            "INSERT INTO main.KDB_JOBS (JOB, LOG_USER, PRIV_USER, SCHEMA_USER, NEXT_DATE, TOTAL_TIME, BROKEN,"
+            " INTERVAL, FAILURES, WHAT) VALUES (?1, ?2, ?3, ?3, ?4, 0, 'N', ?5, NULL, ?6)",
+            {Value(job), Value(s.user()), Value(owner), Value(nextDate.number()),
+             Value(interval.empty() ? std::string("null") : interval), Value(what)});
     } catch (const backend::Failure& f) {
-        if (f.kind() == backend::FailureKind::Unique) throw jobInUse();
+        if (f.kind() == backend::FailureKind::Unique)
+            throw jobInUse();
         throw;
     }
 }
@@ -81,17 +93,23 @@ Builtin make(std::vector<std::string> names, std::vector<bool> out,
 
 } // namespace
 
-std::string jobBlockText(const std::string& what) { return "BEGIN " + what + "\nEND;"; }
+std::string jobBlockText(const std::string& what) {
+    return "BEGIN " + what + "\nEND;";
+}
 
 std::optional<double> evaluateInterval(Session::Impl& s, const std::string& interval) {
     std::string trimmed = interval;
-    while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\n')) trimmed.pop_back();
-    if (trimmed.empty() || sql::upperAscii(trimmed) == "NULL") return std::nullopt;
+    while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\n'))
+        trimmed.pop_back();
+    if (trimmed.empty() || sql::upperAscii(trimmed) == "NULL")
+        return std::nullopt;
     auto st = s.prepareSql("SELECT " + trimmed + " FROM DUAL");
     st->execute();
-    if (!st->fetch()) return std::nullopt;
+    if (!st->fetch())
+        return std::nullopt;
     Value v = st->value(0);
-    if (v.isNull()) return std::nullopt;
+    if (v.isNull())
+        return std::nullopt;
     if (v.kind() != Value::Kind::Date && v.kind() != Value::Kind::Number)
         throw oraError(23420, "interval must evaluate to a time in the future");
     return v.number();
@@ -106,7 +124,8 @@ void registerDbmsJob() {
              {true, false, false, false, false, false, false}, [](Session::Impl& s, V& a, const G& given) {
                  std::string what = a[1].toString();
                  std::string interval = given[3] ? a[3].toString() : "null";
-                 if (!(given[4] && !a[4].isNull() && a[4].number() != 0)) checkWhat(what);
+                 if (!(given[4] && !a[4].isNull() && a[4].number() != 0))
+                     checkWhat(what);
                  checkInterval(s, interval);
                  auto rows = query(s, "SELECT COALESCE(MAX(JOB), 0) + 1 FROM main.KDB_JOBS");
                  double job = rows[0][0].number();
@@ -114,18 +133,19 @@ void registerDbmsJob() {
                  a[0] = Value(job);
                  return Value();
              }));
-    plsql::registerBuiltin(
-        "DBMS_JOB.ISUBMIT",
-        make({"JOB", "WHAT", "NEXT_DATE", "INTERVAL", "NO_PARSE"}, {false, false, false, false, false},
-             [](Session::Impl& s, V& a, const G& given) {
-                 double job = jobNumber(a[0]);
-                 std::string what = a[1].toString();
-                 std::string interval = given[3] ? a[3].toString() : "null";
-                 if (!(given[4] && !a[4].isNull() && a[4].number() != 0)) checkWhat(what);
-                 checkInterval(s, interval);
-                 insertJob(s, job, what, dateArg(s, given[2] ? a[2] : Value()), interval);
-                 return Value();
-             }));
+    plsql::registerBuiltin("DBMS_JOB.ISUBMIT",
+                           make({"JOB", "WHAT", "NEXT_DATE", "INTERVAL", "NO_PARSE"},
+                                {false, false, false, false, false},
+                                [](Session::Impl& s, V& a, const G& given) {
+                                    double job = jobNumber(a[0]);
+                                    std::string what = a[1].toString();
+                                    std::string interval = given[3] ? a[3].toString() : "null";
+                                    if (!(given[4] && !a[4].isNull() && a[4].number() != 0))
+                                        checkWhat(what);
+                                    checkInterval(s, interval);
+                                    insertJob(s, job, what, dateArg(s, given[2] ? a[2] : Value()), interval);
+                                    return Value();
+                                }));
     plsql::registerBuiltin("DBMS_JOB.REMOVE", make({"JOB"}, {false}, [](Session::Impl& s, V& a, const G&) {
                                double job = jobNumber(a[0]);
                                requireJob(s, job);
@@ -134,23 +154,26 @@ void registerDbmsJob() {
                            }));
     plsql::registerBuiltin(
         "DBMS_JOB.BROKEN",
-        make({"JOB", "BROKEN", "NEXT_DATE"}, {false, false, false}, [](Session::Impl& s, V& a, const G& given) {
-            double job = jobNumber(a[0]);
-            requireJob(s, job);
-            bool broken = !a[1].isNull() && a[1].number() != 0;
-            if (broken) {
-                exec(s, "UPDATE main.KDB_JOBS SET BROKEN = 'Y' WHERE JOB = ?1", {Value(job)});
-            } else {
-                // Mending a job also forgets its failures, or the next one would break it again.
-                exec(s, "UPDATE main.KDB_JOBS SET BROKEN = 'N', FAILURES = 0, NEXT_DATE = ?2 WHERE JOB = ?1",
-                     {Value(job), Value(dateArg(s, given[2] ? a[2] : Value()).number())});
-            }
-            return Value();
-        }));
+        make({"JOB", "BROKEN", "NEXT_DATE"}, {false, false, false},
+             [](Session::Impl& s, V& a, const G& given) {
+                 double job = jobNumber(a[0]);
+                 requireJob(s, job);
+                 bool broken = !a[1].isNull() && a[1].number() != 0;
+                 if (broken) {
+                     exec(s, "UPDATE main.KDB_JOBS SET BROKEN = 'Y' WHERE JOB = ?1", {Value(job)});
+                 } else {
+                     // Mending a job also forgets its failures, or the next one would break it again.
+                     exec(
+                         s,
+                         "UPDATE main.KDB_JOBS SET BROKEN = 'N', FAILURES = 0, NEXT_DATE = ?2 WHERE JOB = ?1",
+                         {Value(job), Value(dateArg(s, given[2] ? a[2] : Value()).number())});
+                 }
+                 return Value();
+             }));
     plsql::registerBuiltin(
         "DBMS_JOB.CHANGE",
-        make({"JOB", "WHAT", "NEXT_DATE", "INTERVAL", "INSTANCE", "FORCE"}, {false, false, false, false, false, false},
-             [](Session::Impl& s, V& a, const G&) {
+        make({"JOB", "WHAT", "NEXT_DATE", "INTERVAL", "INSTANCE", "FORCE"},
+             {false, false, false, false, false, false}, [](Session::Impl& s, V& a, const G&) {
                  double job = jobNumber(a[0]);
                  requireJob(s, job);
                  if (!a[1].isNull()) {
@@ -158,7 +181,8 @@ void registerDbmsJob() {
                      exec(s, "UPDATE main.KDB_JOBS SET WHAT = ?2 WHERE JOB = ?1", {Value(job), a[1]});
                  }
                  if (!a[2].isNull())
-                     exec(s, "UPDATE main.KDB_JOBS SET NEXT_DATE = ?2 WHERE JOB = ?1", {Value(job), Value(a[2].number())});
+                     exec(s, "UPDATE main.KDB_JOBS SET NEXT_DATE = ?2 WHERE JOB = ?1",
+                          {Value(job), Value(a[2].number())});
                  if (!a[3].isNull()) {
                      checkInterval(s, a[3].toString());
                      exec(s, "UPDATE main.KDB_JOBS SET INTERVAL = ?2 WHERE JOB = ?1", {Value(job), a[3]});
@@ -173,38 +197,42 @@ void registerDbmsJob() {
                                     {Value(job), Value(dateArg(s, a[1]).number())});
                                return Value();
                            }));
-    plsql::registerBuiltin("DBMS_JOB.INTERVAL",
-                           make({"JOB", "INTERVAL"}, {false, false}, [](Session::Impl& s, V& a, const G&) {
-                               double job = jobNumber(a[0]);
-                               requireJob(s, job);
-                               std::string interval = a[1].isNull() ? "null" : a[1].toString();
-                               checkInterval(s, interval);
-                               exec(s, "UPDATE main.KDB_JOBS SET INTERVAL = ?2 WHERE JOB = ?1",
-                                    {Value(job), Value(interval)});
-                               return Value();
-                           }));
-    plsql::registerBuiltin("DBMS_JOB.WHAT", make({"JOB", "WHAT"}, {false, false}, [](Session::Impl& s, V& a, const G&) {
-                               double job = jobNumber(a[0]);
-                               requireJob(s, job);
-                               checkWhat(a[1].toString());
-                               exec(s, "UPDATE main.KDB_JOBS SET WHAT = ?2 WHERE JOB = ?1", {Value(job), a[1]});
-                               return Value();
-                           }));
-    plsql::registerBuiltin("DBMS_JOB.RUN", make({"JOB", "FORCE"}, {false, false}, [](Session::Impl& s, V& a, const G&) {
+    plsql::registerBuiltin(
+        "DBMS_JOB.INTERVAL", make({"JOB", "INTERVAL"}, {false, false}, [](Session::Impl& s, V& a, const G&) {
+            double job = jobNumber(a[0]);
+            requireJob(s, job);
+            std::string interval = a[1].isNull() ? "null" : a[1].toString();
+            checkInterval(s, interval);
+            exec(s, "UPDATE main.KDB_JOBS SET INTERVAL = ?2 WHERE JOB = ?1", {Value(job), Value(interval)});
+            return Value();
+        }));
+    plsql::registerBuiltin(
+        "DBMS_JOB.WHAT", make({"JOB", "WHAT"}, {false, false}, [](Session::Impl& s, V& a, const G&) {
+            double job = jobNumber(a[0]);
+            requireJob(s, job);
+            checkWhat(a[1].toString());
+            exec(s, "UPDATE main.KDB_JOBS SET WHAT = ?2 WHERE JOB = ?1", {Value(job), a[1]});
+            return Value();
+        }));
+    plsql::registerBuiltin("DBMS_JOB.RUN",
+                           make({"JOB", "FORCE"}, {false, false}, [](Session::Impl& s, V& a, const G&) {
                                double job = jobNumber(a[0]);
                                requireJob(s, job);
                                // Runs now in this session, whatever the job's state; a
                                // success mends a broken job.
                                auto outcome = runJob(s, job);
-                               if (!outcome.ok) throw Error(12011, outcome.error);
+                               if (!outcome.ok)
+                                   throw Error(12011, outcome.error);
                                return Value();
                            }));
 }
 
 RunOutcome runJob(Session::Impl& s, double job, double minuteSeconds) {
     RunOutcome out;
-    auto rows = query(s, "SELECT WHAT, INTERVAL, FAILURES, PRIV_USER FROM main.KDB_JOBS WHERE JOB = ?1", {Value(job)});
-    if (rows.empty()) return out;
+    auto rows = query(s, "SELECT WHAT, INTERVAL, FAILURES, PRIV_USER FROM main.KDB_JOBS WHERE JOB = ?1",
+                      {Value(job)});
+    if (rows.empty())
+        return out;
     out.ran = true;
     std::string what = rows[0][0].toString();
     std::string interval = rows[0][1].toString();

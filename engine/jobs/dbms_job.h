@@ -24,10 +24,10 @@ std::string jobBlockText(const std::string& what);
 // runs WHAT, records the outcome in the job table and commits. A failure is
 // recorded too (FAILURES, back-off, BROKEN after 16) and returned as its text.
 struct RunOutcome {
-    bool ran = false;     // false when the job no longer exists
+    bool ran = false; // false when the job no longer exists
     bool ok = false;
-    std::string error;    // the failure's Oracle text
-    double seconds = 0;   // time WHAT took
+    std::string error;  // the failure's Oracle text
+    double seconds = 0; // time WHAT took
     std::optional<double> nextDate;
     bool removed = false; // a NULL interval: the job ran once and is gone
     bool broken = false;

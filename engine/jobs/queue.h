@@ -13,8 +13,8 @@
 namespace kdb::jobs {
 
 struct QueueOptions {
-    double pollSeconds = 1.0;    // the queue is read at least this often
-    double minuteSeconds = 60.0; // length of a back-off minute; tests shorten it
+    double pollSeconds = 1.0;                // the queue is read at least this often
+    double minuteSeconds = 60.0;             // length of a back-off minute; tests shorten it
     std::function<void(double job)> onStart; // called as each job starts (measurements)
 };
 

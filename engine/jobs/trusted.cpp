@@ -5,7 +5,8 @@
 
 namespace kdb::jobs {
 
-std::unique_ptr<Session::Impl> signInTrusted(const std::filesystem::path& directory, const std::string& user) {
+std::unique_ptr<Session::Impl> signInTrusted(const std::filesystem::path& directory,
+                                             const std::string& user) {
     static std::shared_ptr<DatabaseState> state;
     if (!state || state->directory != directory) {
         state = std::make_shared<DatabaseState>();

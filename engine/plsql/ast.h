@@ -25,7 +25,7 @@ using StmtPtr = std::unique_ptr<Stmt>;
 struct VarRef {
     bool package = false;
     int slot = -1;
-    std::string field; // a record's field (cursor loop variable), upper case
+    std::string field;           // a record's field (cursor loop variable), upper case
     VarType type = VarType::Any; // declared type, for conversion on assignment
     int size = 0;                // VARCHAR2(n)
     std::string bind;            // a bind of the block (SELECT ... INTO :name)
@@ -36,23 +36,23 @@ struct VarRef {
 struct SqlText {
     std::string text;
     std::vector<std::pair<std::string, VarRef>> variables; // bind name -> variable
-    std::vector<std::string> hostBinds;                     // binds of the block used here
+    std::vector<std::string> hostBinds;                    // binds of the block used here
 };
 
 struct Expr {
     enum class Kind { Literal, Var, Bind, Neg, Not, Binary, IsNull, Call, Sql };
     Kind kind = Kind::Literal;
     int line = 1, column = 1;
-    Value value;          // Literal
-    bool boolean = false; // Literal TRUE/FALSE (value 1/0)
-    VarRef var;           // Var
-    std::string name;     // Bind name, Binary operator, Call's dotted name (upper case)
-    std::vector<std::string> parts; // Call name parts
-    std::vector<ExprPtr> args;      // operands / arguments
+    Value value;                       // Literal
+    bool boolean = false;              // Literal TRUE/FALSE (value 1/0)
+    VarRef var;                        // Var
+    std::string name;                  // Bind name, Binary operator, Call's dotted name (upper case)
+    std::vector<std::string> parts;    // Call name parts
+    std::vector<ExprPtr> args;         // operands / arguments
     std::vector<std::string> argNames; // named notation: "" for positional
-    bool negated = false;           // IS NOT NULL
-    bool hasParens = false;         // Call written with an argument list
-    std::unique_ptr<SqlText> sql;   // Sql: evaluated as SELECT <text> FROM DUAL
+    bool negated = false;              // IS NOT NULL
+    bool hasParens = false;            // Call written with an argument list
+    std::unique_ptr<SqlText> sql;      // Sql: evaluated as SELECT <text> FROM DUAL
 
     std::string toString() const;
 };
@@ -80,8 +80,23 @@ struct Block {
 
 struct Stmt {
     enum class Kind {
-        Null, Assign, If, Sql, SelectInto, Call, Raise, Commit, Rollback, Return, Block,
-        Loop, While, ForRange, ForQuery, Exit, ExecuteImmediate
+        Null,
+        Assign,
+        If,
+        Sql,
+        SelectInto,
+        Call,
+        Raise,
+        Commit,
+        Rollback,
+        Return,
+        Block,
+        Loop,
+        While,
+        ForRange,
+        ForQuery,
+        Exit,
+        ExecuteImmediate
     };
     Kind kind = Kind::Null;
     int line = 1, column = 1;
@@ -92,12 +107,12 @@ struct Stmt {
     ExprPtr expr2;          // ForRange upper bound
     std::vector<std::pair<ExprPtr, std::vector<StmtPtr>>> branches; // If: cond -> body
     std::vector<StmtPtr> elseBody;                                  // If else / loop body
-    std::unique_ptr<SqlText> sql;            // Sql, SelectInto, ForQuery
-    std::vector<VarRef> into;                // SelectInto targets
-    std::vector<ExprPtr> usingArgs;          // ExecuteImmediate USING
-    std::unique_ptr<Block> block;            // Block
-    std::string exception;                   // Raise: a named exception, "" re-raises
-    bool reverse = false;                    // FOR ... IN REVERSE
+    std::unique_ptr<SqlText> sql;                                   // Sql, SelectInto, ForQuery
+    std::vector<VarRef> into;                                       // SelectInto targets
+    std::vector<ExprPtr> usingArgs;                                 // ExecuteImmediate USING
+    std::unique_ptr<Block> block;                                   // Block
+    std::string exception;                                          // Raise: a named exception, "" re-raises
+    bool reverse = false;                                           // FOR ... IN REVERSE
 
     std::string toString() const;
 };
@@ -133,7 +148,7 @@ struct Package {
     int slotCount = 0;
     std::map<std::string, std::unique_ptr<Routine>> routines; // by upper-case name
     std::map<std::string, bool> published;                    // names the header declares
-    std::unique_ptr<Block> init; // the body's initialisation part
+    std::unique_ptr<Block> init;                              // the body's initialisation part
     int initSlots = 0;
     std::string specSource, bodySource; // as compiled, to notice replacements
 };

@@ -28,8 +28,8 @@ constexpr int kIterations = 10000;
 std::string derive(const std::string& password, const std::string& saltHex, int iterations) {
     unsigned char out[32];
     PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
-                      reinterpret_cast<const unsigned char*>(saltHex.data()), static_cast<int>(saltHex.size()),
-                      iterations, EVP_sha256(), sizeof out, out);
+                      reinterpret_cast<const unsigned char*>(saltHex.data()),
+                      static_cast<int>(saltHex.size()), iterations, EVP_sha256(), sizeof out, out);
     return toHex(out, sizeof out);
 }
 
@@ -37,15 +37,17 @@ std::string derive(const std::string& password, const std::string& saltHex, int 
 
 void exec(Session::Impl& s, const std::string& sql, const std::vector<Value>& params) {
     auto c = s.connection().prepare(sql);
-    for (std::size_t i = 0; i < params.size(); ++i) c->bind(static_cast<int>(i), params[i]);
+    for (std::size_t i = 0; i < params.size(); ++i)
+        c->bind(static_cast<int>(i), params[i]);
     while (c->step()) {
     }
 }
 
-std::vector<std::vector<Value>> query(Session::Impl& s, const std::string& sql, const std::vector<Value>& params,
-                                      const std::vector<int>& dateColumns) {
+std::vector<std::vector<Value>> query(Session::Impl& s, const std::string& sql,
+                                      const std::vector<Value>& params, const std::vector<int>& dateColumns) {
     auto c = s.connection().prepare(sql);
-    for (std::size_t i = 0; i < params.size(); ++i) c->bind(static_cast<int>(i), params[i]);
+    for (std::size_t i = 0; i < params.size(); ++i)
+        c->bind(static_cast<int>(i), params[i]);
     std::vector<std::vector<Value>> rows;
     while (c->step()) {
         std::vector<Value> row;
@@ -69,7 +71,9 @@ void ensureDefaultRoles(Session::Impl& s) {
 }
 
 bool hasTable(Session::Impl& s, const char* name) {
-    return !query(s, "SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?1", {Value(std::string(name))}).empty();
+    return !query(s, "SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?1",
+                  {Value(std::string(name))})
+                .empty();
 }
 
 } // namespace
@@ -77,7 +81,8 @@ bool hasTable(Session::Impl& s, const char* name) {
 void install(Session::Impl& s) {
     ensureDefaultRoles(s);
     s.connection().execute(
-        "CREATE TABLE IF NOT EXISTS main.KDB_PLSQL_SOURCE (owner TEXT NOT NULL, name TEXT NOT NULL, type TEXT NOT NULL,"
+        "CREATE TABLE IF NOT EXISTS main.KDB_PLSQL_SOURCE (owner TEXT NOT NULL, name TEXT NOT NULL, type "
+        "TEXT NOT NULL,"
         " source TEXT NOT NULL, PRIMARY KEY (owner, name, type));"
         "CREATE TABLE IF NOT EXISTS main.KDB_PLSQL_VERSION (v INTEGER NOT NULL);"
         "INSERT INTO main.KDB_PLSQL_VERSION SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM main.KDB_PLSQL_VERSION);"
@@ -109,32 +114,39 @@ void bumpVersion(Session::Impl& s) {
 
 std::optional<std::string> source(Session::Impl& s, const std::string& owner, const std::string& name,
                                   const std::string& type) {
-    auto rows = query(s, "SELECT source FROM main.KDB_PLSQL_SOURCE WHERE owner = ?1 AND name = ?2 AND type = ?3",
-                      {Value(owner), Value(name), Value(type)});
-    if (rows.empty()) return std::nullopt;
+    auto rows =
+        query(s, "SELECT source FROM main.KDB_PLSQL_SOURCE WHERE owner = ?1 AND name = ?2 AND type = ?3",
+              {Value(owner), Value(name), Value(type)});
+    if (rows.empty())
+        return std::nullopt;
     return rows[0][0].toString();
 }
 
 std::optional<std::string> unitType(Session::Impl& s, const std::string& owner, const std::string& name) {
-    auto rows = query(s,
-                      "SELECT type FROM main.KDB_PLSQL_SOURCE WHERE owner = ?1 AND name = ?2 AND type <> 'PACKAGE BODY'",
-                      {Value(owner), Value(name)});
-    if (rows.empty()) return std::nullopt;
+    auto rows = query(
+        s, "SELECT type FROM main.KDB_PLSQL_SOURCE WHERE owner = ?1 AND name = ?2 AND type <> 'PACKAGE BODY'",
+        {Value(owner), Value(name)});
+    if (rows.empty())
+        return std::nullopt;
     return rows[0][0].toString();
 }
 
 void storeSource(Session::Impl& s, const std::string& owner, const std::string& name, const std::string& type,
                  const std::string& text) {
-    exec(s, "INSERT OR REPLACE INTO main.KDB_PLSQL_SOURCE (owner, name, type, source) VALUES (?1, ?2, ?3, ?4)",
+    exec(s,
+         "INSERT OR REPLACE INTO main.KDB_PLSQL_SOURCE (owner, name, type, source) VALUES (?1, ?2, ?3, ?4)",
          {Value(owner), Value(name), Value(type), Value(text)});
     bumpVersion(s);
 }
 
-bool dropSource(Session::Impl& s, const std::string& owner, const std::string& name, const std::string& type) {
+bool dropSource(Session::Impl& s, const std::string& owner, const std::string& name,
+                const std::string& type) {
     auto before = s.connection().changes();
     (void)before;
-    exec(s, "DELETE FROM main.KDB_PLSQL_SOURCE WHERE owner = ?1 AND name = ?2 AND (type = ?3 OR (?3 = 'PACKAGE' AND "
-            "type = 'PACKAGE BODY'))",
+    exec(s,
+         "DELETE FROM main.KDB_PLSQL_SOURCE WHERE owner = ?1 AND name = ?2 AND (type = ?3 OR (?3 = 'PACKAGE' "
+         "AND "
+         "type = 'PACKAGE BODY'))",
          {Value(owner), Value(name), Value(type)});
     bool any = s.connection().changes() > 0;
     bumpVersion(s);
@@ -151,7 +163,8 @@ std::string hashPassword(const std::string& password) {
 
 bool verifyPassword(const std::string& password, const std::string& stored) {
     auto a = stored.find('$'), b = stored.find('$', a + 1), c = stored.find('$', b + 1);
-    if (a == std::string::npos || b == std::string::npos || c == std::string::npos) return false;
+    if (a == std::string::npos || b == std::string::npos || c == std::string::npos)
+        return false;
     int iterations = std::stoi(stored.substr(a + 1, b - a - 1));
     std::string salt = stored.substr(b + 1, c - b - 1);
     std::string expected = stored.substr(c + 1);
@@ -191,13 +204,16 @@ bool roleHasPassword(Session::Impl& s, const std::string& role) {
 
 bool checkRolePassword(Session::Impl& s, const std::string& role, const std::string& password) {
     auto rows = query(s, "SELECT password FROM main.KDB_ROLES WHERE name = ?1", {Value(role)});
-    if (rows.empty()) return false;
-    if (rows[0][0].isNull()) return true;
+    if (rows.empty())
+        return false;
+    if (rows[0][0].isNull())
+        return true;
     return verifyPassword(password, rows[0][0].toString());
 }
 
 void grantRole(Session::Impl& s, const std::string& role, const std::string& grantee) {
-    exec(s, "INSERT OR IGNORE INTO main.KDB_ROLE_GRANTS (grantee, role) VALUES (?1, ?2)", {Value(grantee), Value(role)});
+    exec(s, "INSERT OR IGNORE INTO main.KDB_ROLE_GRANTS (grantee, role) VALUES (?1, ?2)",
+         {Value(grantee), Value(role)});
     bumpVersion(s);
 }
 
@@ -220,16 +236,19 @@ std::vector<std::string> grantedRoles(Session::Impl& s, const std::string& grant
 
 std::vector<std::string> directRoles(Session::Impl& s, const std::string& grantee) {
     std::vector<std::string> out;
-    for (auto& row : query(s, "SELECT role FROM main.KDB_ROLE_GRANTS WHERE grantee = ?1 ORDER BY role", {Value(grantee)}))
+    for (auto& row :
+         query(s, "SELECT role FROM main.KDB_ROLE_GRANTS WHERE grantee = ?1 ORDER BY role", {Value(grantee)}))
         out.push_back(row[0].toString());
     return out;
 }
 
 void revokeRole(Session::Impl& s, const std::string& role, const std::string& grantee) {
-    exec(s, "DELETE FROM main.KDB_ROLE_GRANTS WHERE grantee = ?1 AND role = ?2", {Value(grantee), Value(role)});
+    exec(s, "DELETE FROM main.KDB_ROLE_GRANTS WHERE grantee = ?1 AND role = ?2",
+         {Value(grantee), Value(role)});
     // Granted again later, the role is default only when the mode says so.
     ensureDefaultRoles(s);
-    exec(s, "DELETE FROM main.KDB_DEFAULT_ROLES WHERE grantee = ?1 AND role = ?2", {Value(grantee), Value(role)});
+    exec(s, "DELETE FROM main.KDB_DEFAULT_ROLES WHERE grantee = ?1 AND role = ?2",
+         {Value(grantee), Value(role)});
     bumpVersion(s);
 }
 
@@ -237,8 +256,10 @@ void setDefaultRoles(Session::Impl& s, const std::string& user, const std::strin
                      const std::vector<std::string>& roles) {
     ensureDefaultRoles(s);
     exec(s, "DELETE FROM main.KDB_DEFAULT_ROLES WHERE grantee = ?1", {Value(user)});
-    if (mode == "ALL") return;
-    exec(s, "INSERT INTO main.KDB_DEFAULT_ROLES (grantee, role, mode) VALUES (?1, '', ?2)", {Value(user), Value(mode)});
+    if (mode == "ALL")
+        return;
+    exec(s, "INSERT INTO main.KDB_DEFAULT_ROLES (grantee, role, mode) VALUES (?1, '', ?2)",
+         {Value(user), Value(mode)});
     for (auto& r : roles)
         exec(s, "INSERT OR IGNORE INTO main.KDB_DEFAULT_ROLES (grantee, role, mode) VALUES (?1, ?2, ?3)",
              {Value(user), Value(r), Value(mode)});
@@ -246,34 +267,42 @@ void setDefaultRoles(Session::Impl& s, const std::string& user, const std::strin
 
 void addWithNested(Session::Impl& s, const std::string& role, std::vector<std::string>& enabled) {
     auto add = [&](const std::string& r) {
-        if (std::find(enabled.begin(), enabled.end(), r) == enabled.end()) enabled.push_back(r);
+        if (std::find(enabled.begin(), enabled.end(), r) == enabled.end())
+            enabled.push_back(r);
     };
     add(role);
-    for (auto& nested : grantedRoles(s, role)) add(nested);
+    for (auto& nested : grantedRoles(s, role))
+        add(nested);
 }
 
 std::vector<std::string> signInRoles(Session::Impl& s, const std::string& user) {
     // A database being created has no role tables yet.
-    if (!hasTable(s, "KDB_ROLE_GRANTS")) return {};
+    if (!hasTable(s, "KDB_ROLE_GRANTS"))
+        return {};
     std::string mode = "ALL";
     std::set<std::string> listed;
     if (hasTable(s, "KDB_DEFAULT_ROLES")) {
-        for (auto& row : query(s, "SELECT role, mode FROM main.KDB_DEFAULT_ROLES WHERE grantee = ?1", {Value(user)})) {
+        for (auto& row :
+             query(s, "SELECT role, mode FROM main.KDB_DEFAULT_ROLES WHERE grantee = ?1", {Value(user)})) {
             mode = row[1].toString();
-            if (!row[0].toString().empty()) listed.insert(row[0].toString());
+            if (!row[0].toString().empty())
+                listed.insert(row[0].toString());
         }
     }
     std::vector<std::string> enabled;
     for (auto& r : directRoles(s, user)) {
-        bool isDefault = mode == "ALL" || (mode == "LIST" && listed.count(r)) || (mode == "EXCEPT" && !listed.count(r));
+        bool isDefault =
+            mode == "ALL" || (mode == "LIST" && listed.count(r)) || (mode == "EXCEPT" && !listed.count(r));
         // A role with a password is enabled only by SET ROLE with the password, even
         // when it is a default role.
-        if (isDefault && !roleHasPassword(s, r)) addWithNested(s, r, enabled);
+        if (isDefault && !roleHasPassword(s, r))
+            addWithNested(s, r, enabled);
     }
     return enabled;
 }
 
-void grantExecute(Session::Impl& s, const std::string& owner, const std::string& name, const std::string& grantee) {
+void grantExecute(Session::Impl& s, const std::string& owner, const std::string& name,
+                  const std::string& grantee) {
     exec(s, "INSERT OR IGNORE INTO main.KDB_EXECUTE_GRANTS (owner, name, grantee) VALUES (?1, ?2, ?3)",
          {Value(owner), Value(name), Value(grantee)});
     bumpVersion(s);
@@ -291,7 +320,8 @@ bool hasExecuteGrant(Session::Impl& s, const std::string& owner, const std::stri
     for (auto& row : query(s, "SELECT grantee FROM main.KDB_EXECUTE_GRANTS WHERE owner = ?1 AND name = ?2",
                            {Value(owner), Value(name)})) {
         std::string g = row[0].toString();
-        if (g == "PUBLIC" || std::find(grantees.begin(), grantees.end(), g) != grantees.end()) return true;
+        if (g == "PUBLIC" || std::find(grantees.begin(), grantees.end(), g) != grantees.end())
+            return true;
     }
     return false;
 }

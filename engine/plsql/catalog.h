@@ -48,8 +48,10 @@ void setDefaultRoles(Session::Impl& s, const std::string& user, const std::strin
 std::vector<std::string> signInRoles(Session::Impl& s, const std::string& user);
 // A role with the roles granted to it, for enabling it.
 void addWithNested(Session::Impl& s, const std::string& role, std::vector<std::string>& enabled);
-void grantExecute(Session::Impl& s, const std::string& owner, const std::string& name, const std::string& grantee);
-void revokeExecute(Session::Impl& s, const std::string& owner, const std::string& name, const std::string& grantee);
+void grantExecute(Session::Impl& s, const std::string& owner, const std::string& name,
+                  const std::string& grantee);
+void revokeExecute(Session::Impl& s, const std::string& owner, const std::string& name,
+                   const std::string& grantee);
 bool hasExecuteGrant(Session::Impl& s, const std::string& owner, const std::string& name,
                      const std::vector<std::string>& grantees);
 

@@ -7,10 +7,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 
 namespace kdb::plsql {
 
@@ -29,7 +29,8 @@ PlError PlError::from(const Error& e) {
         std::size_t start = cut + 1;
         while (start < text.size()) {
             auto end = text.find('\n', start);
-            if (end == std::string::npos) end = text.size();
+            if (end == std::string::npos)
+                end = text.size();
             p.stack.push_back(text.substr(start, end - start));
             start = end + 1;
         }
@@ -39,13 +40,16 @@ PlError PlError::from(const Error& e) {
 
 Error PlError::toError() const {
     std::string text = message;
-    for (auto& line : stack) text += "\n" + line;
+    for (auto& line : stack)
+        text += "\n" + line;
     return Error(code, text);
 }
 
 namespace {
 
-PlError plError(int code, const std::string& message = {}) { return PlError::from(oraError(code, message)); }
+PlError plError(int code, const std::string& message = {}) {
+    return PlError::from(oraError(code, message));
+}
 
 Error pls00201(int line, int column, const std::string& name) {
     return oraError(6550, "line " + std::to_string(line) + ", column " + std::to_string(column) +
@@ -53,7 +57,8 @@ Error pls00201(int line, int column, const std::string& name) {
 }
 
 Error pls(int line, int column, const std::string& text) {
-    return oraError(6550, "line " + std::to_string(line) + ", column " + std::to_string(column) + ":\n" + text);
+    return oraError(6550,
+                    "line " + std::to_string(line) + ", column " + std::to_string(column) + ":\n" + text);
 }
 
 std::map<std::string, Builtin>& builtins() {
@@ -82,7 +87,8 @@ void registerCoreBuiltins() {
     setNls.out = {false, false};
     setNls.run = [](Session::Impl& s, std::vector<Value>& a, const std::vector<bool>&) -> Value {
         std::string v = a[1].toString();
-        if (v.size() >= 2 && v.front() == '\'' && v.back() == '\'') v = v.substr(1, v.size() - 2);
+        if (v.size() >= 2 && v.front() == '\'' && v.back() == '\'')
+            v = v.substr(1, v.size() - 2);
         interpreterOf(s).nls[sql::upperAscii(a[0].toString())] = v;
         return {};
     };
@@ -117,11 +123,14 @@ const Builtin* findBuiltin(const std::string& name) {
     return it == t.end() ? nullptr : &it->second;
 }
 
-bool isTrue(const Value& v) { return !v.isNull() && v.number() != 0; }
+bool isTrue(const Value& v) {
+    return !v.isNull() && v.number() != 0;
+}
 
 int compareValues(const Value& a, const Value& b) {
     using K = Value::Kind;
-    bool numeric = (a.kind() == K::Number || a.kind() == K::Date) || (b.kind() == K::Number || b.kind() == K::Date);
+    bool numeric =
+        (a.kind() == K::Number || a.kind() == K::Date) || (b.kind() == K::Number || b.kind() == K::Date);
     if (numeric) {
         double x = a.number(), y = b.number();
         return x < y ? -1 : x > y ? 1 : 0;
@@ -131,25 +140,32 @@ int compareValues(const Value& a, const Value& b) {
 }
 
 Value arithmetic(const std::string& op, const Value& a, const Value& b) {
-    if (op == "||") return Value(a.toString() + b.toString());
-    if (a.isNull() || b.isNull()) return {};
+    if (op == "||")
+        return Value(a.toString() + b.toString());
+    if (a.isNull() || b.isNull())
+        return {};
     using K = Value::Kind;
     double x = a.number(), y = b.number();
     if (op == "+") {
-        if (a.kind() == K::Date || b.kind() == K::Date) return Value::date(x + y);
+        if (a.kind() == K::Date || b.kind() == K::Date)
+            return Value::date(x + y);
         return Value(x + y);
     }
     if (op == "-") {
-        if (a.kind() == K::Date && b.kind() != K::Date) return Value::date(x - y);
+        if (a.kind() == K::Date && b.kind() != K::Date)
+            return Value::date(x - y);
         return Value(x - y);
     }
-    if (op == "*") return Value(x * y);
-    if (y == 0) throw oraError(1476);
+    if (op == "*")
+        return Value(x * y);
+    if (y == 0)
+        throw oraError(1476);
     return Value(x / y);
 }
 
 Value convert(Value v, VarType type, int size) {
-    if (v.isNull()) return v;
+    if (v.isNull())
+        return v;
     switch (type) {
     case VarType::Number:
         if (v.kind() == Value::Kind::Text) {
@@ -161,17 +177,20 @@ Value convert(Value v, VarType type, int size) {
         }
         return v;
     case VarType::Text:
-        if (v.kind() != Value::Kind::Text && v.kind() != Value::Kind::Blob) v = Value(v.toString());
+        if (v.kind() != Value::Kind::Text && v.kind() != Value::Kind::Blob)
+            v = Value(v.toString());
         if (size > 0 && v.kind() == Value::Kind::Text && v.text().size() > static_cast<std::size_t>(size)) {
             // Lengths count characters: UTF-8 continuation bytes do not add to them.
             std::size_t chars = 0;
-            for (unsigned char c : v.text()) chars += (c & 0xC0) != 0x80;
+            for (unsigned char c : v.text())
+                chars += (c & 0xC0) != 0x80;
             if (chars > static_cast<std::size_t>(size))
                 throw oraError(6502, "PL/SQL: numeric or value error: character string buffer too small");
         }
         return v;
     case VarType::Date:
-        if (v.kind() == Value::Kind::Number) return Value::date(v.number());
+        if (v.kind() == Value::Kind::Number)
+            return Value::date(v.number());
         return v;
     default:
         return v;
@@ -179,18 +198,26 @@ Value convert(Value v, VarType type, int size) {
 }
 
 int exceptionCode(const std::string& name) {
-    if (name == "NO_DATA_FOUND") return 1403;
-    if (name == "TOO_MANY_ROWS") return 1422;
-    if (name == "DUP_VAL_ON_INDEX") return 1;
-    if (name == "ZERO_DIVIDE") return 1476;
-    if (name == "VALUE_ERROR") return 6502;
-    if (name == "INVALID_NUMBER") return 1722;
+    if (name == "NO_DATA_FOUND")
+        return 1403;
+    if (name == "TOO_MANY_ROWS")
+        return 1422;
+    if (name == "DUP_VAL_ON_INDEX")
+        return 1;
+    if (name == "ZERO_DIVIDE")
+        return 1476;
+    if (name == "VALUE_ERROR")
+        return 6502;
+    if (name == "INVALID_NUMBER")
+        return 1722;
     return 0;
 }
 
 } // namespace
 
-void registerBuiltin(const std::string& dottedName, Builtin builtin) { builtins()[dottedName] = std::move(builtin); }
+void registerBuiltin(const std::string& dottedName, Builtin builtin) {
+    builtins()[dottedName] = std::move(builtin);
+}
 
 // ---------------------------------------------------------------------------------
 // Frames
@@ -245,14 +272,17 @@ Interpreter& interpreterOf(Session::Impl& s) {
 
 std::string Interpreter::currentUser() const {
     for (auto it = frames_.rbegin(); it != frames_.rend(); ++it)
-        if (!(*it)->owner.empty()) return (*it)->owner;
+        if (!(*it)->owner.empty())
+            return (*it)->owner;
     return s_.user();
 }
 
 std::vector<std::string> Interpreter::rolesOf(const std::string& user) {
-    if (user == s_.user()) return s_.enabledRoles;
+    if (user == s_.user())
+        return s_.enabledRoles;
     auto it = roles_.find(user);
-    if (it == roles_.end()) it = roles_.emplace(user, catalog::grantedRoles(s_, user)).first;
+    if (it == roles_.end())
+        it = roles_.emplace(user, catalog::grantedRoles(s_, user)).first;
     return it->second;
 }
 
@@ -275,7 +305,8 @@ void Interpreter::forgetCompiled() {
         if (same) {
             ++it;
         } else {
-            if (p) packageStates_.erase(p->owner + "." + p->name);
+            if (p)
+                packageStates_.erase(p->owner + "." + p->name);
             it = packages_.erase(it);
         }
     }
@@ -283,12 +314,15 @@ void Interpreter::forgetCompiled() {
 
 void Interpreter::refreshCatalog() {
     // Read on every top-level statement: the prepared cursor keeps it cheap.
-    if (!versionCursor_) versionCursor_ = s_.connection().prepare("SELECT v FROM main.KDB_PLSQL_VERSION");
+    if (!versionCursor_)
+        versionCursor_ = s_.connection().prepare("SELECT v FROM main.KDB_PLSQL_VERSION");
     versionCursor_->reset();
-    long long v = versionCursor_->step() ? static_cast<long long>(versionCursor_->column(0, false).number()) : 0;
+    long long v =
+        versionCursor_->step() ? static_cast<long long>(versionCursor_->column(0, false).number()) : 0;
     versionCursor_->reset();
     if (v != catalogVersion_) {
-        if (catalogVersion_ != -1) forgetCompiled();
+        if (catalogVersion_ != -1)
+            forgetCompiled();
         catalogVersion_ = v;
     }
     if (blocks_.size() > 1000) {
@@ -301,7 +335,8 @@ void Interpreter::refreshCatalog() {
 std::shared_ptr<Routine> Interpreter::compiledBlock(const std::string& text, bool jobVariables) {
     std::string key = (jobVariables ? "J" : "B") + text;
     auto it = blocks_.find(key);
-    if (it != blocks_.end()) return it->second;
+    if (it != blocks_.end())
+        return it->second;
     std::shared_ptr<Routine> r = parseAnonymous(text, jobVariables);
     blocks_[key] = r;
     return r;
@@ -313,12 +348,14 @@ std::shared_ptr<Routine> Interpreter::compiledBlock(const std::string& text, boo
 std::shared_ptr<Routine> Interpreter::loadRoutine(const std::string& owner, const std::string& name) {
     std::string key = owner + "." + name;
     auto it = routines_.find(key);
-    if (it != routines_.end()) return it->second;
+    if (it != routines_.end())
+        return it->second;
     std::shared_ptr<Routine> r;
     auto type = catalog::unitType(s_, owner, name);
     if (type && (*type == "PROCEDURE" || *type == "FUNCTION")) {
         auto src = catalog::source(s_, owner, name, *type);
-        if (src) r = parseRoutineSource(*src, owner);
+        if (src)
+            r = parseRoutineSource(*src, owner);
     }
     routines_[key] = r;
     return r;
@@ -327,7 +364,8 @@ std::shared_ptr<Routine> Interpreter::loadRoutine(const std::string& owner, cons
 std::shared_ptr<Package> Interpreter::loadPackage(const std::string& owner, const std::string& name) {
     std::string key = owner + "." + name;
     auto it = packages_.find(key);
-    if (it != packages_.end()) return it->second;
+    if (it != packages_.end())
+        return it->second;
     std::shared_ptr<Package> p;
     auto spec = catalog::source(s_, owner, name, "PACKAGE");
     if (spec) {
@@ -343,10 +381,12 @@ std::shared_ptr<Package> Interpreter::loadPackage(const std::string& owner, cons
 
 bool Interpreter::mayExecute(const std::string& owner, const std::string& name) {
     std::string user = currentUser();
-    if (user == owner || user == "SYSTEM" || user == "SYS") return true;
+    if (user == owner || user == "SYSTEM" || user == "SYS")
+        return true;
     std::string key = user + "|" + owner + "." + name;
     auto it = executeRights_.find(key);
-    if (it != executeRights_.end()) return it->second;
+    if (it != executeRights_.end())
+        return it->second;
     std::vector<std::string> grantees = rolesOf(user);
     grantees.push_back(user);
     bool ok = catalog::hasExecuteGrant(s_, owner, name, grantees);
@@ -354,10 +394,12 @@ bool Interpreter::mayExecute(const std::string& owner, const std::string& name) 
     return ok;
 }
 
-std::optional<Target> Interpreter::lookup(const std::vector<std::string>& parts, const std::string& currentOwner,
-                                          const Package* currentPackage, bool wantFunction) {
+std::optional<Target> Interpreter::lookup(const std::vector<std::string>& parts,
+                                          const std::string& currentOwner, const Package* currentPackage,
+                                          bool wantFunction) {
     std::string joined;
-    for (std::size_t i = 0; i < parts.size(); ++i) joined += (i ? "." : "") + parts[i];
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        joined += (i ? "." : "") + parts[i];
     std::string builtinName = joined.rfind("SYS.", 0) == 0 ? joined.substr(4) : joined;
     if (const Builtin* b = findBuiltin(builtinName)) {
         Target t;
@@ -367,12 +409,16 @@ std::optional<Target> Interpreter::lookup(const std::vector<std::string>& parts,
     auto fromPackage = [&](const std::string& owner, const std::string& pkgName,
                            const std::string& routine) -> std::optional<Target> {
         auto p = loadPackage(owner, pkgName);
-        if (!p) return std::nullopt;
+        if (!p)
+            return std::nullopt;
         auto r = p->routines.find(routine);
-        if (r == p->routines.end() || !r->second->body) return std::nullopt;
+        if (r == p->routines.end() || !r->second->body)
+            return std::nullopt;
         bool inside = currentPackage && currentPackage->owner == owner && currentPackage->name == pkgName;
-        if (!inside && (!p->published.count(routine) || !mayExecute(owner, pkgName))) return std::nullopt;
-        if (wantFunction != r->second->isFunction) return std::nullopt;
+        if (!inside && (!p->published.count(routine) || !mayExecute(owner, pkgName)))
+            return std::nullopt;
+        if (wantFunction != r->second->isFunction)
+            return std::nullopt;
         Target t;
         t.package = p;
         t.routine = r->second.get();
@@ -382,7 +428,8 @@ std::optional<Target> Interpreter::lookup(const std::vector<std::string>& parts,
     };
     auto standalone = [&](const std::string& owner, const std::string& name) -> std::optional<Target> {
         auto r = loadRoutine(owner, name);
-        if (!r || r->isFunction != wantFunction || !mayExecute(owner, name)) return std::nullopt;
+        if (!r || r->isFunction != wantFunction || !mayExecute(owner, name))
+            return std::nullopt;
         Target t;
         t.standalone = r;
         t.routine = r.get();
@@ -394,30 +441,37 @@ std::optional<Target> Interpreter::lookup(const std::vector<std::string>& parts,
         if (currentPackage) {
             auto r = currentPackage->routines.find(parts[0]);
             if (r != currentPackage->routines.end() && r->second->isFunction == wantFunction) {
-                if (auto t = fromPackage(currentPackage->owner, currentPackage->name, parts[0])) return t;
+                if (auto t = fromPackage(currentPackage->owner, currentPackage->name, parts[0]))
+                    return t;
             }
         }
-        if (auto t = standalone(currentOwner, parts[0])) return t;
+        if (auto t = standalone(currentOwner, parts[0]))
+            return t;
         if (currentOwner != s_.user())
-            if (auto t = standalone(s_.user(), parts[0])) return t;
+            if (auto t = standalone(s_.user(), parts[0]))
+                return t;
         return std::nullopt;
     }
     if (parts.size() == 2) {
         for (const std::string& owner : {currentOwner, s_.user()}) {
-            if (auto t = fromPackage(owner, parts[0], parts[1])) return t;
+            if (auto t = fromPackage(owner, parts[0], parts[1]))
+                return t;
         }
         return standalone(parts[0], parts[1]);
     }
-    if (parts.size() == 3) return fromPackage(parts[0], parts[1], parts[2]);
+    if (parts.size() == 3)
+        return fromPackage(parts[0], parts[1], parts[2]);
     return std::nullopt;
 }
 
 Target Interpreter::resolve(Frame& f, const Expr& call, bool wantFunction) {
     auto it = targets_.find(&call);
-    if (it != targets_.end()) return it->second;
+    if (it != targets_.end())
+        return it->second;
     std::string owner = f.owner.empty() ? s_.user() : f.owner;
     auto t = lookup(call.parts, owner, f.package, wantFunction);
-    if (!t) throw pls00201(call.line, call.column, call.name);
+    if (!t)
+        throw pls00201(call.line, call.column, call.name);
     targets_[&call] = *t;
     return *t;
 }
@@ -425,7 +479,8 @@ Target Interpreter::resolve(Frame& f, const Expr& call, bool wantFunction) {
 PackageInstance& Interpreter::packageState(const std::shared_ptr<Package>& p) {
     std::string key = p->owner + "." + p->name;
     auto it = packageStates_.find(key);
-    if (it != packageStates_.end() && it->second.package == p) return it->second;
+    if (it != packageStates_.end() && it->second.package == p)
+        return it->second;
     PackageInstance& inst = packageStates_[key];
     inst.package = p;
     inst.slots.assign(p->slotCount, Slot{});
@@ -447,7 +502,8 @@ PackageInstance& Interpreter::packageState(const std::shared_ptr<Package>& p) {
             inst.slots[v.slot].value = convert(eval(f, *v.init), v.type, v.size);
         }
     }
-    if (p->init) execBlock(f, *p->init);
+    if (p->init)
+        execBlock(f, *p->init);
     return inst;
 }
 
@@ -455,32 +511,39 @@ PackageInstance& Interpreter::packageState(const std::shared_ptr<Package>& p) {
 // Variables
 
 Slot& Interpreter::slot(Frame& f, const VarRef& ref) {
-    if (ref.package) return f.pkg->slots.at(ref.slot);
+    if (ref.package)
+        return f.pkg->slots.at(ref.slot);
     return f.slots.at(ref.slot);
 }
 
 Value Interpreter::read(Frame& f, const VarRef& ref) {
     if (!ref.bind.empty()) {
-        if (!f.binds || !f.binds->count(ref.bind)) throw oraError(1008);
+        if (!f.binds || !f.binds->count(ref.bind))
+            throw oraError(1008);
         return f.binds->at(ref.bind);
     }
     Slot& s = slot(f, ref);
-    if (ref.field.empty()) return s.value;
-    if (!s.record) return {};
+    if (ref.field.empty())
+        return s.value;
+    if (!s.record)
+        return {};
     for (auto& [n, v] : s.record->fields)
-        if (n == ref.field) return v;
+        if (n == ref.field)
+            return v;
     throw plError(6550, "PLS-00302: component '" + ref.field + "' must be declared");
 }
 
 void Interpreter::assign(Frame& f, const VarRef& ref, Value v) {
     if (!ref.bind.empty()) {
-        if (!f.binds) throw oraError(1008);
+        if (!f.binds)
+            throw oraError(1008);
         (*f.binds)[ref.bind] = std::move(v);
         return;
     }
     Slot& s = slot(f, ref);
     if (!ref.field.empty()) {
-        if (!s.record) s.record = std::make_shared<Record>();
+        if (!s.record)
+            s.record = std::make_shared<Record>();
         for (auto& [n, old] : s.record->fields)
             if (n == ref.field) {
                 old = std::move(v);
@@ -505,17 +568,23 @@ Interpreter::Flow Interpreter::execBlock(Frame& f, const Block& b) {
         }
         return execList(f, b.body);
     } catch (const Error& e) {
-        if (b.handlers.empty()) throw;
+        if (b.handlers.empty())
+            throw;
         PlError pe = PlError::from(e);
-        if (auto* named = dynamic_cast<const NamedError*>(&e)) pe.exceptionName = named->name;
+        if (auto* named = dynamic_cast<const NamedError*>(&e))
+            pe.exceptionName = named->name;
         for (auto& h : b.handlers) {
             bool match = false;
             for (auto& n : h.names) {
-                if (n == "OTHERS") match = true;
-                else if (!pe.exceptionName.empty()) match = match || n == pe.exceptionName;
-                else if (int c = exceptionCode(n)) match = match || c == pe.code;
+                if (n == "OTHERS")
+                    match = true;
+                else if (!pe.exceptionName.empty())
+                    match = match || n == pe.exceptionName;
+                else if (int c = exceptionCode(n))
+                    match = match || c == pe.code;
             }
-            if (!match) continue;
+            if (!match)
+                continue;
             f.handling.push_back(pe);
             struct Pop {
                 Frame& f;
@@ -530,20 +599,22 @@ Interpreter::Flow Interpreter::execBlock(Frame& f, const Block& b) {
 Interpreter::Flow Interpreter::execList(Frame& f, const std::vector<StmtPtr>& list) {
     for (auto& s : list) {
         Flow flow = exec(f, *s);
-        if (flow != Flow::Normal) return flow;
+        if (flow != Flow::Normal)
+            return flow;
     }
     return Flow::Normal;
 }
 
 std::optional<bool> Interpreter::truth(Frame& f, const Expr& e) {
     Value v = eval(f, e);
-    if (v.isNull()) return std::nullopt;
+    if (v.isNull())
+        return std::nullopt;
     return v.number() != 0;
 }
 
-
 void Interpreter::raiseNamed(const std::string& name) {
-    if (int code = exceptionCode(name)) throw oraError(code);
+    if (int code = exceptionCode(name))
+        throw oraError(code);
     throw NamedError(name);
 }
 
@@ -555,7 +626,8 @@ Interpreter::Flow Interpreter::exec(Frame& f, const Stmt& s) {
     case Stmt::Kind::Assign: {
         Value v = eval(f, *s.expr);
         if (!s.bindTarget.empty()) {
-            if (!f.binds) throw oraError(1008);
+            if (!f.binds)
+                throw oraError(1008);
             (*f.binds)[s.bindTarget] = v;
             return Flow::Normal;
         }
@@ -564,7 +636,8 @@ Interpreter::Flow Interpreter::exec(Frame& f, const Stmt& s) {
     }
     case Stmt::Kind::If:
         for (auto& [cond, body] : s.branches)
-            if (truth(f, *cond).value_or(false)) return execList(f, body);
+            if (truth(f, *cond).value_or(false))
+                return execList(f, body);
         return execList(f, s.elseBody);
     case Stmt::Kind::Sql:
         withStatement(s.sql->text, [&](Statement::Impl& st) {
@@ -579,8 +652,10 @@ Interpreter::Flow Interpreter::exec(Frame& f, const Stmt& s) {
         withStatement(s.sql->text, [&](Statement::Impl& st) {
             bindSql(f, st, *s.sql);
             st.execute();
-            if (!st.fetch()) throw oraError(1403, "no data found");
-            for (std::size_t i = 0; i < s.into.size(); ++i) row.push_back(st.value(i));
+            if (!st.fetch())
+                throw oraError(1403, "no data found");
+            for (std::size_t i = 0; i < s.into.size(); ++i)
+                row.push_back(st.value(i));
             if (st.fetch()) {
                 while (st.fetch()) {
                 }
@@ -588,7 +663,8 @@ Interpreter::Flow Interpreter::exec(Frame& f, const Stmt& s) {
             }
             return Value();
         });
-        for (std::size_t i = 0; i < s.into.size(); ++i) assign(f, s.into[i], row[i]);
+        for (std::size_t i = 0; i < s.into.size(); ++i)
+            assign(f, s.into[i], row[i]);
         f.rowCount = 1;
         return Flow::Normal;
     }
@@ -597,10 +673,13 @@ Interpreter::Flow Interpreter::exec(Frame& f, const Stmt& s) {
         return Flow::Normal;
     case Stmt::Kind::Raise:
         if (s.exception.empty()) {
-            if (f.handling.empty()) throw oraError(6550, "PLS-00367: a RAISE statement with no exception name must be inside an exception handler");
+            if (f.handling.empty())
+                throw oraError(6550, "PLS-00367: a RAISE statement with no exception name must be inside an "
+                                     "exception handler");
             PlError e = f.handling.back();
             e.stack.clear();
-            if (!e.exceptionName.empty()) throw NamedError(e.exceptionName);
+            if (!e.exceptionName.empty())
+                throw NamedError(e.exceptionName);
             throw e.toError();
         }
         raiseNamed(s.exception);
@@ -611,30 +690,38 @@ Interpreter::Flow Interpreter::exec(Frame& f, const Stmt& s) {
         s_.rollback();
         return Flow::Normal;
     case Stmt::Kind::Return:
-        if (s.expr) f.returnValue = eval(f, *s.expr);
+        if (s.expr)
+            f.returnValue = eval(f, *s.expr);
         return Flow::Return;
     case Stmt::Kind::Block:
         return execBlock(f, *s.block);
     case Stmt::Kind::Exit:
-        if (!s.expr || truth(f, *s.expr).value_or(false)) return Flow::Exit;
+        if (!s.expr || truth(f, *s.expr).value_or(false))
+            return Flow::Exit;
         return Flow::Normal;
     case Stmt::Kind::Loop:
     case Stmt::Kind::While:
         for (;;) {
-            if (s.kind == Stmt::Kind::While && !truth(f, *s.expr).value_or(false)) return Flow::Normal;
+            if (s.kind == Stmt::Kind::While && !truth(f, *s.expr).value_or(false))
+                return Flow::Normal;
             Flow flow = execList(f, s.elseBody);
-            if (flow == Flow::Exit) return Flow::Normal;
-            if (flow == Flow::Return) return flow;
+            if (flow == Flow::Exit)
+                return Flow::Normal;
+            if (flow == Flow::Return)
+                return flow;
         }
     case Stmt::Kind::ForRange: {
         Value lo = eval(f, *s.expr), hi = eval(f, *s.expr2);
-        if (lo.isNull() || hi.isNull()) throw oraError(6502, "PL/SQL: numeric or value error");
+        if (lo.isNull() || hi.isNull())
+            throw oraError(6502, "PL/SQL: numeric or value error");
         long long a = std::llround(lo.number()), b = std::llround(hi.number());
         for (long long i = s.reverse ? b : a; s.reverse ? i >= a : i <= b; s.reverse ? --i : ++i) {
             slot(f, s.target).value = Value(static_cast<double>(i));
             Flow flow = execList(f, s.elseBody);
-            if (flow == Flow::Exit) break;
-            if (flow == Flow::Return) return flow;
+            if (flow == Flow::Exit)
+                break;
+            if (flow == Flow::Return)
+                return flow;
         }
         return Flow::Normal;
     }
@@ -650,8 +737,10 @@ Interpreter::Flow Interpreter::exec(Frame& f, const Stmt& s) {
                 rec->fields.emplace_back(sql::upperAscii(cols[i].name), st->value(i));
             slot(f, s.target).record = rec;
             Flow flow = execList(f, s.elseBody);
-            if (flow == Flow::Exit) break;
-            if (flow == Flow::Return) return flow;
+            if (flow == Flow::Exit)
+                break;
+            if (flow == Flow::Return)
+                return flow;
         }
         return Flow::Normal;
     }
@@ -659,15 +748,18 @@ Interpreter::Flow Interpreter::exec(Frame& f, const Stmt& s) {
         std::string text = eval(f, *s.expr).toString();
         while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\r'))
             text.pop_back();
-        if (!text.empty() && text.back() == ';' && !startsBlock(text)) text.pop_back();
+        if (!text.empty() && text.back() == ';' && !startsBlock(text))
+            text.pop_back();
         auto st = s_.prepare(text);
         const auto& names = st->paramNames();
         for (std::size_t i = 0; i < s.usingArgs.size() && i < names.size(); ++i)
             st->bind(names[i], eval(f, *s.usingArgs[i]));
         st->execute();
         if (!s.into.empty()) {
-            if (!st->fetch()) throw oraError(1403, "no data found");
-            for (std::size_t i = 0; i < s.into.size(); ++i) assign(f, s.into[i], st->value(i));
+            if (!st->fetch())
+                throw oraError(1403, "no data found");
+            for (std::size_t i = 0; i < s.into.size(); ++i)
+                assign(f, s.into[i], st->value(i));
         }
         f.rowCount = st->isQuery() ? 0 : st->rowsAffected();
         return Flow::Normal;
@@ -703,11 +795,14 @@ Value Interpreter::withStatement(const std::string& text, const std::function<Va
 }
 
 void Interpreter::bindSql(Frame& f, Statement::Impl& st, const SqlText& sql) {
-    for (auto& [name, ref] : sql.variables) st.bind(name, read(f, ref));
+    for (auto& [name, ref] : sql.variables)
+        st.bind(name, read(f, ref));
     for (auto& name : sql.hostBinds) {
-        if (!f.binds) throw oraError(1008);
+        if (!f.binds)
+            throw oraError(1008);
         auto it = f.binds->find(name);
-        if (it == f.binds->end()) throw oraError(1008);
+        if (it == f.binds->end())
+            throw oraError(1008);
         st.bind(name, it->second);
     }
 }
@@ -716,7 +811,8 @@ Value Interpreter::evalSql(Frame& f, const SqlText& sql) {
     return withStatement("SELECT " + sql.text + " FROM DUAL", [&](Statement::Impl& st) {
         bindSql(f, st, sql);
         st.execute();
-        if (!st.fetch()) return Value();
+        if (!st.fetch())
+            return Value();
         Value v = st.value(0);
         while (st.fetch()) {
         }
@@ -731,19 +827,23 @@ Value Interpreter::eval(Frame& f, const Expr& e) {
     case Expr::Kind::Var:
         return read(f, e.var);
     case Expr::Kind::Bind: {
-        if (!f.binds) throw oraError(1008);
+        if (!f.binds)
+            throw oraError(1008);
         auto it = f.binds->find(e.name);
-        if (it == f.binds->end()) throw oraError(1008);
+        if (it == f.binds->end())
+            throw oraError(1008);
         return it->second;
     }
     case Expr::Kind::Neg: {
         Value v = eval(f, *e.args[0]);
-        if (v.isNull()) return v;
+        if (v.isNull())
+            return v;
         return Value(-v.number());
     }
     case Expr::Kind::Not: {
         auto t = truth(f, *e.args[0]);
-        if (!t) return {};
+        if (!t)
+            return {};
         return Value(*t ? 0 : 1);
     }
     case Expr::Kind::IsNull: {
@@ -755,19 +855,27 @@ Value Interpreter::eval(Frame& f, const Expr& e) {
         if (op == "AND" || op == "OR") {
             auto a = truth(f, *e.args[0]);
             bool isAnd = op == "AND";
-            if (a && *a != isAnd) return Value(isAnd ? 0 : 1); // short circuit
+            if (a && *a != isAnd)
+                return Value(isAnd ? 0 : 1); // short circuit
             auto b = truth(f, *e.args[1]);
-            if (b && *b != isAnd) return Value(isAnd ? 0 : 1);
-            if (!a || !b) return {};
+            if (b && *b != isAnd)
+                return Value(isAnd ? 0 : 1);
+            if (!a || !b)
+                return {};
             return Value(isAnd ? 1 : 0);
         }
         Value a = eval(f, *e.args[0]);
         Value b = eval(f, *e.args[1]);
         if (op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=") {
-            if (a.isNull() || b.isNull()) return {};
+            if (a.isNull() || b.isNull())
+                return {};
             int c = compareValues(a, b);
-            bool r = op == "=" ? c == 0 : op == "<>" ? c != 0 : op == "<" ? c < 0 : op == ">" ? c > 0
-                                                                             : op == "<=" ? c <= 0 : c >= 0;
+            bool r = op == "="    ? c == 0
+                     : op == "<>" ? c != 0
+                     : op == "<"  ? c < 0
+                     : op == ">"  ? c > 0
+                     : op == "<=" ? c <= 0
+                                  : c >= 0;
             return Value(r ? 1 : 0);
         }
         return arithmetic(op, a, b);
@@ -785,15 +893,19 @@ Value Interpreter::evalCall(Frame& f, const Expr& e, bool asStatement) {
         // Names the language itself answers.
         if (e.parts.size() == 1 && !e.hasParens) {
             const std::string& n = e.parts[0];
-            if (n == "SQLERRM") return f.handling.empty() ? Value("ORA-0000: normal, successful completion")
-                                                          : Value(f.handling.back().message);
+            if (n == "SQLERRM")
+                return f.handling.empty() ? Value("ORA-0000: normal, successful completion")
+                                          : Value(f.handling.back().message);
             if (n == "SQLCODE") {
-                if (f.handling.empty()) return Value(0);
+                if (f.handling.empty())
+                    return Value(0);
                 int c = f.handling.back().code;
                 return Value(c == 1403 ? 100 : -c);
             }
-            if (n == "SYSDATE") return Value::date(s_.sysdate());
-            if (n == "USER") return Value(s_.user());
+            if (n == "SYSDATE")
+                return Value::date(s_.sysdate());
+            if (n == "USER")
+                return Value(s_.user());
         }
         if (e.parts.size() == 1 && e.parts[0] == "SQLERRM" && e.hasParens && e.args.size() == 1) {
             double code = eval(f, *e.args[0]).number();
@@ -803,10 +915,13 @@ Value Interpreter::evalCall(Frame& f, const Expr& e, bool asStatement) {
             Value a = eval(f, *e.args[0]);
             return a.isNull() ? eval(f, *e.args[1]) : a;
         }
-        if (e.parts.size() == 2 && e.parts[0] == "SQL" ) {
-            if (e.parts[1] == "ROWCOUNT") return Value(static_cast<double>(f.rowCount));
-            if (e.parts[1] == "FOUND") return Value(f.rowCount > 0 ? 1 : 0);
-            if (e.parts[1] == "NOTFOUND") return Value(f.rowCount > 0 ? 0 : 1);
+        if (e.parts.size() == 2 && e.parts[0] == "SQL") {
+            if (e.parts[1] == "ROWCOUNT")
+                return Value(static_cast<double>(f.rowCount));
+            if (e.parts[1] == "FOUND")
+                return Value(f.rowCount > 0 ? 1 : 0);
+            if (e.parts[1] == "NOTFOUND")
+                return Value(f.rowCount > 0 ? 0 : 1);
         }
         auto it = targets_.find(&e);
         if (it == targets_.end()) {
@@ -823,7 +938,8 @@ Value Interpreter::evalCall(Frame& f, const Expr& e, bool asStatement) {
                 }
                 text += " FROM DUAL";
                 std::vector<Value> args;
-                for (auto& a : e.args) args.push_back(eval(f, *a));
+                for (auto& a : e.args)
+                    args.push_back(eval(f, *a));
                 return withStatement(text, [&](Statement::Impl& st) {
                     for (std::size_t i = 0; i < args.size(); ++i) {
                         std::string name = "A";
@@ -877,12 +993,15 @@ Value Interpreter::invoke(Frame& caller, const Target& t, const Expr& call, bool
     std::vector<Value> args(names.size());
     std::vector<bool> given(names.size(), false);
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (!argOf[i]) continue;
+        if (!argOf[i])
+            continue;
         given[i] = true;
         if (outs[i] && argOf[i]->kind != Expr::Kind::Var && argOf[i]->kind != Expr::Kind::Bind)
             throw pls(argOf[i]->line, argOf[i]->column,
-                      "PLS-00363: expression '" + argOf[i]->name + "' cannot be used as an assignment target");
-        if (!t.builtin && t.routine->params[i].mode == Param::Mode::Out) continue;
+                      "PLS-00363: expression '" + argOf[i]->name +
+                          "' cannot be used as an assignment target");
+        if (!t.builtin && t.routine->params[i].mode == Param::Mode::Out)
+            continue;
         if (outs[i] && argOf[i]->kind == Expr::Kind::Bind && caller.binds &&
             !caller.binds->count(argOf[i]->name)) {
             continue; // an OUT bind the caller has not set yet
@@ -896,15 +1015,18 @@ Value Interpreter::invoke(Frame& caller, const Target& t, const Expr& call, bool
         for (std::size_t i = 0; i < names.size(); ++i)
             if (!given[i] && !t.routine->params[i].defaultValue)
                 throw pls(call.line, call.column,
-                          "PLS-00306: wrong number or types of arguments in call to '" + call.parts.back() + "'");
+                          "PLS-00306: wrong number or types of arguments in call to '" + call.parts.back() +
+                              "'");
         result = invokeRoutine(t, args, given, outs);
     }
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (!outs[i] || !argOf[i]) continue;
+        if (!outs[i] || !argOf[i])
+            continue;
         if (argOf[i]->kind == Expr::Kind::Var) {
             assign(caller, argOf[i]->var, args[i]);
         } else if (argOf[i]->kind == Expr::Kind::Bind) {
-            if (!caller.binds) throw oraError(1008);
+            if (!caller.binds)
+                throw oraError(1008);
             (*caller.binds)[argOf[i]->name] = args[i];
         }
     }
@@ -913,7 +1035,8 @@ Value Interpreter::invoke(Frame& caller, const Target& t, const Expr& call, bool
 
 Value Interpreter::invokeRoutine(const Target& t, std::vector<Value>& args, const std::vector<bool>& given,
                                  const std::vector<bool>& out) {
-    if (frames_.size() > 200) throw oraError(6550, "PLS-00999: recursion too deep");
+    if (frames_.size() > 200)
+        throw oraError(6550, "PLS-00999: recursion too deep");
     const Routine& r = *t.routine;
     Frame f;
     f.routine = &r;
@@ -942,30 +1065,36 @@ Value Interpreter::invokeRoutine(const Target& t, std::vector<Value>& args, cons
         throw pe.toError();
     }
     for (std::size_t i = 0; i < r.params.size(); ++i)
-        if (out[i]) args[i] = f.slots[r.params[i].slot].value;
+        if (out[i])
+            args[i] = f.slots[r.params[i].slot].value;
     return r.isFunction ? convert(f.returnValue, r.returnType, 0) : Value();
 }
-
 
 // ---------------------------------------------------------------------------------
 // Whether a block may write
 
 bool Interpreter::writesTarget(const std::optional<Target>& t) {
-    if (!t) return false;
-    if (t->builtin) return t->builtin->writes;
+    if (!t)
+        return false;
+    if (t->builtin)
+        return t->builtin->writes;
     const Routine* r = t->routine;
     auto it = writes_.find(r);
-    if (it != writes_.end()) return it->second;
+    if (it != writes_.end())
+        return it->second;
     writes_[r] = false; // recursion reads as "no" until the walk ends
     bool w = false;
     if (r->body) {
         const Package* p = t->package.get();
         for (auto& d : r->body->decls)
-            if (d.init) w = w || writesIn(*d.init, t->owner, p);
+            if (d.init)
+                w = w || writesIn(*d.init, t->owner, p);
         for (auto& prm : r->params)
-            if (prm.defaultValue) w = w || writesIn(*prm.defaultValue, t->owner, p);
+            if (prm.defaultValue)
+                w = w || writesIn(*prm.defaultValue, t->owner, p);
         w = w || writesIn(r->body->body, t->owner, p);
-        for (auto& h : r->body->handlers) w = w || writesIn(h.body, t->owner, p);
+        for (auto& h : r->body->handlers)
+            w = w || writesIn(h.body, t->owner, p);
     }
     writes_[r] = w;
     return w;
@@ -974,17 +1103,20 @@ bool Interpreter::writesTarget(const std::optional<Target>& t) {
 bool Interpreter::writesIn(const Expr& e, const std::string& owner, const Package* package) {
     if (e.kind == Expr::Kind::Call && e.parts.size() >= 1 && e.parts[0] != "SQL") {
         try {
-            if (writesTarget(lookup(e.parts, owner, package, true))) return true;
+            if (writesTarget(lookup(e.parts, owner, package, true)))
+                return true;
         } catch (const Error&) {
             // An unknown name is the SQL front end's: it writes nothing.
         }
     }
     for (auto& a : e.args)
-        if (writesIn(*a, owner, package)) return true;
+        if (writesIn(*a, owner, package))
+            return true;
     return false;
 }
 
-bool Interpreter::writesIn(const std::vector<StmtPtr>& list, const std::string& owner, const Package* package) {
+bool Interpreter::writesIn(const std::vector<StmtPtr>& list, const std::string& owner,
+                           const Package* package) {
     for (auto& sp : list) {
         const Stmt& s = *sp;
         switch (s.kind) {
@@ -1000,27 +1132,37 @@ bool Interpreter::writesIn(const std::vector<StmtPtr>& list, const std::string& 
             } catch (const Error&) {
                 return true;
             }
-            if (!t || writesTarget(t)) return true;
+            if (!t || writesTarget(t))
+                return true;
             for (auto& a : s.expr->args)
-                if (writesIn(*a, owner, package)) return true;
+                if (writesIn(*a, owner, package))
+                    return true;
             break;
         }
         case Stmt::Kind::Block:
             for (auto& d : s.block->decls)
-                if (d.init && writesIn(*d.init, owner, package)) return true;
-            if (writesIn(s.block->body, owner, package)) return true;
+                if (d.init && writesIn(*d.init, owner, package))
+                    return true;
+            if (writesIn(s.block->body, owner, package))
+                return true;
             for (auto& h : s.block->handlers)
-                if (writesIn(h.body, owner, package)) return true;
+                if (writesIn(h.body, owner, package))
+                    return true;
             break;
         case Stmt::Kind::If:
             for (auto& [c, body] : s.branches)
-                if (writesIn(*c, owner, package) || writesIn(body, owner, package)) return true;
-            if (writesIn(s.elseBody, owner, package)) return true;
+                if (writesIn(*c, owner, package) || writesIn(body, owner, package))
+                    return true;
+            if (writesIn(s.elseBody, owner, package))
+                return true;
             break;
         default:
-            if (s.expr && writesIn(*s.expr, owner, package)) return true;
-            if (s.expr2 && writesIn(*s.expr2, owner, package)) return true;
-            if (writesIn(s.elseBody, owner, package)) return true;
+            if (s.expr && writesIn(*s.expr, owner, package))
+                return true;
+            if (s.expr2 && writesIn(*s.expr2, owner, package))
+                return true;
+            if (writesIn(s.elseBody, owner, package))
+                return true;
             break;
         }
     }
@@ -1031,13 +1173,16 @@ bool Interpreter::mayWrite(const Routine& block) {
     // Answered from what the session knows of the catalogue; the block's own run
     // reads the catalogue's version inside its statement scope.
     auto it = writes_.find(&block);
-    if (it != writes_.end()) return it->second;
+    if (it != writes_.end())
+        return it->second;
     bool w = true;
     try {
         w = writesIn(block.body->body, s_.user(), nullptr);
         for (auto& d : block.body->decls)
-            if (d.init) w = w || writesIn(*d.init, s_.user(), nullptr);
-        for (auto& h : block.body->handlers) w = w || writesIn(h.body, s_.user(), nullptr);
+            if (d.init)
+                w = w || writesIn(*d.init, s_.user(), nullptr);
+        for (auto& h : block.body->handlers)
+            w = w || writesIn(h.body, s_.user(), nullptr);
     } catch (const Error&) {
         w = true;
     }
@@ -1055,7 +1200,8 @@ void Interpreter::checkCallsIn(Frame& f, const std::vector<StmtPtr>& list) {
             resolve(f, *s->expr, false);
             break;
         case Stmt::Kind::If:
-            for (auto& [c, body] : s->branches) checkCallsIn(f, body);
+            for (auto& [c, body] : s->branches)
+                checkCallsIn(f, body);
             checkCallsIn(f, s->elseBody);
             break;
         case Stmt::Kind::Loop:
@@ -1066,7 +1212,8 @@ void Interpreter::checkCallsIn(Frame& f, const std::vector<StmtPtr>& list) {
             break;
         case Stmt::Kind::Block:
             checkCallsIn(f, s->block->body);
-            for (auto& h : s->block->handlers) checkCallsIn(f, h.body);
+            for (auto& h : s->block->handlers)
+                checkCallsIn(f, h.body);
             break;
         default:
             break;
@@ -1075,7 +1222,8 @@ void Interpreter::checkCallsIn(Frame& f, const std::vector<StmtPtr>& list) {
 }
 
 void Interpreter::runBlock(const Routine& block, std::map<std::string, Value>& binds) {
-    if (frames_.empty()) refreshCatalog();
+    if (frames_.empty())
+        refreshCatalog();
     Frame f;
     f.routine = &block;
     f.slots.resize(std::max(block.slotCount, 1));
@@ -1083,7 +1231,8 @@ void Interpreter::runBlock(const Routine& block, std::map<std::string, Value>& b
     FrameGuard g(frames_, &f);
     // Every procedure the block calls must exist before any of it runs.
     checkCallsIn(f, block.body->body);
-    for (auto& h : block.body->handlers) checkCallsIn(f, h.body);
+    for (auto& h : block.body->handlers)
+        checkCallsIn(f, h.body);
     try {
         execBlock(f, *block.body);
     } catch (const NamedError& e) {
@@ -1100,10 +1249,12 @@ void Interpreter::runBlock(const Routine& block, std::map<std::string, Value>& b
 
 void Interpreter::runJobBlock(const Routine& block, double job, Value& nextDate, bool& broken,
                               const std::string& owner) {
-    if (frames_.empty()) refreshCatalog();
+    if (frames_.empty())
+        refreshCatalog();
     Frame f;
     f.routine = &block;
-    if (owner != s_.user()) f.owner = owner;
+    if (owner != s_.user())
+        f.owner = owner;
     f.slots.resize(std::max(block.slotCount, 3));
     f.slots[0].value = Value(job);
     f.slots[1].value = nextDate;
@@ -1124,13 +1275,15 @@ void Interpreter::runJobBlock(const Routine& block, double job, Value& nextDate,
 }
 
 bool Interpreter::isFunction(const std::string& dottedName) {
-    if (frames_.empty()) refreshCatalog();
+    if (frames_.empty())
+        refreshCatalog();
     std::vector<std::string> parts;
     std::size_t start = 0;
     for (;;) {
         auto dot = dottedName.find('.', start);
         parts.push_back(dottedName.substr(start, dot - start));
-        if (dot == std::string::npos) break;
+        if (dot == std::string::npos)
+            break;
         start = dot + 1;
     }
     Frame* top = frames_.empty() ? nullptr : frames_.back();
@@ -1140,21 +1293,25 @@ bool Interpreter::isFunction(const std::string& dottedName) {
 }
 
 Value Interpreter::callFunction(const std::string& dottedName, const std::vector<Value>& args) {
-    if (frames_.empty()) refreshCatalog();
+    if (frames_.empty())
+        refreshCatalog();
     std::vector<std::string> parts;
     std::size_t start = 0;
     for (;;) {
         auto dot = dottedName.find('.', start);
         parts.push_back(dottedName.substr(start, dot - start));
-        if (dot == std::string::npos) break;
+        if (dot == std::string::npos)
+            break;
         start = dot + 1;
     }
     Frame* top = frames_.empty() ? nullptr : frames_.back();
     std::string owner = top && !top->owner.empty() ? top->owner : s_.user();
     auto t = lookup(parts, owner, top ? top->package : nullptr, true);
-    if (!t || t->builtin) throw oraError(904, "\"" + dottedName + "\": invalid identifier");
+    if (!t || t->builtin)
+        throw oraError(904, "\"" + dottedName + "\": invalid identifier");
     const Routine& r = *t->routine;
-    if (args.size() > r.params.size()) throw oraError(909);
+    if (args.size() > r.params.size())
+        throw oraError(909);
     std::vector<Value> a(r.params.size());
     std::vector<bool> given(r.params.size(), false), out(r.params.size(), false);
     for (std::size_t i = 0; i < r.params.size(); ++i) {

@@ -20,7 +20,7 @@ namespace kdb::plsql {
 // lines the frames it left have added.
 struct PlError {
     int code = 0;
-    std::string message; // "ORA-20001: x"
+    std::string message;       // "ORA-20001: x"
     std::string exceptionName; // a user-defined exception raised by name
     std::vector<std::string> stack;
 
@@ -73,7 +73,8 @@ public:
     void runBlock(const Routine& block, std::map<std::string, Value>& binds);
     // Runs a job's WHAT with its job variables; returns the (possibly changed)
     // next_date and broken values. `owner` is the schema whose rights the job has.
-    void runJobBlock(const Routine& block, double job, Value& nextDate, bool& broken, const std::string& owner);
+    void runJobBlock(const Routine& block, double job, Value& nextDate, bool& broken,
+                     const std::string& owner);
 
     bool isFunction(const std::string& dottedName);
     Value callFunction(const std::string& dottedName, const std::vector<Value>& args);
@@ -136,8 +137,8 @@ private:
     Session::Impl& s_;
     std::vector<Frame*> frames_;
     long long catalogVersion_ = -1;
-    std::map<std::string, std::shared_ptr<Routine>> routines_;  // OWNER.NAME, null when absent
-    std::map<std::string, std::shared_ptr<Package>> packages_;  // OWNER.NAME, null when absent
+    std::map<std::string, std::shared_ptr<Routine>> routines_; // OWNER.NAME, null when absent
+    std::map<std::string, std::shared_ptr<Package>> packages_; // OWNER.NAME, null when absent
     std::map<std::string, std::optional<std::string>> unitTypes_;
     std::map<std::string, PackageInstance> packageStates_;
     struct Cached {

@@ -43,14 +43,16 @@ public:
         }
         r->body = block(true);
         acceptOp(";");
-        if (at().kind != TokenKind::End) throw syntaxError(at(), at().value);
+        if (at().kind != TokenKind::End)
+            throw syntaxError(at(), at().value);
         scopes_.pop_back();
         return r;
     }
 
     std::unique_ptr<Routine> routineSource(const std::string& owner) {
         bool isFunction = acceptWord("FUNCTION");
-        if (!isFunction) expectWord("PROCEDURE");
+        if (!isFunction)
+            expectWord("PROCEDURE");
         auto r = subprogram(isFunction, owner, "", true);
         acceptOp(";");
         return r;
@@ -59,10 +61,12 @@ public:
     void packageSpec(Package& p) {
         expectWord("PACKAGE");
         dotted();
-        if (!acceptWord("IS")) expectWord("AS");
+        if (!acceptWord("IS"))
+            expectWord("AS");
         packageDeclarations(p, true);
         expectWord("END");
-        if (at().kind == TokenKind::Identifier && !at().isWord("END")) next();
+        if (at().kind == TokenKind::Identifier && !at().isWord("END"))
+            next();
         acceptOp(";");
     }
 
@@ -70,7 +74,8 @@ public:
         expectWord("PACKAGE");
         expectWord("BODY");
         dotted();
-        if (!acceptWord("IS")) expectWord("AS");
+        if (!acceptWord("IS"))
+            expectWord("AS");
         packageDeclarations(p, false);
         if (acceptWord("BEGIN")) {
             auto init = std::make_unique<Block>();
@@ -78,14 +83,16 @@ public:
             routine_ = &holder;
             scopes_.emplace_back();
             init->body = statements({"END", "EXCEPTION"});
-            if (acceptWord("EXCEPTION")) init->handlers = handlers();
+            if (acceptWord("EXCEPTION"))
+                init->handlers = handlers();
             scopes_.pop_back();
             p.init = std::move(init);
             p.initSlots = holder.slotCount;
             routine_ = nullptr;
         }
         expectWord("END");
-        if (at().kind == TokenKind::Identifier) next();
+        if (at().kind == TokenKind::Identifier)
+            next();
         acceptOp(";");
     }
 
@@ -100,7 +107,8 @@ public:
     UnitHeader createHeader(const std::string& defaultOwner) {
         UnitHeader h;
         expectWord("CREATE");
-        if (acceptWord("OR")) expectWord("REPLACE");
+        if (acceptWord("OR"))
+            expectWord("REPLACE");
         acceptWord("EDITIONABLE");
         acceptWord("NONEDITIONABLE");
         std::size_t start = at().offset;
@@ -147,7 +155,8 @@ private:
         return i < toks_.size() ? toks_[i] : toks_.back();
     }
     void next() {
-        if (pos_ + 1 < toks_.size()) ++pos_;
+        if (pos_ + 1 < toks_.size())
+            ++pos_;
     }
     bool acceptWord(std::string_view w) {
         if (at().isWord(w)) {
@@ -157,7 +166,8 @@ private:
         return false;
     }
     void expectWord(std::string_view w) {
-        if (!acceptWord(w)) throw syntaxError(at(), at().value);
+        if (!acceptWord(w))
+            throw syntaxError(at(), at().value);
     }
     bool acceptOp(std::string_view op) {
         if (at().isOp(op)) {
@@ -167,7 +177,8 @@ private:
         return false;
     }
     void expectOp(std::string_view op) {
-        if (!acceptOp(op)) throw syntaxError(at(), at().value);
+        if (!acceptOp(op))
+            throw syntaxError(at(), at().value);
     }
     std::string name() {
         const Token& t = at();
@@ -191,7 +202,8 @@ private:
     const VarInfo* lookup(const std::string& n) const {
         for (auto it = scopes_.rbegin(); it != scopes_.rend(); ++it) {
             auto f = it->find(n);
-            if (f != it->end()) return &f->second;
+            if (f != it->end())
+                return &f->second;
         }
         auto f = packageScope.find(n);
         return f == packageScope.end() ? nullptr : &f->second;
@@ -208,9 +220,9 @@ private:
         }
         const std::string& t = parts.back();
         VarType vt = VarType::Any;
-        if (t == "NUMBER" || t == "INTEGER" || t == "PLS_INTEGER" || t == "BINARY_INTEGER" ||
-            t == "FLOAT" || t == "DECIMAL" || t == "NUMERIC" || t == "INT" || t == "SMALLINT" ||
-            t == "NATURAL" || t == "POSITIVE" || t == "SIMPLE_INTEGER")
+        if (t == "NUMBER" || t == "INTEGER" || t == "PLS_INTEGER" || t == "BINARY_INTEGER" || t == "FLOAT" ||
+            t == "DECIMAL" || t == "NUMERIC" || t == "INT" || t == "SMALLINT" || t == "NATURAL" ||
+            t == "POSITIVE" || t == "SIMPLE_INTEGER")
             vt = VarType::Number;
         else if (t == "VARCHAR2" || t == "VARCHAR" || t == "CHAR" || t == "NVARCHAR2" || t == "CLOB" ||
                  t == "NCHAR" || t == "LONG" || t == "STRING")
@@ -220,8 +232,10 @@ private:
         else if (t == "BOOLEAN")
             vt = VarType::Boolean;
         if (acceptOp("(")) {
-            if (at().kind == TokenKind::Number && size) *size = std::stoi(at().value);
-            while (!at().isOp(")") && at().kind != TokenKind::End) next();
+            if (at().kind == TokenKind::Number && size)
+                *size = std::stoi(at().value);
+            while (!at().isOp(")") && at().kind != TokenKind::End)
+                next();
             expectOp(")");
         }
         return vt;
@@ -231,9 +245,11 @@ private:
     void declarations(std::vector<VarDecl>& out) {
         for (;;) {
             const Token& t = at();
-            if (t.isWord("BEGIN") || t.isWord("END") || t.kind == TokenKind::End) return;
+            if (t.isWord("BEGIN") || t.isWord("END") || t.kind == TokenKind::End)
+                return;
             if (t.isWord("PRAGMA")) {
-                while (!at().isOp(";") && at().kind != TokenKind::End) next();
+                while (!at().isOp(";") && at().kind != TokenKind::End)
+                    next();
                 expectOp(";");
                 continue;
             }
@@ -249,8 +265,10 @@ private:
             }
             d.constant = acceptWord("CONSTANT");
             d.type = typeSpec(&d.size);
-            if (acceptWord("NOT")) expectWord("NULL");
-            if (acceptOp(":=") || acceptWord("DEFAULT")) d.init = expression({";"}, d.type == VarType::Boolean);
+            if (acceptWord("NOT"))
+                expectWord("NULL");
+            if (acceptOp(":=") || acceptWord("DEFAULT"))
+                d.init = expression({";"}, d.type == VarType::Boolean);
             expectOp(";");
             d.slot = declare(d.name, d.type, d.size).slot;
             out.push_back(std::move(d));
@@ -269,7 +287,8 @@ private:
     void declarationsForPackage(Package& p, bool header) {
         for (;;) {
             const Token& t = at();
-            if (t.isWord("BEGIN") || t.isWord("END") || t.kind == TokenKind::End) return;
+            if (t.isWord("BEGIN") || t.isWord("END") || t.kind == TokenKind::End)
+                return;
             if (t.isWord("PROCEDURE") || t.isWord("FUNCTION")) {
                 bool isFunction = t.isWord("FUNCTION");
                 next();
@@ -278,14 +297,16 @@ private:
                 std::string key = r->name;
                 if (header) {
                     p.published[key] = true;
-                    if (!p.routines.count(key)) p.routines[key] = std::move(r);
+                    if (!p.routines.count(key))
+                        p.routines[key] = std::move(r);
                 } else if (r->body || !p.routines.count(key)) {
                     p.routines[key] = std::move(r);
                 }
                 continue;
             }
             if (t.isWord("PRAGMA")) {
-                while (!at().isOp(";") && at().kind != TokenKind::End) next();
+                while (!at().isOp(";") && at().kind != TokenKind::End)
+                    next();
                 expectOp(";");
                 continue;
             }
@@ -298,7 +319,8 @@ private:
             }
             d.constant = acceptWord("CONSTANT");
             d.type = typeSpec(&d.size);
-            if (acceptWord("NOT")) expectWord("NULL");
+            if (acceptWord("NOT"))
+                expectWord("NULL");
             if (acceptOp(":=") || acceptWord("DEFAULT")) {
                 routine_ = initHolder_;
                 d.init = expression({";"}, d.type == VarType::Boolean);
@@ -325,7 +347,8 @@ private:
         r->firstLine = at().line;
         auto parts = dotted();
         r->name = parts.back();
-        if (parts.size() == 2 && package.empty()) r->owner = parts[0];
+        if (parts.size() == 2 && package.empty())
+            r->owner = parts[0];
         Routine* saved = routine_;
         routine_ = r.get();
         scopes_.emplace_back();
@@ -340,7 +363,8 @@ private:
                 }
                 acceptWord("NOCOPY");
                 p.type = typeSpec(nullptr);
-                if (acceptOp(":=") || acceptWord("DEFAULT")) p.defaultValue = expression({",", ")"}, false);
+                if (acceptOp(":=") || acceptWord("DEFAULT"))
+                    p.defaultValue = expression({",", ")"}, false);
                 p.slot = declare(p.name, p.type).slot;
                 r->params.push_back(std::move(p));
             } while (acceptOp(","));
@@ -353,11 +377,13 @@ private:
         while (acceptWord("DETERMINISTIC") || acceptWord("PIPELINED") || acceptWord("PARALLEL_ENABLE") ||
                acceptWord("RESULT_CACHE")) {
         }
-        if (acceptWord("AUTHID")) name();
+        if (acceptWord("AUTHID"))
+            name();
         if (allowBody && (at().isWord("IS") || at().isWord("AS"))) {
             next();
             r->body = block(false);
-            if (at().kind == TokenKind::Identifier) next(); // END name
+            if (at().kind == TokenKind::Identifier)
+                next(); // END name
         }
         scopes_.pop_back();
         routine_ = saved;
@@ -369,13 +395,15 @@ private:
         auto b = std::make_unique<Block>();
         scopes_.emplace_back();
         if (anonymous) {
-            if (acceptWord("DECLARE")) declarations(b->decls);
+            if (acceptWord("DECLARE"))
+                declarations(b->decls);
         } else {
             declarations(b->decls);
         }
         expectWord("BEGIN");
         b->body = statements({"END", "EXCEPTION"});
-        if (acceptWord("EXCEPTION")) b->handlers = handlers();
+        if (acceptWord("EXCEPTION"))
+            b->handlers = handlers();
         expectWord("END");
         scopes_.pop_back();
         return b;
@@ -386,7 +414,8 @@ private:
         while (acceptWord("WHEN")) {
             Handler h;
             h.names.push_back(name());
-            while (acceptWord("OR")) h.names.push_back(name());
+            while (acceptWord("OR"))
+                h.names.push_back(name());
             expectWord("THEN");
             h.body = statements({"END", "WHEN"});
             hs.push_back(std::move(h));
@@ -400,10 +429,12 @@ private:
         std::vector<StmtPtr> out;
         for (;;) {
             const Token& t = at();
-            if (t.kind == TokenKind::End) throw syntaxError(t, "");
+            if (t.kind == TokenKind::End)
+                throw syntaxError(t, "");
             for (auto s : stops)
                 if (t.isWord(s)) {
-                    if (out.empty()) throw syntaxError(t, t.value);
+                    if (out.empty())
+                        throw syntaxError(t, t.value);
                     return out;
                 }
             out.push_back(statement());
@@ -420,7 +451,8 @@ private:
 
     StmtPtr statement() {
         while (at().isOp("<") && at(1).isOp("<")) { // <<label>>
-            while (!at().isOp(">") && at().kind != TokenKind::End) next();
+            while (!at().isOp(">") && at().kind != TokenKind::End)
+                next();
             next();
             acceptOp(">");
         }
@@ -428,7 +460,8 @@ private:
         if (t.isWord("BEGIN") || t.isWord("DECLARE")) {
             auto s = make(Stmt::Kind::Block, t);
             s->block = block(true);
-            if (at().kind == TokenKind::Identifier && !at().isWord("END")) next();
+            if (at().kind == TokenKind::Identifier && !at().isWord("END"))
+                next();
             expectOp(";");
             return s;
         }
@@ -437,26 +470,31 @@ private:
             expectOp(";");
             return make(Stmt::Kind::Null, t);
         }
-        if (t.isWord("IF")) return ifStatement();
-        if (t.isWord("LOOP") || t.isWord("WHILE") || t.isWord("FOR")) return loop();
+        if (t.isWord("IF"))
+            return ifStatement();
+        if (t.isWord("LOOP") || t.isWord("WHILE") || t.isWord("FOR"))
+            return loop();
         if (t.isWord("EXIT")) {
             next();
             auto s = make(Stmt::Kind::Exit, t);
-            if (acceptWord("WHEN")) s->expr = expression({";"}, true);
+            if (acceptWord("WHEN"))
+                s->expr = expression({";"}, true);
             expectOp(";");
             return s;
         }
         if (t.isWord("RETURN")) {
             next();
             auto s = make(Stmt::Kind::Return, t);
-            if (!at().isOp(";")) s->expr = expression({";"}, routine_ && routine_->returnType == VarType::Boolean);
+            if (!at().isOp(";"))
+                s->expr = expression({";"}, routine_ && routine_->returnType == VarType::Boolean);
             expectOp(";");
             return s;
         }
         if (t.isWord("RAISE")) {
             next();
             auto s = make(Stmt::Kind::Raise, t);
-            if (!at().isOp(";")) s->exception = dotted().back();
+            if (!at().isOp(";"))
+                s->exception = dotted().back();
             expectOp(";");
             return s;
         }
@@ -467,7 +505,8 @@ private:
             expectOp(";");
             return s;
         }
-        if (t.isWord("SELECT") || t.isWord("WITH")) return selectInto();
+        if (t.isWord("SELECT") || t.isWord("WITH"))
+            return selectInto();
         if (t.isWord("INSERT") || t.isWord("UPDATE") || t.isWord("DELETE") || t.isWord("MERGE") ||
             t.isWord("LOCK")) {
             auto s = make(Stmt::Kind::Sql, t);
@@ -481,7 +520,9 @@ private:
             auto s = make(Stmt::Kind::ExecuteImmediate, t);
             s->expr = expression({";", "USING", "INTO"}, false);
             if (acceptWord("INTO")) {
-                do s->into.push_back(target()); while (acceptOp(","));
+                do
+                    s->into.push_back(target());
+                while (acceptOp(","));
             }
             if (acceptWord("USING")) {
                 do {
@@ -511,7 +552,8 @@ private:
                 const VarInfo* info = lookup(t.value);
                 s->target = target();
                 expectOp(":=");
-                s->expr = expression({";"}, info && info->type == VarType::Boolean && s->target.field.empty());
+                s->expr =
+                    expression({";"}, info && info->type == VarType::Boolean && s->target.field.empty());
                 expectOp(";");
                 return s;
             }
@@ -534,11 +576,12 @@ private:
         }
         std::string n = name();
         const VarInfo* info = lookup(n);
-        if (!info) throw oraError(6550, "line " + std::to_string(t.line) + ", column " +
-                                            std::to_string(t.column) + ":\nPLS-00201: identifier '" + n +
-                                            "' must be declared");
+        if (!info)
+            throw oraError(6550, "line " + std::to_string(t.line) + ", column " + std::to_string(t.column) +
+                                     ":\nPLS-00201: identifier '" + n + "' must be declared");
         VarRef ref = info->ref;
-        if (acceptOp(".")) ref.field = name();
+        if (acceptOp("."))
+            ref.field = name();
         return ref;
     }
 
@@ -550,10 +593,12 @@ private:
             expectWord("THEN");
             auto body = statements({"ELSIF", "ELSE", "END"});
             s->branches.emplace_back(std::move(cond), std::move(body));
-            if (acceptWord("ELSIF")) continue;
+            if (acceptWord("ELSIF"))
+                continue;
             break;
         }
-        if (acceptWord("ELSE")) s->elseBody = statements({"END"});
+        if (acceptWord("ELSE"))
+            s->elseBody = statements({"END"});
         expectWord("END");
         expectWord("IF");
         expectOp(";");
@@ -593,18 +638,20 @@ private:
         s->elseBody = statements({"END"});
         expectWord("END");
         expectWord("LOOP");
-        if (at().kind == TokenKind::Identifier) next();
+        if (at().kind == TokenKind::Identifier)
+            next();
         expectOp(";");
-        if (scoped) scopes_.pop_back();
+        if (scoped)
+            scopes_.pop_back();
         return s;
     }
 
     StmtPtr selectInto() {
         auto s = make(Stmt::Kind::SelectInto, at());
         s->sql = sqlText({}, true, &s->into);
-        if (s->into.empty()) throw oraError(6550, "line " + std::to_string(s->line) + ", column " +
-                                                      std::to_string(s->column) +
-                                                      ":\nPLS-00428: an INTO clause is expected in this SELECT statement");
+        if (s->into.empty())
+            throw oraError(6550, "line " + std::to_string(s->line) + ", column " + std::to_string(s->column) +
+                                     ":\nPLS-00428: an INTO clause is expected in this SELECT statement");
         expectOp(";");
         return s;
     }
@@ -625,19 +672,27 @@ private:
         bool cutInto = selectInto;
         while (true) {
             const Token& t = at();
-            if (t.kind == TokenKind::End) throw syntaxError(t, "");
-            if (depth == 0 && (t.isOp(";") || t.isOp(")"))) break;
-            if (depth == 0 && t.kind == TokenKind::Identifier && stops.count(t.value)) break;
-            if (t.isOp("(")) ++depth;
-            if (t.isOp(")")) --depth;
+            if (t.kind == TokenKind::End)
+                throw syntaxError(t, "");
+            if (depth == 0 && (t.isOp(";") || t.isOp(")")))
+                break;
+            if (depth == 0 && t.kind == TokenKind::Identifier && stops.count(t.value))
+                break;
+            if (t.isOp("("))
+                ++depth;
+            if (t.isOp(")"))
+                --depth;
             if (prevEnd != std::string::npos && t.offset > prevEnd)
                 out->text.append(text_.substr(prevEnd, t.offset - prevEnd));
             prevEnd = t.offset + t.length;
-            if (first && t.isWord("INSERT")) sawInsertInto = true;
+            if (first && t.isWord("INSERT"))
+                sawInsertInto = true;
             first = false;
             if (cutInto && depth == 0 && t.isWord("INTO")) {
                 next();
-                do into->push_back(target()); while (acceptOp(","));
+                do
+                    into->push_back(target());
+                while (acceptOp(","));
                 cutInto = false;
                 prevEnd = std::string::npos;
                 out->text.push_back(' ');
@@ -652,16 +707,20 @@ private:
             } else if (sawInsertInto && (t.isWord("VALUES") || t.isWord("SELECT"))) {
                 sawInsertInto = false;
             }
-            if (t.isWord("SET")) inSet = true;
-            if (t.isWord("WHERE")) inSet = false;
+            if (t.isWord("SET"))
+                inSet = true;
+            if (t.isWord("WHERE"))
+                inSet = false;
             bool column = insertColumns;
             if (inSet && depth == 0 && at(1).isOp("=") && pos_ > 0 &&
                 (toks_[pos_ - 1].isWord("SET") || toks_[pos_ - 1].isOp(",")))
                 column = true;
             if (t.kind == TokenKind::Bind) {
-                    bool known = false;
-                for (auto& b : out->hostBinds) known = known || b == t.value;
-                if (!known) out->hostBinds.push_back(t.value);
+                bool known = false;
+                for (auto& b : out->hostBinds)
+                    known = known || b == t.value;
+                if (!known)
+                    out->hostBinds.push_back(t.value);
                 out->text.append(text_.substr(t.offset, t.length));
                 next();
                 continue;
@@ -704,9 +763,11 @@ private:
         try {
             auto e = orExpr();
             const Token& t = at();
-            bool stopped = t.kind == TokenKind::End || (t.kind == TokenKind::Operator && stops.count(t.value)) ||
+            bool stopped = t.kind == TokenKind::End ||
+                           (t.kind == TokenKind::Operator && stops.count(t.value)) ||
                            (t.kind == TokenKind::Identifier && stops.count(t.value));
-            if (!stopped) throw NeedsSql{};
+            if (!stopped)
+                throw NeedsSql{};
             return e;
         } catch (const NeedsSql&) {
             pos_ = start;
@@ -714,7 +775,8 @@ private:
         const Token first = at();
         std::set<std::string> sqlStops;
         for (auto& s : stops)
-            if (s != ";" && s != ")") sqlStops.insert(s);
+            if (s != ";" && s != ")")
+                sqlStops.insert(s);
         auto text = sqlText(sqlStops, false);
         auto e = std::make_unique<Expr>();
         e->kind = Expr::Kind::Sql;
@@ -862,7 +924,8 @@ private:
             if (t.isOp("(")) {
                 next();
                 auto inner = orExpr();
-                if (!acceptOp(")")) throw NeedsSql{};
+                if (!acceptOp(")"))
+                    throw NeedsSql{};
                 return inner;
             }
             throw NeedsSql{};
@@ -917,8 +980,10 @@ private:
         e->line = t.line;
         e->column = t.column;
         e->parts = dotted();
-        if (!statement && at().isOp("%")) throw NeedsSql{};
-        for (std::size_t i = 0; i < e->parts.size(); ++i) e->name += (i ? "." : "") + e->parts[i];
+        if (!statement && at().isOp("%"))
+            throw NeedsSql{};
+        for (std::size_t i = 0; i < e->parts.size(); ++i)
+            e->name += (i ? "." : "") + e->parts[i];
         if (acceptOp("(")) {
             e->hasParens = true;
             if (!at().isOp(")")) {
@@ -990,15 +1055,19 @@ bool startsBlock(std::string_view text) {
     } catch (const Error&) {
         return false;
     }
-    if (toks.empty()) return false;
+    if (toks.empty())
+        return false;
     const auto& t = toks[0];
-    if (t.isWord("BEGIN") || t.isWord("DECLARE")) return true;
+    if (t.isWord("BEGIN") || t.isWord("DECLARE"))
+        return true;
     if (t.isWord("CREATE")) {
         std::size_t i = 1;
-        if (i < toks.size() && toks[i].isWord("OR")) i += 2;
-        while (i < toks.size() && (toks[i].isWord("EDITIONABLE") || toks[i].isWord("NONEDITIONABLE"))) ++i;
-        return i < toks.size() && (toks[i].isWord("PROCEDURE") || toks[i].isWord("FUNCTION") ||
-                                   toks[i].isWord("PACKAGE"));
+        if (i < toks.size() && toks[i].isWord("OR"))
+            i += 2;
+        while (i < toks.size() && (toks[i].isWord("EDITIONABLE") || toks[i].isWord("NONEDITIONABLE")))
+            ++i;
+        return i < toks.size() &&
+               (toks[i].isWord("PROCEDURE") || toks[i].isWord("FUNCTION") || toks[i].isWord("PACKAGE"));
     }
     return false;
 }

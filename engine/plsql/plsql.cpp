@@ -28,14 +28,16 @@ std::vector<std::string> firstWords(std::string_view t, std::size_t count) {
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') {
             ++i;
         } else if (c == '-' && i + 1 < t.size() && t[i + 1] == '-') {
-            while (i < t.size() && t[i] != '\n') ++i;
+            while (i < t.size() && t[i] != '\n')
+                ++i;
         } else if (c == '/' && i + 1 < t.size() && t[i + 1] == '*') {
             auto end = t.find("*/", i + 2);
             i = end == std::string_view::npos ? t.size() : end + 2;
         } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') {
             std::size_t s = i;
-            while (i < t.size() && ((t[i] >= 'a' && t[i] <= 'z') || (t[i] >= 'A' && t[i] <= 'Z') ||
-                                    (t[i] >= '0' && t[i] <= '9') || t[i] == '_' || t[i] == '$' || t[i] == '#'))
+            while (i < t.size() &&
+                   ((t[i] >= 'a' && t[i] <= 'z') || (t[i] >= 'A' && t[i] <= 'Z') ||
+                    (t[i] >= '0' && t[i] <= '9') || t[i] == '_' || t[i] == '$' || t[i] == '#'))
                 ++i;
             words.push_back(sql::upperAscii(t.substr(s, i - s)));
         } else {
@@ -60,8 +62,10 @@ public:
     const std::vector<std::string>& paramNames() const override { return params_; }
     void bind(std::string_view name, const Value& value) override {
         std::string n = sql::upperAscii(name);
-        if (!n.empty() && n[0] == ':') n.erase(0, 1);
-        if (std::find(params_.begin(), params_.end(), n) == params_.end()) throw oraError(1036);
+        if (!n.empty() && n[0] == ':')
+            n.erase(0, 1);
+        if (std::find(params_.begin(), params_.end(), n) == params_.end())
+            throw oraError(1036);
         binds_[n] = value;
     }
     void clearBindings() override { binds_.clear(); }
@@ -72,7 +76,8 @@ public:
     long long rowsAffected() const override { return rows_; }
     Value boundValue(std::string_view name) const override {
         std::string n = sql::upperAscii(name);
-        if (!n.empty() && n[0] == ':') n.erase(0, 1);
+        if (!n.empty() && n[0] == ':')
+            n.erase(0, 1);
         auto it = binds_.find(n);
         return it == binds_.end() ? Value() : it->second;
     }
@@ -109,7 +114,8 @@ public:
     DdlStatement(Session::Impl& s, std::function<void(Session::Impl&)> action, bool commits = true)
         : s_(s), action_(std::move(action)), commits_(commits) {}
     void execute() override {
-        if (commits_) s_.commitBeforeDdl();
+        if (commits_)
+            s_.commitBeforeDdl();
         Session::Impl::StatementScope scope(s_, true);
         action_(s_);
         scope.done();
@@ -123,23 +129,27 @@ private:
 };
 
 void requireOwnerOrAdmin(Session::Impl& s, const std::string& owner) {
-    if (s.user() != owner && !s.isAdministrator()) throw oraError(1031);
+    if (s.user() != owner && !s.isAdministrator())
+        throw oraError(1031);
 }
 
 // The password after IDENTIFIED BY, exactly as written (quotes removed).
 std::string rawPassword(std::string_view text, const Token& by) {
     std::size_t i = by.offset + by.length;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
+        ++i;
     if (i < text.size() && text[i] == '"') {
         auto end = text.find('"', i + 1);
-        if (end == std::string_view::npos) throw oraError(1740);
+        if (end == std::string_view::npos)
+            throw oraError(1740);
         return std::string(text.substr(i + 1, end - i - 1));
     }
     std::size_t s = i;
     while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\n' && text[i] != '\r' &&
            text[i] != ',' && text[i] != ';')
         ++i;
-    if (i == s) throw oraError(988);
+    if (i == s)
+        throw oraError(988);
     return std::string(text.substr(s, i - s));
 }
 
@@ -150,12 +160,15 @@ std::unique_ptr<Statement::Impl> createUnit(Session::Impl& s, std::string_view t
         // Compile now so a unit with errors is refused instead of stored.
         if (h.type == "PROCEDURE" || h.type == "FUNCTION") {
             auto r = parseRoutineSource(h.source, h.owner);
-            if (!r->body) throw oraError(6550, "line 1, column 1:\nPLS-00103: Encountered the symbol \"end-of-file\"");
+            if (!r->body)
+                throw oraError(6550, "line 1, column 1:\nPLS-00103: Encountered the symbol \"end-of-file\"");
             auto other = catalog::unitType(s, h.owner, h.name);
-            if (other && *other != h.type) throw oraError(955);
+            if (other && *other != h.type)
+                throw oraError(955);
         } else if (h.type == "PACKAGE") {
             auto other = catalog::unitType(s, h.owner, h.name);
-            if (other && *other != "PACKAGE") throw oraError(955);
+            if (other && *other != "PACKAGE")
+                throw oraError(955);
             parsePackageSources(h.source, {}, h.owner);
         } else {
             auto spec = catalog::source(s, h.owner, h.name, "PACKAGE");
@@ -197,7 +210,8 @@ struct Cursor {
     std::string name() {
         const Token& t = at();
         if (t.kind != TokenKind::Identifier && t.kind != TokenKind::QuotedIdentifier) {
-            if (t.kind == TokenKind::End) throw oraError(921);
+            if (t.kind == TokenKind::End)
+                throw oraError(921);
             throw oraError(922);
         }
         ++pos;
@@ -205,7 +219,8 @@ struct Cursor {
     }
     void end() {
         op(";");
-        if (at().kind != TokenKind::End) throw oraError(933);
+        if (at().kind != TokenKind::End)
+            throw oraError(933);
     }
 };
 
@@ -217,7 +232,8 @@ std::unique_ptr<Statement::Impl> createRole(Session::Impl& s, std::string_view t
     std::string password;
     if (c.word("IDENTIFIED")) {
         const Token& by = c.at();
-        if (!by.isWord("BY")) throw oraError(922);
+        if (!by.isWord("BY"))
+            throw oraError(922);
         password = rawPassword(text, by);
     } else if (c.word("NOT")) {
         c.word("IDENTIFIED");
@@ -226,7 +242,8 @@ std::unique_ptr<Statement::Impl> createRole(Session::Impl& s, std::string_view t
         c.end();
     }
     return std::make_unique<DdlStatement>(s, [role, password](Session::Impl& s) {
-        if (!s.isAdministrator()) throw oraError(1031);
+        if (!s.isAdministrator())
+            throw oraError(1031);
         if (catalog::roleExists(s, role) || catalog::userExists(s, role))
             throw oraError(1921, "role name '" + role + "' conflicts with another user or role name");
         catalog::createRole(s, role, password);
@@ -245,7 +262,9 @@ std::unique_ptr<Statement::Impl> setRole(Session::Impl& s, std::string_view text
     } else if (c.word("ALL")) {
         all = true;
         if (c.word("EXCEPT")) {
-            do except.push_back(c.name()); while (c.op(","));
+            do
+                except.push_back(c.name());
+            while (c.op(","));
         }
     } else {
         do {
@@ -254,47 +273,56 @@ std::unique_ptr<Statement::Impl> setRole(Session::Impl& s, std::string_view text
             if (c.at().isWord("IDENTIFIED")) {
                 ++c.pos;
                 const Token& by = c.at();
-                if (!by.isWord("BY")) throw oraError(922);
+                if (!by.isWord("BY"))
+                    throw oraError(922);
                 password = rawPassword(text, by);
                 // Skip the password's tokens up to the next comma or the end.
                 std::size_t end = by.offset + by.length;
-                while (end < text.size() && (text[end] == ' ' || text[end] == '\t' || text[end] == '\n')) ++end;
+                while (end < text.size() && (text[end] == ' ' || text[end] == '\t' || text[end] == '\n'))
+                    ++end;
                 end += password->size();
-                while (c.at().kind != TokenKind::End && c.at().offset < end) ++c.pos;
+                while (c.at().kind != TokenKind::End && c.at().offset < end)
+                    ++c.pos;
             }
             roles.emplace_back(role, password);
         } while (c.op(","));
     }
     c.end();
-    return std::make_unique<DdlStatement>(s, [roles, except, none, all](Session::Impl& s) {
-        std::vector<std::string> granted = catalog::grantedRoles(s, s.user());
-        std::vector<std::string> enabled;
-        if (all) {
-            std::vector<std::string> direct = catalog::directRoles(s, s.user());
-            for (auto& e : except)
-                if (std::find(direct.begin(), direct.end(), e) == direct.end())
-                    throw oraError(1924, "role '" + e + "' not granted or does not exist");
-            // Roles with a password are left out: only naming them with it enables them.
-            for (auto& r : direct)
-                if (std::find(except.begin(), except.end(), r) == except.end() && !catalog::roleHasPassword(s, r))
-                    catalog::addWithNested(s, r, enabled);
-        }
-        if (!none && !all) {
-            for (auto& [role, password] : roles) {
-                bool mayUse = s.isAdministrator() ? catalog::roleExists(s, role)
-                                                  : std::find(granted.begin(), granted.end(), role) != granted.end();
-                if (!mayUse) throw oraError(1924, "role '" + role + "' not granted or does not exist");
-                if (catalog::roleHasPassword(s, role) &&
-                    (!password || !catalog::checkRolePassword(s, role, *password)))
-                    throw oraError(1979, "missing or invalid password for role '" + role + "'");
-                catalog::addWithNested(s, role, enabled);
+    return std::make_unique<DdlStatement>(
+        s,
+        [roles, except, none, all](Session::Impl& s) {
+            std::vector<std::string> granted = catalog::grantedRoles(s, s.user());
+            std::vector<std::string> enabled;
+            if (all) {
+                std::vector<std::string> direct = catalog::directRoles(s, s.user());
+                for (auto& e : except)
+                    if (std::find(direct.begin(), direct.end(), e) == direct.end())
+                        throw oraError(1924, "role '" + e + "' not granted or does not exist");
+                // Roles with a password are left out: only naming them with it enables them.
+                for (auto& r : direct)
+                    if (std::find(except.begin(), except.end(), r) == except.end() &&
+                        !catalog::roleHasPassword(s, r))
+                        catalog::addWithNested(s, r, enabled);
             }
-        }
-        interpreterOf(s);
-        s.enabledRoles = enabled;
-        s.rolesChosen = true;
-        interpreterOf(s).forgetCompiled();
-    }, false);
+            if (!none && !all) {
+                for (auto& [role, password] : roles) {
+                    bool mayUse = s.isAdministrator()
+                                      ? catalog::roleExists(s, role)
+                                      : std::find(granted.begin(), granted.end(), role) != granted.end();
+                    if (!mayUse)
+                        throw oraError(1924, "role '" + role + "' not granted or does not exist");
+                    if (catalog::roleHasPassword(s, role) &&
+                        (!password || !catalog::checkRolePassword(s, role, *password)))
+                        throw oraError(1979, "missing or invalid password for role '" + role + "'");
+                    catalog::addWithNested(s, role, enabled);
+                }
+            }
+            interpreterOf(s);
+            s.enabledRoles = enabled;
+            s.rolesChosen = true;
+            interpreterOf(s).forgetCompiled();
+        },
+        false);
 }
 
 // ALTER USER name DEFAULT ROLE { ALL [EXCEPT role, ...] | NONE | role, ... }: the roles
@@ -304,8 +332,10 @@ std::unique_ptr<Statement::Impl> alterUserDefaultRole(Session::Impl& s, std::str
     c.word("ALTER");
     c.word("USER");
     std::string user = c.name();
-    if (!c.word("DEFAULT")) throw oraError(922);
-    if (!c.word("ROLE")) throw oraError(922);
+    if (!c.word("DEFAULT"))
+        throw oraError(922);
+    if (!c.word("ROLE"))
+        throw oraError(922);
     std::string mode = "LIST";
     std::vector<std::string> roles;
     if (c.word("NONE")) {
@@ -314,18 +344,25 @@ std::unique_ptr<Statement::Impl> alterUserDefaultRole(Session::Impl& s, std::str
         mode = "ALL";
         if (c.word("EXCEPT")) {
             mode = "EXCEPT";
-            do roles.push_back(c.name()); while (c.op(","));
+            do
+                roles.push_back(c.name());
+            while (c.op(","));
         }
     } else {
-        do roles.push_back(c.name()); while (c.op(","));
+        do
+            roles.push_back(c.name());
+        while (c.op(","));
     }
     c.end();
     return std::make_unique<DdlStatement>(s, [user, mode, roles](Session::Impl& s) {
-        if (!s.isAdministrator()) throw oraError(1031);
-        if (!catalog::userExists(s, user)) throw oraError(1918, "user '" + user + "' does not exist");
+        if (!s.isAdministrator())
+            throw oraError(1031);
+        if (!catalog::userExists(s, user))
+            throw oraError(1918, "user '" + user + "' does not exist");
         std::vector<std::string> direct = catalog::directRoles(s, user);
         for (auto& r : roles) {
-            if (!catalog::roleExists(s, r)) throw oraError(1919, "role '" + r + "' does not exist");
+            if (!catalog::roleExists(s, r))
+                throw oraError(1919, "role '" + r + "' does not exist");
             if (std::find(direct.begin(), direct.end(), r) == direct.end())
                 throw oraError(1955, "DEFAULT ROLE '" + r + "' not granted to user");
         }
@@ -352,7 +389,8 @@ std::unique_ptr<Statement::Impl> grantOrRevoke(Session::Impl& s, std::string_vie
     if (c.word("ON")) {
         onObject = true;
         std::vector<std::string> parts{c.name()};
-        while (c.op(".")) parts.push_back(c.name());
+        while (c.op("."))
+            parts.push_back(c.name());
         if (parts.size() == 1) {
             owner = s.user();
             object = parts[0];
@@ -361,9 +399,12 @@ std::unique_ptr<Statement::Impl> grantOrRevoke(Session::Impl& s, std::string_vie
             object = parts[1];
         }
     }
-    if (!c.word(grant ? "TO" : "FROM")) throw oraError(grant ? 905 : 905);
+    if (!c.word(grant ? "TO" : "FROM"))
+        throw oraError(grant ? 905 : 905);
     std::vector<std::string> grantees;
-    do grantees.push_back(c.name()); while (c.op(","));
+    do
+        grantees.push_back(c.name());
+    while (c.op(","));
     if (c.word("WITH")) {
         c.name();
         c.word("OPTION");
@@ -375,22 +416,30 @@ std::unique_ptr<Statement::Impl> grantOrRevoke(Session::Impl& s, std::string_vie
             // other object privileges are accepted and have no effect.
             bool execute = std::find(what.begin(), what.end(), "EXECUTE") != what.end() ||
                            std::find(what.begin(), what.end(), "ALL") != what.end();
-            if (!execute) return;
+            if (!execute)
+                return;
             requireOwnerOrAdmin(s, owner);
-            if (!catalog::unitType(s, owner, object)) throw oraError(4042, "procedure, function, package, or package body does not exist");
+            if (!catalog::unitType(s, owner, object))
+                throw oraError(4042, "procedure, function, package, or package body does not exist");
             for (auto& g : grantees) {
-                if (grant) catalog::grantExecute(s, owner, object, g);
-                else catalog::revokeExecute(s, owner, object, g);
+                if (grant)
+                    catalog::grantExecute(s, owner, object, g);
+                else
+                    catalog::revokeExecute(s, owner, object, g);
             }
         } else {
-            if (!s.isAdministrator()) throw oraError(1031);
+            if (!s.isAdministrator())
+                throw oraError(1031);
             for (auto& w : what) {
-                if (!catalog::roleExists(s, w)) continue; // a system privilege: not checked here
+                if (!catalog::roleExists(s, w))
+                    continue; // a system privilege: not checked here
                 for (auto& g : grantees) {
                     if (g != "PUBLIC" && !catalog::userExists(s, g) && !catalog::roleExists(s, g))
                         throw oraError(1917, "user or role '" + g + "' does not exist");
-                    if (grant) catalog::grantRole(s, w, g);
-                    else catalog::revokeRole(s, w, g);
+                    if (grant)
+                        catalog::grantRole(s, w, g);
+                    else
+                        catalog::revokeRole(s, w, g);
                 }
             }
             catalog::bumpVersion(s);
@@ -403,16 +452,20 @@ std::unique_ptr<Statement::Impl> dropObject(Session::Impl& s, std::string_view t
     Cursor c{sql::tokenize(text)};
     c.word("DROP");
     std::string type = c.name();
-    if (type == "PACKAGE" && c.word("BODY")) type = "PACKAGE BODY";
+    if (type == "PACKAGE" && c.word("BODY"))
+        type = "PACKAGE BODY";
     std::vector<std::string> parts{c.name()};
-    while (c.op(".")) parts.push_back(c.name());
+    while (c.op("."))
+        parts.push_back(c.name());
     c.end();
     std::string owner = parts.size() > 1 ? parts[0] : s.user();
     std::string name = parts.back();
     return std::make_unique<DdlStatement>(s, [=](Session::Impl& s) {
         if (type == "ROLE") {
-            if (!s.isAdministrator()) throw oraError(1031);
-            if (!catalog::dropRole(s, name)) throw oraError(1919, "role '" + name + "' does not exist");
+            if (!s.isAdministrator())
+                throw oraError(1031);
+            if (!catalog::dropRole(s, name))
+                throw oraError(1919, "role '" + name + "' does not exist");
             return;
         }
         requireOwnerOrAdmin(s, owner);
@@ -430,35 +483,54 @@ bool isAlterUserDefaultRole(const std::vector<std::string>& w) {
 
 bool handles(std::string_view sqlText) {
     auto w = firstWords(sqlText, 5);
-    if (w.empty()) return false;
-    if (w[0] == "BEGIN" || w[0] == "DECLARE") return true;
-    if (w[0] == "GRANT" || w[0] == "REVOKE") return true;
-    if (w[0] == "SET") return w.size() > 1 && w[1] == "ROLE";
-    if (w[0] == "ALTER") return isAlterUserDefaultRole(w);
+    if (w.empty())
+        return false;
+    if (w[0] == "BEGIN" || w[0] == "DECLARE")
+        return true;
+    if (w[0] == "GRANT" || w[0] == "REVOKE")
+        return true;
+    if (w[0] == "SET")
+        return w.size() > 1 && w[1] == "ROLE";
+    if (w[0] == "ALTER")
+        return isAlterUserDefaultRole(w);
     if (w[0] == "DROP")
-        return w.size() > 1 && (w[1] == "PROCEDURE" || w[1] == "FUNCTION" || w[1] == "PACKAGE" || w[1] == "ROLE");
+        return w.size() > 1 &&
+               (w[1] == "PROCEDURE" || w[1] == "FUNCTION" || w[1] == "PACKAGE" || w[1] == "ROLE");
     if (w[0] == "CREATE") {
         std::size_t i = 1;
-        if (i < w.size() && w[i] == "OR") i += 2;
-        while (i < w.size() && (w[i] == "EDITIONABLE" || w[i] == "NONEDITIONABLE")) ++i;
-        return i < w.size() && (w[i] == "PROCEDURE" || w[i] == "FUNCTION" || w[i] == "PACKAGE" || w[i] == "ROLE");
+        if (i < w.size() && w[i] == "OR")
+            i += 2;
+        while (i < w.size() && (w[i] == "EDITIONABLE" || w[i] == "NONEDITIONABLE"))
+            ++i;
+        return i < w.size() &&
+               (w[i] == "PROCEDURE" || w[i] == "FUNCTION" || w[i] == "PACKAGE" || w[i] == "ROLE");
     }
     return false;
 }
 
 std::unique_ptr<Statement::Impl> prepare(Session::Impl& session, std::string_view text) {
     auto w = firstWords(text, 5);
-    if (w.empty()) throw oraError(900);
-    if (w[0] == "BEGIN" || w[0] == "DECLARE") return std::make_unique<BlockStatement>(session, text);
-    if (w[0] == "GRANT") return grantOrRevoke(session, text, true);
-    if (w[0] == "REVOKE") return grantOrRevoke(session, text, false);
-    if (w[0] == "SET") return setRole(session, text);
-    if (w[0] == "ALTER") return alterUserDefaultRole(session, text);
-    if (w[0] == "DROP") return dropObject(session, text);
+    if (w.empty())
+        throw oraError(900);
+    if (w[0] == "BEGIN" || w[0] == "DECLARE")
+        return std::make_unique<BlockStatement>(session, text);
+    if (w[0] == "GRANT")
+        return grantOrRevoke(session, text, true);
+    if (w[0] == "REVOKE")
+        return grantOrRevoke(session, text, false);
+    if (w[0] == "SET")
+        return setRole(session, text);
+    if (w[0] == "ALTER")
+        return alterUserDefaultRole(session, text);
+    if (w[0] == "DROP")
+        return dropObject(session, text);
     std::size_t i = 1;
-    if (i < w.size() && w[i] == "OR") i += 2;
-    while (i < w.size() && (w[i] == "EDITIONABLE" || w[i] == "NONEDITIONABLE")) ++i;
-    if (i < w.size() && w[i] == "ROLE") return createRole(session, text);
+    if (i < w.size() && w[i] == "OR")
+        i += 2;
+    while (i < w.size() && (w[i] == "EDITIONABLE" || w[i] == "NONEDITIONABLE"))
+        ++i;
+    if (i < w.size() && w[i] == "ROLE")
+        return createRole(session, text);
     return createUnit(session, text);
 }
 
@@ -475,6 +547,8 @@ void signIn(Session::Impl& session) {
     session.rolesChosen = true;
 }
 
-void installCatalog(Session::Impl& session) { catalog::install(session); }
+void installCatalog(Session::Impl& session) {
+    catalog::install(session);
+}
 
 } // namespace kdb::plsql

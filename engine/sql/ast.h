@@ -25,24 +25,24 @@ struct Expr;
 using ExprPtr = std::unique_ptr<Expr>;
 
 enum class ExprKind {
-    Number,     // text = literal as written
-    String,     // text = value ('' is NULL, as in Oracle)
+    Number, // text = literal as written
+    String, // text = value ('' is NULL, as in Oracle)
     Null,
-    Bind,       // text = upper-case name
-    Name,       // dotted name: column, pseudo-column (SYSDATE, USER, ROWNUM), seq.NEXTVAL, stored function
-    Star,       // * or qualifier.* (in select lists and COUNT(*))
-    Unary,      // text = "-", "+", "NOT"
-    Binary,     // text = "+", "-", "*", "/", "||", "=", "<>", "<", "<=", ">", ">=", "AND", "OR"
-    Function,   // name = dotted name; args; distinct
-    Case,       // args: [operand?] when1, then1, ..., [else]; flags: hasOperand, hasElse
-    Like,       // args: subject, pattern, [escape]; negated
-    In,         // args: subject, list...; or subject + subquery; negated
-    Between,    // args: subject, low, high; negated
-    IsNull,     // args: subject; negated
-    Exists,     // subquery
-    Subquery,   // scalar sub-query
-    Interval,   // text = amount, unit = DAY | HOUR | MINUTE | SECOND | MONTH | YEAR
-    List,       // parenthesised list, used as IN's right side when it holds several items
+    Bind,     // text = upper-case name
+    Name,     // dotted name: column, pseudo-column (SYSDATE, USER, ROWNUM), seq.NEXTVAL, stored function
+    Star,     // * or qualifier.* (in select lists and COUNT(*))
+    Unary,    // text = "-", "+", "NOT"
+    Binary,   // text = "+", "-", "*", "/", "||", "=", "<>", "<", "<=", ">", ">=", "AND", "OR"
+    Function, // name = dotted name; args; distinct
+    Case,     // args: [operand?] when1, then1, ..., [else]; flags: hasOperand, hasElse
+    Like,     // args: subject, pattern, [escape]; negated
+    In,       // args: subject, list...; or subject + subquery; negated
+    Between,  // args: subject, low, high; negated
+    IsNull,   // args: subject; negated
+    Exists,   // subquery
+    Subquery, // scalar sub-query
+    Interval, // text = amount, unit = DAY | HOUR | MINUTE | SECOND | MONTH | YEAR
+    List,     // parenthesised list, used as IN's right side when it holds several items
 };
 
 struct Expr {
@@ -69,20 +69,20 @@ struct Expr {
 enum class JoinKind { Comma, Inner, Left, Right, Full, Cross };
 
 struct TableRef {
-    std::vector<Identifier> name;        // [schema.]table, empty for a sub-query
+    std::vector<Identifier> name; // [schema.]table, empty for a sub-query
     std::unique_ptr<Select> subquery;
     std::optional<Identifier> alias;
-    JoinKind join = JoinKind::Comma;     // how it joins the items before it
+    JoinKind join = JoinKind::Comma; // how it joins the items before it
     ExprPtr on;
-    std::vector<Identifier> using_;      // JOIN ... USING (cols)
+    std::vector<Identifier> using_; // JOIN ... USING (cols)
 
     TableRef clone() const;
 };
 
 struct SelectItem {
-    ExprPtr expr;                        // Star for * and t.*
+    ExprPtr expr; // Star for * and t.*
     std::optional<Identifier> alias;
-    std::string sourceText;              // as written, for the column name of an expression
+    std::string sourceText; // as written, for the column name of an expression
 };
 
 struct OrderItem {
@@ -103,7 +103,7 @@ struct SelectCore {
 enum class SetOp { Union, UnionAll, Intersect, Minus };
 
 struct Select {
-    std::vector<SelectCore> cores;       // cores[i] joins cores[i-1] through ops[i-1]
+    std::vector<SelectCore> cores; // cores[i] joins cores[i-1] through ops[i-1]
     std::vector<SetOp> ops;
     std::vector<OrderItem> orderBy;
     bool forUpdate = false;
@@ -115,16 +115,16 @@ struct Select {
 
 struct ColumnDef {
     Identifier name;
-    std::string type;       // NUMBER, VARCHAR2, CHAR, DATE, CLOB, BLOB, INTEGER...
-    int size = 0;           // length or precision
+    std::string type; // NUMBER, VARCHAR2, CHAR, DATE, CLOB, BLOB, INTEGER...
+    int size = 0;     // length or precision
     int scale = -1;
     bool notNull = false;
     bool primaryKey = false;
     bool unique = false;
-    bool identity = false;  // GENERATED [BY DEFAULT [ON NULL]] AS IDENTITY
+    bool identity = false; // GENERATED [BY DEFAULT [ON NULL]] AS IDENTITY
     ExprPtr defaultValue;
     std::optional<Identifier> constraintName; // of the inline PRIMARY KEY / UNIQUE
-    std::string typeText() const; // "VARCHAR2(10)"
+    std::string typeText() const;             // "VARCHAR2(10)"
 };
 
 struct TableConstraint {
@@ -137,39 +137,51 @@ struct TableConstraint {
 };
 
 enum class StatementKind {
-    Select, Insert, Update, Delete,
-    CreateTable, DropTable, TruncateTable, AlterTable,
-    CreateView, DropView,
-    CreateIndex, DropIndex,
-    CreateSequence, DropSequence,
-    CreateUser, AlterUser, DropUser,
-    Commit, Rollback,
+    Select,
+    Insert,
+    Update,
+    Delete,
+    CreateTable,
+    DropTable,
+    TruncateTable,
+    AlterTable,
+    CreateView,
+    DropView,
+    CreateIndex,
+    DropIndex,
+    CreateSequence,
+    DropSequence,
+    CreateUser,
+    AlterUser,
+    DropUser,
+    Commit,
+    Rollback,
     AlterSession, // accepted; the session's language settings are fixed (territory Brazil)
 };
 
 struct SqlStatement {
     StatementKind kind = StatementKind::Select;
-    std::unique_ptr<Select> select;              // SELECT, INSERT ... SELECT, CREATE VIEW
-    std::vector<Identifier> table;               // target of DML/DDL
+    std::unique_ptr<Select> select; // SELECT, INSERT ... SELECT, CREATE VIEW
+    std::vector<Identifier> table;  // target of DML/DDL
     std::optional<Identifier> alias;
-    std::vector<Identifier> columns;             // INSERT columns, view column names, index columns
-    std::vector<std::vector<ExprPtr>> values;    // INSERT VALUES rows
+    std::vector<Identifier> columns;          // INSERT columns, view column names, index columns
+    std::vector<std::vector<ExprPtr>> values; // INSERT VALUES rows
     std::vector<std::pair<Identifier, ExprPtr>> assignments; // UPDATE SET
     ExprPtr where;
-    std::vector<ColumnDef> columnDefs;           // CREATE TABLE, ALTER TABLE ADD
+    std::vector<ColumnDef> columnDefs; // CREATE TABLE, ALTER TABLE ADD
     std::vector<TableConstraint> constraints;
-    std::vector<bool> descending;                // per index column
+    std::vector<bool> descending; // per index column
     bool orReplace = false;
-    bool temporary = false;                      // GLOBAL TEMPORARY
-    bool preserveRows = false;                   // ON COMMIT PRESERVE ROWS
-    bool unique = false;                         // CREATE UNIQUE INDEX
+    bool temporary = false;    // GLOBAL TEMPORARY
+    bool preserveRows = false; // ON COMMIT PRESERVE ROWS
+    bool unique = false;       // CREATE UNIQUE INDEX
     bool ifExists = false;
     bool cascade = false;
     std::vector<Identifier> indexName;
-    std::string password;                        // CREATE/ALTER USER ... IDENTIFIED BY
-    double start = 1, increment = 1;             // CREATE SEQUENCE
-    std::string viewText;                        // the sub-query of CREATE VIEW as written
-    std::string alterAction;                     // ADD | MODIFY | DROP COLUMN | ADD CONSTRAINT
+    std::string password;            // CREATE/ALTER USER ... IDENTIFIED BY
+    double start = 1, increment = 1; // CREATE SEQUENCE
+    std::string viewText;            // the sub-query of CREATE VIEW as written
+    std::string alterAction;         // ADD | MODIFY | DROP COLUMN | ADD CONSTRAINT
     std::vector<Identifier> dropColumns;
 };
 

@@ -13,7 +13,8 @@ namespace kdb::sql {
 std::string quoteIdentifier(const std::string& name) {
     std::string out = "\"";
     for (char c : name) {
-        if (c == '"') out += '"';
+        if (c == '"')
+            out += '"';
         out += c;
     }
     return out + "\"";
@@ -22,7 +23,8 @@ std::string quoteIdentifier(const std::string& name) {
 std::string quoteLiteral(const std::string& text) {
     std::string out = "'";
     for (char c : text) {
-        if (c == '\'') out += '\'';
+        if (c == '\'')
+            out += '\'';
         out += c;
     }
     return out + "'";
@@ -32,21 +34,29 @@ ColumnType columnTypeFromDeclared(const std::string& declared, int* size) {
     std::string d = upperAscii(declared);
     int n = 0;
     std::size_t open = d.find('(');
-    if (open != std::string::npos) n = std::atoi(d.c_str() + open + 1);
+    if (open != std::string::npos)
+        n = std::atoi(d.c_str() + open + 1);
     std::string base = d.substr(0, open);
-    if (size) *size = 0;
+    if (size)
+        *size = 0;
     if (base == "VARCHAR2" || base == "VARCHAR" || base == "NVARCHAR2") {
-        if (size) *size = n;
+        if (size)
+            *size = n;
         return ColumnType::Varchar2;
     }
     if (base == "CHAR" || base == "NCHAR") {
-        if (size) *size = n;
+        if (size)
+            *size = n;
         return ColumnType::Char;
     }
-    if (base == "NUMBER" || base == "INTEGER" || base == "FLOAT" || base == "DECIMAL") return ColumnType::Number;
-    if (base == "DATE" || base == "TIMESTAMP") return ColumnType::Date;
-    if (base == "CLOB") return ColumnType::Clob;
-    if (base == "BLOB" || base == "RAW") return ColumnType::Blob;
+    if (base == "NUMBER" || base == "INTEGER" || base == "FLOAT" || base == "DECIMAL")
+        return ColumnType::Number;
+    if (base == "DATE" || base == "TIMESTAMP")
+        return ColumnType::Date;
+    if (base == "CLOB")
+        return ColumnType::Clob;
+    if (base == "BLOB" || base == "RAW")
+        return ColumnType::Blob;
     return ColumnType::Unknown;
 }
 
@@ -88,7 +98,8 @@ bool isAggregate(const std::string& n) {
 std::string displayName(const std::vector<Identifier>& parts) {
     std::string out;
     for (const auto& p : parts) {
-        if (!out.empty()) out += '.';
+        if (!out.empty())
+            out += '.';
         out += "\"" + p.name + "\"";
     }
     return out;
@@ -102,7 +113,8 @@ std::string expressionName(const std::string& text) {
     for (char c : text) {
         if (quote) {
             out += c;
-            if (c == quote) quote = 0;
+            if (c == quote)
+                quote = 0;
         } else if (c == '\'' || c == '"') {
             quote = c;
             out += c;
@@ -120,7 +132,8 @@ public:
     std::string standalone(const Expr& e) {
         Scope scope;
         std::string sql = expr(e, scope).sql;
-        if (!params_.empty()) throw oraError(1036);
+        if (!params_.empty())
+            throw oraError(1036);
         return sql;
     }
 
@@ -139,10 +152,17 @@ public:
             t.sql = select(*st.select, nullptr, &t.columns);
             break;
         }
-        case StatementKind::Insert: t.sql = insert(st, t); break;
-        case StatementKind::Update: t.sql = update(st, t); break;
-        case StatementKind::Delete: t.sql = remove(st, t); break;
-        default: throw oraError(900);
+        case StatementKind::Insert:
+            t.sql = insert(st, t);
+            break;
+        case StatementKind::Update:
+            t.sql = update(st, t);
+            break;
+        case StatementKind::Delete:
+            t.sql = remove(st, t);
+            break;
+        default:
+            throw oraError(900);
         }
         t.params = params_;
         t.writes = writes_ || st.kind != StatementKind::Select;
@@ -156,22 +176,33 @@ public:
         for (std::size_t i = 0; i < s.cores.size(); ++i) {
             if (i > 0) {
                 switch (s.ops[i - 1]) {
-                case SetOp::Union: out += " UNION "; break;
-                case SetOp::UnionAll: out += " UNION ALL "; break;
-                case SetOp::Intersect: out += " INTERSECT "; break;
-                case SetOp::Minus: out += " EXCEPT "; break;
+                case SetOp::Union:
+                    out += " UNION ";
+                    break;
+                case SetOp::UnionAll:
+                    out += " UNION ALL ";
+                    break;
+                case SetOp::Intersect:
+                    out += " INTERSECT ";
+                    break;
+                case SetOp::Minus:
+                    out += " EXCEPT ";
+                    break;
                 }
             }
             std::vector<ColumnInfo> cols;
             Scope scope;
             scope.parent = parent;
-            std::string core = selectCore(s.cores[i], scope, cols, s.cores.size() == 1 ? &s.orderBy : nullptr);
+            std::string core =
+                selectCore(s.cores[i], scope, cols, s.cores.size() == 1 ? &s.orderBy : nullptr);
             if (i == 0) {
                 firstColumns = cols;
             } else {
-                if (cols.size() != firstColumns.size()) throw oraError(1789);
+                if (cols.size() != firstColumns.size())
+                    throw oraError(1789);
                 for (std::size_t k = 0; k < cols.size(); ++k)
-                    if (firstColumns[k].type == Type::Unknown) firstColumns[k].type = cols[k].type;
+                    if (firstColumns[k].type == Type::Unknown)
+                        firstColumns[k].type = cols[k].type;
             }
             out += core;
         }
@@ -182,7 +213,8 @@ public:
             scope.compound = true;
             out += orderBy(s.orderBy, scope);
         }
-        if (columns) *columns = firstColumns;
+        if (columns)
+            *columns = firstColumns;
         return out;
     }
 
@@ -192,15 +224,19 @@ private:
     std::string bindParam(const std::string& name) {
         auto it = std::find(params_.begin(), params_.end(), name);
         std::size_t index = it - params_.begin();
-        if (it == params_.end()) params_.push_back(name);
+        if (it == params_.end())
+            params_.push_back(name);
         return "?" + std::to_string(index + 1);
     }
 
     TableInfo table(const std::vector<Identifier>& name) {
         std::optional<TableInfo> info;
-        if (name.size() == 1) info = catalog_.findTable(schema_, name[0].name, true);
-        else if (name.size() == 2) info = catalog_.findTable(name[0].name, name[1].name, false);
-        if (!info) throw oraError(942);
+        if (name.size() == 1)
+            info = catalog_.findTable(schema_, name[0].name, true);
+        else if (name.size() == 2)
+            info = catalog_.findTable(name[0].name, name[1].name, false);
+        if (!info)
+            throw oraError(942);
         return *info;
     }
 
@@ -228,7 +264,8 @@ private:
         if (info.view) {
             // Views are expanded in place, resolved in their owner's schema, so a view
             // may read tables of any schema.
-            if (++viewDepth_ > 32) throw oraError(1731, "circular view definition encountered");
+            if (++viewDepth_ > 32)
+                throw oraError(1731, "circular view definition encountered");
             Parser parser(info.viewText);
             auto query = parser.parseSelect();
             std::string saved = schema_;
@@ -237,15 +274,17 @@ private:
             std::string sql = select(*query, nullptr, &cols);
             schema_ = saved;
             --viewDepth_;
-            if (info.columns.size() != cols.size()) throw oraError(4063, "view \"" + info.schema + "\".\"" + info.name + "\" has errors");
+            if (info.columns.size() != cols.size())
+                throw oraError(4063, "view \"" + info.schema + "\".\"" + info.name + "\" has errors");
             // A view with its own column names renames the query's columns.
             bool renamed = false;
-            for (std::size_t i = 0; i < cols.size(); ++i) renamed = renamed || cols[i].name != info.columns[i].name;
+            for (std::size_t i = 0; i < cols.size(); ++i)
+                renamed = renamed || cols[i].name != info.columns[i].name;
             if (renamed) {
                 std::string outer;
                 for (std::size_t i = 0; i < cols.size(); ++i)
-                    outer += (i ? ", " : "") + std::string("\"KDB$V\".") + quoteIdentifier(cols[i].name) + " AS " +
-                             quoteIdentifier(info.columns[i].name);
+                    outer += (i ? ", " : "") + std::string("\"KDB$V\".") + quoteIdentifier(cols[i].name) +
+                             " AS " + quoteIdentifier(info.columns[i].name);
                 sql = "SELECT " + outer + " FROM (" + sql + ") AS \"KDB$V\"";
             }
             src.columns = info.columns;
@@ -259,7 +298,8 @@ private:
 
     static const ColumnInfo* findColumn(const Source& s, const std::string& name) {
         for (const auto& c : s.columns)
-            if (c.name == name) return &c;
+            if (c.name == name)
+                return &c;
         return nullptr;
     }
 
@@ -269,11 +309,15 @@ private:
         std::optional<ColumnRef> found;
         for (std::size_t i = 0; i < scope.sources.size(); ++i) {
             const Source& s = scope.sources[i];
-            if (parts.size() == 2 && s.alias != parts[0].name) continue;
-            if (parts.size() == 3 && !(s.schema == parts[0].name && s.table == parts[1].name)) continue;
-            if (parts.size() > 3) return std::nullopt;
+            if (parts.size() == 2 && s.alias != parts[0].name)
+                continue;
+            if (parts.size() == 3 && !(s.schema == parts[0].name && s.table == parts[1].name))
+                continue;
+            if (parts.size() > 3)
+                return std::nullopt;
             if (const ColumnInfo* c = findColumn(s, column)) {
-                if (found) throw oraError(918);
+                if (found)
+                    throw oraError(918);
                 found = ColumnRef{i, c};
             }
         }
@@ -292,33 +336,43 @@ private:
                 for (std::size_t k = 0; k < s->outputs->size(); ++k)
                     if ((*s->outputs)[k].name == parts[0].name)
                         return {quoteIdentifier(parts[0].name), (*s->outputs)[k].type, (*s->outputs)[k].size};
-                if (s->compound) break;
+                if (s->compound)
+                    break;
             }
-            if (auto ref = resolveIn(*s, parts)) return {columnSql(*s, *ref), ref->column->type, ref->column->size};
+            if (auto ref = resolveIn(*s, parts))
+                return {columnSql(*s, *ref), ref->column->type, ref->column->size};
         }
         const std::string& last = parts.back().name;
         if (parts.size() == 1 && !parts[0].quoted) {
-            if (last == "SYSDATE" || last == "SYSTIMESTAMP" || last == "CURRENT_DATE") return {"kdb_sysdate()", Type::Date, 0};
-            if (last == "USER") return {"kdb_user()", Type::Varchar2, 30};
-            if (last == "ROWNUM") return {"row_number() OVER ()", Type::Number, 0};
+            if (last == "SYSDATE" || last == "SYSTIMESTAMP" || last == "CURRENT_DATE")
+                return {"kdb_sysdate()", Type::Date, 0};
+            if (last == "USER")
+                return {"kdb_user()", Type::Varchar2, 30};
+            if (last == "ROWNUM")
+                return {"row_number() OVER ()", Type::Number, 0};
         }
-        if (!parts.back().quoted && (last == "NEXTVAL" || last == "CURRVAL") && parts.size() >= 2 && parts.size() <= 3) {
+        if (!parts.back().quoted && (last == "NEXTVAL" || last == "CURRVAL") && parts.size() >= 2 &&
+            parts.size() <= 3) {
             std::string schema = parts.size() == 3 ? parts[0].name : schema_;
             std::string seq = parts[parts.size() - 2].name;
-            if (!catalog_.sequenceExists(schema, seq)) throw oraError(2289);
+            if (!catalog_.sequenceExists(schema, seq))
+                throw oraError(2289);
             writes_ = true;
-            return {std::string(last == "NEXTVAL" ? "kdb_nextval(" : "kdb_currval(") + quoteLiteral(schema + "." + seq) + ")",
+            return {std::string(last == "NEXTVAL" ? "kdb_nextval(" : "kdb_currval(") +
+                        quoteLiteral(schema + "." + seq) + ")",
                     Type::Number, 0};
         }
         std::string dotted = storedName(parts);
-        if (catalog_.isStoredFunction(dotted)) return {"kdb_call(" + quoteLiteral(dotted) + ")", Type::Unknown, 0};
+        if (catalog_.isStoredFunction(dotted))
+            return {"kdb_call(" + quoteLiteral(dotted) + ")", Type::Unknown, 0};
         throw oraError(904, displayName(parts) + ": invalid identifier");
     }
 
     static std::string storedName(const std::vector<Identifier>& parts) {
         std::string dotted;
         for (const auto& p : parts) {
-            if (!dotted.empty()) dotted += '.';
+            if (!dotted.empty())
+                dotted += '.';
             dotted += p.name;
         }
         return dotted;
@@ -328,36 +382,48 @@ private:
 
     Emitted expr(const Expr& e, Scope& scope) {
         switch (e.kind) {
-        case ExprKind::Number: return {e.text, Type::Number, 0};
-        case ExprKind::String: return {quoteLiteral(e.text), Type::Varchar2, static_cast<int>(e.text.size())};
-        case ExprKind::Null: return {"NULL", Type::Unknown, 0};
-        case ExprKind::Bind: return {bindParam(e.text), Type::Unknown, 0};
-        case ExprKind::Name: return name(e, scope);
-        case ExprKind::Star: throw oraError(936);
+        case ExprKind::Number:
+            return {e.text, Type::Number, 0};
+        case ExprKind::String:
+            return {quoteLiteral(e.text), Type::Varchar2, static_cast<int>(e.text.size())};
+        case ExprKind::Null:
+            return {"NULL", Type::Unknown, 0};
+        case ExprKind::Bind:
+            return {bindParam(e.text), Type::Unknown, 0};
+        case ExprKind::Name:
+            return name(e, scope);
+        case ExprKind::Star:
+            throw oraError(936);
         case ExprKind::Unary: {
             Emitted a = expr(*e.args[0], scope);
-            if (e.text == "NOT") return {"(NOT " + a.sql + ")", Type::Number, 0};
+            if (e.text == "NOT")
+                return {"(NOT " + a.sql + ")", Type::Number, 0};
             return {"(" + e.text + a.sql + ")", a.type == Type::Unknown ? Type::Number : a.type, 0};
         }
-        case ExprKind::Binary: return binary(e, scope);
-        case ExprKind::Function: return function(e, scope);
+        case ExprKind::Binary:
+            return binary(e, scope);
+        case ExprKind::Function:
+            return function(e, scope);
         case ExprKind::Case: {
             std::string out = "CASE";
             std::size_t i = 0;
-            if (e.hasOperand) out += " " + expr(*e.args[i++], scope).sql;
+            if (e.hasOperand)
+                out += " " + expr(*e.args[i++], scope).sql;
             std::size_t pairsEnd = e.args.size() - (e.hasElse ? 1 : 0);
             Type type = Type::Unknown;
             int size = 0;
             for (; i + 1 < pairsEnd + 1 && i < pairsEnd; i += 2) {
                 Emitted w = expr(*e.args[i], scope);
                 Emitted t = expr(*e.args[i + 1], scope);
-                if (type == Type::Unknown) type = t.type;
+                if (type == Type::Unknown)
+                    type = t.type;
                 size = std::max(size, t.size);
                 out += " WHEN " + w.sql + " THEN " + t.sql;
             }
             if (e.hasElse) {
                 Emitted el = expr(*e.args.back(), scope);
-                if (type == Type::Unknown) type = el.type;
+                if (type == Type::Unknown)
+                    type = el.type;
                 out += " ELSE " + el.sql;
             }
             return {out + " END", type, size};
@@ -365,7 +431,8 @@ private:
         case ExprKind::Like: {
             std::string out = "(" + expr(*e.args[0], scope).sql + (e.negated ? " NOT LIKE " : " LIKE ") +
                               expr(*e.args[1], scope).sql;
-            if (e.args.size() > 2) out += " ESCAPE " + expr(*e.args[2], scope).sql;
+            if (e.args.size() > 2)
+                out += " ESCAPE " + expr(*e.args[2], scope).sql;
             return {out + ")", Type::Number, 0};
         }
         case ExprKind::In: {
@@ -373,7 +440,8 @@ private:
             if (e.subquery) {
                 out += select(*e.subquery, &scope, nullptr);
             } else {
-                for (std::size_t i = 1; i < e.args.size(); ++i) out += (i > 1 ? ", " : "") + expr(*e.args[i], scope).sql;
+                for (std::size_t i = 1; i < e.args.size(); ++i)
+                    out += (i > 1 ? ", " : "") + expr(*e.args[i], scope).sql;
             }
             return {out + "))", Type::Number, 0};
         }
@@ -382,17 +450,22 @@ private:
                         expr(*e.args[1], scope).sql + " AND " + expr(*e.args[2], scope).sql + ")",
                     Type::Number, 0};
         case ExprKind::IsNull:
-            return {"(" + expr(*e.args[0], scope).sql + (e.negated ? " IS NOT NULL)" : " IS NULL)"), Type::Number, 0};
-        case ExprKind::Exists: return {"EXISTS (" + select(*e.subquery, &scope, nullptr) + ")", Type::Number, 0};
+            return {"(" + expr(*e.args[0], scope).sql + (e.negated ? " IS NOT NULL)" : " IS NULL)"),
+                    Type::Number, 0};
+        case ExprKind::Exists:
+            return {"EXISTS (" + select(*e.subquery, &scope, nullptr) + ")", Type::Number, 0};
         case ExprKind::Subquery: {
             std::vector<ColumnInfo> cols;
             std::string sql = select(*e.subquery, &scope, &cols);
-            if (cols.size() != 1) throw oraError(913);
+            if (cols.size() != 1)
+                throw oraError(913);
             return {"(" + sql + ")", cols[0].type, cols[0].size};
         }
-        case ExprKind::Interval: return interval(e);
+        case ExprKind::Interval:
+            return interval(e);
         case ExprKind::List: {
-            if (e.args.size() == 1) return expr(*e.args[0], scope);
+            if (e.args.size() == 1)
+                return expr(*e.args[0], scope);
             throw oraError(907);
         }
         }
@@ -407,10 +480,14 @@ private:
             throw oraError(1867);
         }
         (void)n;
-        if (e.unit == "DAY") return {"(" + e.text + ")", Type::Number, 0};
-        if (e.unit == "HOUR") return {"(" + e.text + "/24.0)", Type::Number, 0};
-        if (e.unit == "MINUTE") return {"(" + e.text + "/1440.0)", Type::Number, 0};
-        if (e.unit == "SECOND") return {"(" + e.text + "/86400.0)", Type::Number, 0};
+        if (e.unit == "DAY")
+            return {"(" + e.text + ")", Type::Number, 0};
+        if (e.unit == "HOUR")
+            return {"(" + e.text + "/24.0)", Type::Number, 0};
+        if (e.unit == "MINUTE")
+            return {"(" + e.text + "/1440.0)", Type::Number, 0};
+        if (e.unit == "SECOND")
+            return {"(" + e.text + "/86400.0)", Type::Number, 0};
         throw oraError(30088);
     }
 
@@ -424,33 +501,42 @@ private:
             bool sized = true;
             for (std::size_t i = 0; i < operands.size(); ++i) {
                 Emitted a = expr(*operands[i], scope);
-                if (a.type == Type::Date) a.sql = "kdb_datetext(" + a.sql + ")";
-                if (a.size == 0 && a.type != Type::Unknown) sized = false;
+                if (a.type == Type::Date)
+                    a.sql = "kdb_datetext(" + a.sql + ")";
+                if (a.size == 0 && a.type != Type::Unknown)
+                    sized = false;
                 size += a.size;
                 out += (i ? ", " : "") + a.sql;
             }
             return {out + ")", Type::Varchar2, sized ? size : 0};
         }
         if (op == "AND" || op == "OR") {
-            return {"(" + expr(*e.args[0], scope).sql + " " + op + " " + expr(*e.args[1], scope).sql + ")", Type::Number, 0};
+            return {"(" + expr(*e.args[0], scope).sql + " " + op + " " + expr(*e.args[1], scope).sql + ")",
+                    Type::Number, 0};
         }
         // date +/- INTERVAL 'n' MONTH|YEAR moves by calendar months
         const Expr& right = *e.args[1];
-        if ((op == "+" || op == "-") && right.kind == ExprKind::Interval && (right.unit == "MONTH" || right.unit == "YEAR")) {
+        if ((op == "+" || op == "-") && right.kind == ExprKind::Interval &&
+            (right.unit == "MONTH" || right.unit == "YEAR")) {
             Emitted l = expr(*e.args[0], scope);
             std::string months = right.unit == "YEAR" ? "(" + right.text + "*12)" : right.text;
             return {"kdb_add_months(" + l.sql + ", " + (op == "-" ? "-" : "") + months + ")", Type::Date, 0};
         }
         Emitted l = expr(*e.args[0], scope);
         Emitted r = expr(right, scope);
-        if (op == "/") return {"kdb_div(" + l.sql + ", " + r.sql + ")", Type::Number, 0};
+        if (op == "/")
+            return {"kdb_div(" + l.sql + ", " + r.sql + ")", Type::Number, 0};
         if (op == "+" || op == "-" || op == "*") {
             Type t = Type::Number;
-            if (op == "+" && (l.type == Type::Date || r.type == Type::Date)) t = Type::Date;
-            if (op == "-" && l.type == Type::Date && r.type != Type::Date) t = Type::Date;
+            if (op == "+" && (l.type == Type::Date || r.type == Type::Date))
+                t = Type::Date;
+            if (op == "-" && l.type == Type::Date && r.type != Type::Date)
+                t = Type::Date;
             // Text operands are converted as Oracle does (ORA-01722 when not a number).
-            std::string ls = l.type == Type::Varchar2 || l.type == Type::Char ? "kdb_number(" + l.sql + ")" : l.sql;
-            std::string rs = r.type == Type::Varchar2 || r.type == Type::Char ? "kdb_number(" + r.sql + ")" : r.sql;
+            std::string ls =
+                l.type == Type::Varchar2 || l.type == Type::Char ? "kdb_number(" + l.sql + ")" : l.sql;
+            std::string rs =
+                r.type == Type::Varchar2 || r.type == Type::Char ? "kdb_number(" + r.sql + ")" : r.sql;
             return {"(" + ls + " " + op + " " + rs + ")", t, 0};
         }
         return {"(" + l.sql + " " + op + " " + r.sql + ")", Type::Number, 0};
@@ -469,39 +555,52 @@ private:
     }
 
     void arity(const Expr& e, std::size_t min, std::size_t max) {
-        if (e.args.size() < min || e.args.size() > max) throw oraError(909);
+        if (e.args.size() < min || e.args.size() > max)
+            throw oraError(909);
     }
 
-    Emitted call(const std::string& fn, const Expr& e, Scope& scope, Type type, std::size_t min, std::size_t max) {
+    Emitted call(const std::string& fn, const Expr& e, Scope& scope, Type type, std::size_t min,
+                 std::size_t max) {
         arity(e, min, max);
         std::string out = fn + "(";
-        for (std::size_t i = 0; i < e.args.size(); ++i) out += (i ? ", " : "") + expr(*e.args[i], scope).sql;
+        for (std::size_t i = 0; i < e.args.size(); ++i)
+            out += (i ? ", " : "") + expr(*e.args[i], scope).sql;
         return {out + ")", type, 0};
     }
 
     Emitted function(const Expr& e, Scope& scope) {
-        if (e.name.size() > 1 || e.name[0].quoted) return storedCall(e, scope);
+        if (e.name.size() > 1 || e.name[0].quoted)
+            return storedCall(e, scope);
         const std::string& f = e.name[0].name;
         if (isAggregate(f)) {
-            if (e.args.size() != 1) throw oraError(909);
-            if (f == "COUNT" && e.args[0]->kind == ExprKind::Star) return {"count(*)", Type::Number, 0};
+            if (e.args.size() != 1)
+                throw oraError(909);
+            if (f == "COUNT" && e.args[0]->kind == ExprKind::Star)
+                return {"count(*)", Type::Number, 0};
             Emitted a = expr(*e.args[0], scope);
-            std::string fn = f == "COUNT" ? "count" : f == "SUM" ? "sum" : f == "AVG" ? "avg" : f == "MAX" ? "max" : "min";
+            std::string fn = f == "COUNT" ? "count"
+                             : f == "SUM" ? "sum"
+                             : f == "AVG" ? "avg"
+                             : f == "MAX" ? "max"
+                                          : "min";
             Type t = (f == "MAX" || f == "MIN") ? a.type : Type::Number;
             return {fn + "(" + (e.distinct ? "DISTINCT " : "") + a.sql + ")", t, a.size};
         }
         if (f == "NVL") {
             arity(e, 2, 2);
             Emitted a = expr(*e.args[0], scope), b = expr(*e.args[1], scope);
-            return {"coalesce(" + a.sql + ", " + b.sql + ")", a.type != Type::Unknown ? a.type : b.type, std::max(a.size, b.size)};
+            return {"coalesce(" + a.sql + ", " + b.sql + ")", a.type != Type::Unknown ? a.type : b.type,
+                    std::max(a.size, b.size)};
         }
         if (f == "COALESCE") {
-            if (e.args.size() < 2) throw oraError(909);
+            if (e.args.size() < 2)
+                throw oraError(909);
             std::string out = "coalesce(";
             Type t = Type::Unknown;
             for (std::size_t i = 0; i < e.args.size(); ++i) {
                 Emitted a = expr(*e.args[i], scope);
-                if (t == Type::Unknown) t = a.type;
+                if (t == Type::Unknown)
+                    t = a.type;
                 out += (i ? ", " : "") + a.sql;
             }
             return {out + ")", t, 0};
@@ -518,7 +617,8 @@ private:
             return {"nullif(" + a.sql + ", " + b.sql + ")", a.type, a.size};
         }
         if (f == "DECODE") {
-            if (e.args.size() < 3) throw oraError(938, "not enough arguments for function");
+            if (e.args.size() < 3)
+                throw oraError(938, "not enough arguments for function");
             Emitted subject = expr(*e.args[0], scope);
             std::string out = "(CASE";
             Type type = Type::Unknown;
@@ -527,14 +627,16 @@ private:
             for (; i + 1 < e.args.size(); i += 2) {
                 Emitted search = expr(*e.args[i], scope);
                 Emitted result = expr(*e.args[i + 1], scope);
-                if (type == Type::Unknown) type = result.type;
+                if (type == Type::Unknown)
+                    type = result.type;
                 size = std::max(size, result.size);
                 // DECODE matches NULL to NULL
                 out += " WHEN " + subject.sql + " IS " + search.sql + " THEN " + result.sql;
             }
             if (i < e.args.size()) {
                 Emitted def = expr(*e.args[i], scope);
-                if (type == Type::Unknown) type = def.type;
+                if (type == Type::Unknown)
+                    type = def.type;
                 size = std::max(size, def.size);
                 out += " ELSE " + def.sql;
             }
@@ -542,68 +644,103 @@ private:
         }
         if (f == "SUBSTR") {
             Emitted r = call("kdb_substr", e, scope, Type::Varchar2, 2, 3);
-            if (e.args.size() == 3) r.size = literalSize(*e.args[2]);
-            if (r.size == 0) r.size = expr(*e.args[0], scope).size;
+            if (e.args.size() == 3)
+                r.size = literalSize(*e.args[2]);
+            if (r.size == 0)
+                r.size = expr(*e.args[0], scope).size;
             return r;
         }
-        if (f == "INSTR") return call("kdb_instr", e, scope, Type::Number, 2, 4);
-        if (f == "LENGTH") return call("kdb_length", e, scope, Type::Number, 1, 1);
-        if (f == "UPPER") return call("kdb_upper", e, scope, Type::Varchar2, 1, 1);
-        if (f == "LOWER") return call("kdb_lower", e, scope, Type::Varchar2, 1, 1);
-        if (f == "INITCAP") return call("kdb_initcap", e, scope, Type::Varchar2, 1, 1);
+        if (f == "INSTR")
+            return call("kdb_instr", e, scope, Type::Number, 2, 4);
+        if (f == "LENGTH")
+            return call("kdb_length", e, scope, Type::Number, 1, 1);
+        if (f == "UPPER")
+            return call("kdb_upper", e, scope, Type::Varchar2, 1, 1);
+        if (f == "LOWER")
+            return call("kdb_lower", e, scope, Type::Varchar2, 1, 1);
+        if (f == "INITCAP")
+            return call("kdb_initcap", e, scope, Type::Varchar2, 1, 1);
         if (f == "RPAD" || f == "LPAD") {
             // A constant width is the width of the column (rpad(' ', 30) is VARCHAR2(30)).
             Emitted r = call(f == "RPAD" ? "kdb_rpad" : "kdb_lpad", e, scope, Type::Varchar2, 2, 3);
             r.size = literalSize(*e.args[1]);
             return r;
         }
-        if (f == "TRIM") return call("kdb_trim", e, scope, Type::Varchar2, 1, 1);
-        if (f == "LTRIM") return call("kdb_ltrim", e, scope, Type::Varchar2, 1, 2);
-        if (f == "RTRIM") return call("kdb_rtrim", e, scope, Type::Varchar2, 1, 2);
-        if (f == "REPLACE") return call("kdb_replace", e, scope, Type::Varchar2, 2, 3);
-        if (f == "TRANSLATE") return call("kdb_translate", e, scope, Type::Varchar2, 3, 3);
-        if (f == "CONCAT") return call("kdb_concat", e, scope, Type::Varchar2, 2, 2);
+        if (f == "TRIM")
+            return call("kdb_trim", e, scope, Type::Varchar2, 1, 1);
+        if (f == "LTRIM")
+            return call("kdb_ltrim", e, scope, Type::Varchar2, 1, 2);
+        if (f == "RTRIM")
+            return call("kdb_rtrim", e, scope, Type::Varchar2, 1, 2);
+        if (f == "REPLACE")
+            return call("kdb_replace", e, scope, Type::Varchar2, 2, 3);
+        if (f == "TRANSLATE")
+            return call("kdb_translate", e, scope, Type::Varchar2, 3, 3);
+        if (f == "CONCAT")
+            return call("kdb_concat", e, scope, Type::Varchar2, 2, 2);
         if (f == "TRUNC" || f == "ROUND") {
             arity(e, 1, 2);
             Emitted a = expr(*e.args[0], scope);
-            bool isDate = a.type == Type::Date ||
-                          (e.args.size() == 2 && e.args[1]->kind == ExprKind::String);
-            std::string fn = f == "TRUNC" ? (isDate ? "kdb_trunc_date" : "kdb_trunc") : (isDate ? "kdb_round_date" : "kdb_round");
+            bool isDate = a.type == Type::Date || (e.args.size() == 2 && e.args[1]->kind == ExprKind::String);
+            std::string fn = f == "TRUNC" ? (isDate ? "kdb_trunc_date" : "kdb_trunc")
+                                          : (isDate ? "kdb_round_date" : "kdb_round");
             std::string out = fn + "(" + a.sql;
-            if (e.args.size() == 2) out += ", " + expr(*e.args[1], scope).sql;
-            return {out + ")", isDate ? Type::Date : (a.type == Type::Unknown ? Type::Unknown : Type::Number), 0};
+            if (e.args.size() == 2)
+                out += ", " + expr(*e.args[1], scope).sql;
+            return {out + ")", isDate ? Type::Date : (a.type == Type::Unknown ? Type::Unknown : Type::Number),
+                    0};
         }
-        if (f == "NEXT_DAY") return call("kdb_next_day", e, scope, Type::Date, 2, 2);
-        if (f == "LAST_DAY") return call("kdb_last_day", e, scope, Type::Date, 1, 1);
-        if (f == "ADD_MONTHS") return call("kdb_add_months", e, scope, Type::Date, 2, 2);
-        if (f == "MONTHS_BETWEEN") return call("kdb_months_between", e, scope, Type::Number, 2, 2);
+        if (f == "NEXT_DAY")
+            return call("kdb_next_day", e, scope, Type::Date, 2, 2);
+        if (f == "LAST_DAY")
+            return call("kdb_last_day", e, scope, Type::Date, 1, 1);
+        if (f == "ADD_MONTHS")
+            return call("kdb_add_months", e, scope, Type::Date, 2, 2);
+        if (f == "MONTHS_BETWEEN")
+            return call("kdb_months_between", e, scope, Type::Number, 2, 2);
         if (f == "TO_CHAR") {
             arity(e, 1, 3);
             Emitted a = expr(*e.args[0], scope);
-            std::string out = std::string(a.type == Type::Date ? "kdb_to_char_date(" : "kdb_to_char(") + a.sql;
-            if (e.args.size() > 1) out += ", " + expr(*e.args[1], scope).sql;
+            std::string out =
+                std::string(a.type == Type::Date ? "kdb_to_char_date(" : "kdb_to_char(") + a.sql;
+            if (e.args.size() > 1)
+                out += ", " + expr(*e.args[1], scope).sql;
             return {out + ")", Type::Varchar2, 0};
         }
         if (f == "TO_DATE") {
             arity(e, 1, 3);
             std::string out = "kdb_to_date(" + expr(*e.args[0], scope).sql;
-            if (e.args.size() > 1) out += ", " + expr(*e.args[1], scope).sql;
+            if (e.args.size() > 1)
+                out += ", " + expr(*e.args[1], scope).sql;
             return {out + ")", Type::Date, 0};
         }
-        if (f == "TO_NUMBER") return call("kdb_to_number", e, scope, Type::Number, 1, 2);
-        if (f == "MOD") return call("kdb_mod", e, scope, Type::Number, 2, 2);
-        if (f == "ABS") return call("kdb_abs", e, scope, Type::Number, 1, 1);
-        if (f == "SIGN") return call("kdb_sign", e, scope, Type::Number, 1, 1);
-        if (f == "FLOOR") return call("kdb_floor", e, scope, Type::Number, 1, 1);
-        if (f == "CEIL") return call("kdb_ceil", e, scope, Type::Number, 1, 1);
-        if (f == "POWER") return call("kdb_power", e, scope, Type::Number, 2, 2);
-        if (f == "SQRT") return call("kdb_sqrt", e, scope, Type::Number, 1, 1);
-        if (f == "CHR") return call("kdb_chr", e, scope, Type::Varchar2, 1, 1);
-        if (f == "ASCII") return call("kdb_ascii", e, scope, Type::Number, 1, 1);
-        if (f == "HEXTORAW") return call("kdb_hextoraw", e, scope, Type::Blob, 1, 1);
-        if (f == "RAWTOHEX") return call("kdb_rawtohex", e, scope, Type::Varchar2, 1, 1);
+        if (f == "TO_NUMBER")
+            return call("kdb_to_number", e, scope, Type::Number, 1, 2);
+        if (f == "MOD")
+            return call("kdb_mod", e, scope, Type::Number, 2, 2);
+        if (f == "ABS")
+            return call("kdb_abs", e, scope, Type::Number, 1, 1);
+        if (f == "SIGN")
+            return call("kdb_sign", e, scope, Type::Number, 1, 1);
+        if (f == "FLOOR")
+            return call("kdb_floor", e, scope, Type::Number, 1, 1);
+        if (f == "CEIL")
+            return call("kdb_ceil", e, scope, Type::Number, 1, 1);
+        if (f == "POWER")
+            return call("kdb_power", e, scope, Type::Number, 2, 2);
+        if (f == "SQRT")
+            return call("kdb_sqrt", e, scope, Type::Number, 1, 1);
+        if (f == "CHR")
+            return call("kdb_chr", e, scope, Type::Varchar2, 1, 1);
+        if (f == "ASCII")
+            return call("kdb_ascii", e, scope, Type::Number, 1, 1);
+        if (f == "HEXTORAW")
+            return call("kdb_hextoraw", e, scope, Type::Blob, 1, 1);
+        if (f == "RAWTOHEX")
+            return call("kdb_rawtohex", e, scope, Type::Varchar2, 1, 1);
         if (f == "GREATEST" || f == "LEAST") {
-            if (e.args.empty()) throw oraError(909);
+            if (e.args.empty())
+                throw oraError(909);
             Emitted first = expr(*e.args[0], scope);
             Emitted r = call(f == "GREATEST" ? "kdb_greatest" : "kdb_least", e, scope, first.type, 1, 255);
             return r;
@@ -612,7 +749,8 @@ private:
     }
 
     static int literalSize(const Expr& e) {
-        if (e.kind != ExprKind::Number) return 0;
+        if (e.kind != ExprKind::Number)
+            return 0;
         try {
             double d = std::stod(e.text);
             return d > 0 && d < 32768 ? static_cast<int>(d) : 0;
@@ -623,33 +761,41 @@ private:
 
     Emitted storedCall(const Expr& e, Scope& scope) {
         std::string dotted = storedName(e.name);
-        if (!catalog_.isStoredFunction(dotted)) throw oraError(904, displayName(e.name) + ": invalid identifier");
+        if (!catalog_.isStoredFunction(dotted))
+            throw oraError(904, displayName(e.name) + ": invalid identifier");
         std::string out = "kdb_call(" + quoteLiteral(dotted);
-        for (const auto& a : e.args) out += ", " + expr(*a, scope).sql;
+        for (const auto& a : e.args)
+            out += ", " + expr(*a, scope).sql;
         return {out + ")", Type::Unknown, 0};
     }
 
     // ------------------------------------------------------------ SELECT
 
     static bool containsAggregate(const Expr& e) {
-        if (e.kind == ExprKind::Function && e.name.size() == 1 && !e.name[0].quoted && isAggregate(e.name[0].name)) return true;
+        if (e.kind == ExprKind::Function && e.name.size() == 1 && !e.name[0].quoted &&
+            isAggregate(e.name[0].name))
+            return true;
         for (const auto& a : e.args)
-            if (a && containsAggregate(*a)) return true;
+            if (a && containsAggregate(*a))
+                return true;
         return false;
     }
 
     static bool hasAggregate(const SelectCore& core) {
         for (const auto& item : core.items)
-            if (containsAggregate(*item.expr)) return true;
+            if (containsAggregate(*item.expr))
+                return true;
         return false;
     }
 
     static bool isRownum(const Expr& e) {
-        return e.kind == ExprKind::Name && e.name.size() == 1 && !e.name[0].quoted && e.name[0].name == "ROWNUM";
+        return e.kind == ExprKind::Name && e.name.size() == 1 && !e.name[0].quoted &&
+               e.name[0].name == "ROWNUM";
     }
 
     std::optional<long long> rownumLimit(const Expr& c, Scope& scope) {
-        if (c.kind != ExprKind::Binary || c.args.size() != 2) return std::nullopt;
+        if (c.kind != ExprKind::Binary || c.args.size() != 2)
+            return std::nullopt;
         std::string op = c.text;
         const Expr* bound = nullptr;
         if (isRownum(*c.args[0]) && !resolveIn(scope, c.args[0]->name)) {
@@ -660,17 +806,23 @@ private:
         } else {
             return std::nullopt;
         }
-        if (bound->kind != ExprKind::Number) return std::nullopt;
+        if (bound->kind != ExprKind::Number)
+            return std::nullopt;
         double n = std::stod(bound->text);
-        if (op == "<=") return static_cast<long long>(std::floor(n));
-        if (op == "<") return static_cast<long long>(std::ceil(n)) - 1;
-        if (op == "=" && n == 1) return 1;
-        if (op == "=") return 0;
+        if (op == "<=")
+            return static_cast<long long>(std::floor(n));
+        if (op == "<")
+            return static_cast<long long>(std::ceil(n)) - 1;
+        if (op == "=" && n == 1)
+            return 1;
+        if (op == "=")
+            return 0;
         return std::nullopt;
     }
 
     static void conjuncts(const Expr* e, std::vector<const Expr*>& out) {
-        if (!e) return;
+        if (!e)
+            return;
         if (e->kind == ExprKind::Binary && e->text == "AND") {
             conjuncts(e->args[0].get(), out);
             conjuncts(e->args[1].get(), out);
@@ -682,22 +834,27 @@ private:
     // Collects the (+)-marked names of an expression, refusing marks under OR or IN.
     static void outerMarks(const Expr& e, bool underOr, std::vector<const Expr*>& marks) {
         if (e.kind == ExprKind::Name && e.outerJoin) {
-            if (underOr) throw oraError(1719);
+            if (underOr)
+                throw oraError(1719);
             marks.push_back(&e);
         }
         bool orHere = underOr || (e.kind == ExprKind::Binary && e.text == "OR") || e.kind == ExprKind::In;
         for (const auto& a : e.args)
-            if (a) outerMarks(*a, orHere, marks);
+            if (a)
+                outerMarks(*a, orHere, marks);
     }
 
     static void plainNames(const Expr& e, std::vector<const Expr*>& names) {
-        if (e.kind == ExprKind::Name && !e.outerJoin) names.push_back(&e);
+        if (e.kind == ExprKind::Name && !e.outerJoin)
+            names.push_back(&e);
         for (const auto& a : e.args)
-            if (a) plainNames(*a, names);
+            if (a)
+                plainNames(*a, names);
     }
 
     std::optional<std::size_t> sourceOf(Scope& scope, const Expr& nameExpr) {
-        if (auto ref = resolveIn(scope, nameExpr.name)) return ref->source;
+        if (auto ref = resolveIn(scope, nameExpr.name))
+            return ref->source;
         return std::nullopt;
     }
 
@@ -705,7 +862,8 @@ private:
                            const std::vector<OrderItem>* order) {
         bool ansi = false;
         for (const auto& ref : core.from) {
-            if (ref.join != JoinKind::Comma) ansi = true;
+            if (ref.join != JoinKind::Comma)
+                ansi = true;
             scope.sources.push_back(tableSource(ref, scope.parent));
         }
         // Outer joins written with (+): each marked conjunct becomes part of the ON
@@ -716,7 +874,8 @@ private:
         std::optional<long long> rowLimit;
         std::erase_if(all, [&](const Expr* c) {
             auto limit = rownumLimit(*c, scope);
-            if (limit) rowLimit = std::min(rowLimit.value_or(*limit), *limit);
+            if (limit)
+                rowLimit = std::min(rowLimit.value_or(*limit), *limit);
             return limit.has_value();
         });
         std::vector<const Expr*> whereConds;
@@ -729,11 +888,14 @@ private:
                 whereConds.push_back(c);
                 continue;
             }
-            if (ansi) throw oraError(25156);
+            if (ansi)
+                throw oraError(25156);
             std::set<std::size_t> marked;
             for (const Expr* m : marks)
-                if (auto s = sourceOf(scope, *m)) marked.insert(*s);
-            if (marked.size() > 1) throw oraError(1468);
+                if (auto s = sourceOf(scope, *m))
+                    marked.insert(*s);
+            if (marked.size() > 1)
+                throw oraError(1468);
             if (marked.empty()) {
                 whereConds.push_back(c);
                 continue;
@@ -743,7 +905,8 @@ private:
             plainNames(*c, names);
             for (const Expr* n : names)
                 if (auto s = sourceOf(scope, *n)) {
-                    if (*s != x) deps[x].insert(*s);
+                    if (*s != x)
+                        deps[x].insert(*s);
                 }
             onConds[x].push_back(c);
         }
@@ -753,16 +916,29 @@ private:
                 const TableRef& ref = core.from[i];
                 if (i > 0) {
                     switch (ref.join) {
-                    case JoinKind::Comma: from += ", "; break;
-                    case JoinKind::Inner: from += " JOIN "; break;
-                    case JoinKind::Left: from += " LEFT JOIN "; break;
-                    case JoinKind::Right: from += " RIGHT JOIN "; break;
-                    case JoinKind::Full: from += " FULL JOIN "; break;
-                    case JoinKind::Cross: from += " CROSS JOIN "; break;
+                    case JoinKind::Comma:
+                        from += ", ";
+                        break;
+                    case JoinKind::Inner:
+                        from += " JOIN ";
+                        break;
+                    case JoinKind::Left:
+                        from += " LEFT JOIN ";
+                        break;
+                    case JoinKind::Right:
+                        from += " RIGHT JOIN ";
+                        break;
+                    case JoinKind::Full:
+                        from += " FULL JOIN ";
+                        break;
+                    case JoinKind::Cross:
+                        from += " CROSS JOIN ";
+                        break;
                     }
                 }
                 from += scope.sources[i].fromSql;
-                if (ref.on) from += " ON " + expr(*ref.on, scope).sql;
+                if (ref.on)
+                    from += " ON " + expr(*ref.on, scope).sql;
                 if (!ref.using_.empty()) {
                     from += " USING (";
                     for (std::size_t k = 0; k < ref.using_.size(); ++k)
@@ -774,19 +950,24 @@ private:
             std::vector<bool> placed(scope.sources.size(), false);
             bool first = true;
             for (std::size_t i = 0; i < scope.sources.size(); ++i) {
-                if (onConds.count(i)) continue;
+                if (onConds.count(i))
+                    continue;
                 from += (first ? "" : ", ") + scope.sources[i].fromSql;
                 first = false;
                 placed[i] = true;
             }
-            if (first) throw oraError(1416);
+            if (first)
+                throw oraError(1416);
             std::size_t remaining = onConds.size();
             while (remaining > 0) {
                 bool progress = false;
                 for (auto& [x, conds] : onConds) {
-                    if (placed[x]) continue;
-                    bool ready = std::all_of(deps[x].begin(), deps[x].end(), [&](std::size_t d) { return placed[d]; });
-                    if (!ready) continue;
+                    if (placed[x])
+                        continue;
+                    bool ready =
+                        std::all_of(deps[x].begin(), deps[x].end(), [&](std::size_t d) { return placed[d]; });
+                    if (!ready)
+                        continue;
                     from += " LEFT JOIN " + scope.sources[x].fromSql + " ON ";
                     for (std::size_t k = 0; k < conds.size(); ++k)
                         from += (k ? " AND " : "") + expr(*conds[k], scope).sql;
@@ -794,7 +975,8 @@ private:
                     --remaining;
                     progress = true;
                 }
-                if (!progress) throw oraError(1416);
+                if (!progress)
+                    throw oraError(1416);
             }
         }
 
@@ -805,52 +987,65 @@ private:
                 for (const Source& s : scope.sources) {
                     if (!item.expr->name.empty()) {
                         const auto& q = item.expr->name;
-                        bool match = q.size() == 1 ? s.alias == q[0].name : (s.schema == q[0].name && s.table == q[1].name);
-                        if (!match) continue;
+                        bool match = q.size() == 1 ? s.alias == q[0].name
+                                                   : (s.schema == q[0].name && s.table == q[1].name);
+                        if (!match)
+                            continue;
                     }
                     any = true;
                     for (const auto& c : s.columns) {
-                        if (!items.empty()) items += ", ";
-                        items += quoteIdentifier(s.alias) + "." + quoteIdentifier(c.name) + " AS " + quoteIdentifier(c.name);
+                        if (!items.empty())
+                            items += ", ";
+                        items += quoteIdentifier(s.alias) + "." + quoteIdentifier(c.name) + " AS " +
+                                 quoteIdentifier(c.name);
                         columns.push_back(c);
                     }
                 }
-                if (!any) throw oraError(904, displayName(item.expr->name) + ": invalid identifier");
+                if (!any)
+                    throw oraError(904, displayName(item.expr->name) + ": invalid identifier");
                 continue;
             }
             Emitted v = expr(*item.expr, scope);
             ColumnInfo info;
-            if (item.alias) info.name = item.alias->name;
-            else if (item.expr->kind == ExprKind::Name) info.name = item.expr->name.back().name;
-            else info.name = expressionName(item.sourceText);
+            if (item.alias)
+                info.name = item.alias->name;
+            else if (item.expr->kind == ExprKind::Name)
+                info.name = item.expr->name.back().name;
+            else
+                info.name = expressionName(item.sourceText);
             info.type = v.type;
             info.size = v.size;
-            if (!items.empty()) items += ", ";
+            if (!items.empty())
+                items += ", ";
             items += v.sql + " AS " + quoteIdentifier(info.name);
             columns.push_back(info);
         }
         std::string where;
         if (!whereConds.empty()) {
             where = " WHERE ";
-            for (std::size_t k = 0; k < whereConds.size(); ++k) where += (k ? " AND " : "") + expr(*whereConds[k], scope).sql;
+            for (std::size_t k = 0; k < whereConds.size(); ++k)
+                where += (k ? " AND " : "") + expr(*whereConds[k], scope).sql;
         }
         bool grouped = core.distinct || !core.groupBy.empty() || core.having || hasAggregate(core);
         std::string out = core.distinct ? "SELECT DISTINCT " : "SELECT ";
         if (rowLimit && grouped) {
             // Rows are counted before they are grouped: the limit goes on the one table.
-            if (scope.sources.size() != 1) throw oraError(904, "\"ROWNUM\": invalid identifier");
+            if (scope.sources.size() != 1)
+                throw oraError(904, "\"ROWNUM\": invalid identifier");
             const Source& only = scope.sources[0];
-            out += items + " FROM (SELECT * FROM " + from + where + " LIMIT " + std::to_string(std::max(0LL, *rowLimit)) +
-                   ") AS " + quoteIdentifier(only.alias);
+            out += items + " FROM (SELECT * FROM " + from + where + " LIMIT " +
+                   std::to_string(std::max(0LL, *rowLimit)) + ") AS " + quoteIdentifier(only.alias);
             rowLimit.reset();
         } else {
             out += items + " FROM " + from + where;
         }
         if (!core.groupBy.empty()) {
             out += " GROUP BY ";
-            for (std::size_t k = 0; k < core.groupBy.size(); ++k) out += (k ? ", " : "") + expr(*core.groupBy[k], scope).sql;
+            for (std::size_t k = 0; k < core.groupBy.size(); ++k)
+                out += (k ? ", " : "") + expr(*core.groupBy[k], scope).sql;
         }
-        if (core.having) out += " HAVING " + expr(*core.having, scope).sql;
+        if (core.having)
+            out += " HAVING " + expr(*core.having, scope).sql;
         if (rowLimit) {
             out += " LIMIT " + std::to_string(std::max(0LL, *rowLimit));
             // Oracle numbers the rows before it sorts them.
@@ -882,7 +1077,8 @@ private:
             }
             // Oracle sorts NULLs as the largest values.
             bool nullsFirst = item.nullsFirst.value_or(item.descending);
-            out += (k ? ", " : "") + term + (item.descending ? " DESC" : "") + (nullsFirst ? " NULLS FIRST" : " NULLS LAST");
+            out += (k ? ", " : "") + term + (item.descending ? " DESC" : "") +
+                   (nullsFirst ? " NULLS FIRST" : " NULLS LAST");
         }
         return out;
     }
@@ -890,9 +1086,11 @@ private:
     // ------------------------------------------------------------ DML
 
     Source target(const SqlStatement& st, Translation& t) {
-        if (st.table.size() == 1 && st.table[0].name == "DUAL") throw oraError(1031);
+        if (st.table.size() == 1 && st.table[0].name == "DUAL")
+            throw oraError(1031);
         TableInfo info = table(st.table);
-        if (info.view) throw oraError(1732, "data manipulation operation not legal on this view");
+        if (info.view)
+            throw oraError(1732, "data manipulation operation not legal on this view");
         t.targetSchema = info.schema;
         t.targetTable = info.name;
         Source src;
@@ -907,10 +1105,13 @@ private:
     // A value stored into a typed column converts as Oracle converts it: text into a
     // DATE reads in the default date format, text into a NUMBER must be a number.
     static std::string stored(const Emitted& v, const ColumnInfo* column) {
-        if (!column) return v.sql;
+        if (!column)
+            return v.sql;
         bool textual = v.type == Type::Unknown || v.type == Type::Varchar2 || v.type == Type::Char;
-        if (column->type == Type::Date && textual) return "kdb_date_in(" + v.sql + ")";
-        if (column->type == Type::Number && textual) return "kdb_number_in(" + v.sql + ")";
+        if (column->type == Type::Date && textual)
+            return "kdb_date_in(" + v.sql + ")";
+        if (column->type == Type::Number && textual)
+            return "kdb_number_in(" + v.sql + ")";
         return v.sql;
     }
 
@@ -918,27 +1119,34 @@ private:
         Source src = target(st, t);
         std::vector<std::string> cols;
         if (st.columns.empty()) {
-            for (const auto& c : src.columns) cols.push_back(c.name);
+            for (const auto& c : src.columns)
+                cols.push_back(c.name);
         } else {
             for (const auto& c : st.columns) {
-                if (!findColumn(src, c.name)) throw oraError(904, "\"" + c.name + "\": invalid identifier");
+                if (!findColumn(src, c.name))
+                    throw oraError(904, "\"" + c.name + "\": invalid identifier");
                 cols.push_back(c.name);
             }
         }
         std::string out = "INSERT INTO " + src.fromSql + " (";
-        for (std::size_t i = 0; i < cols.size(); ++i) out += (i ? ", " : "") + quoteIdentifier(cols[i]);
+        for (std::size_t i = 0; i < cols.size(); ++i)
+            out += (i ? ", " : "") + quoteIdentifier(cols[i]);
         out += ") ";
         if (st.select) {
             std::vector<ColumnInfo> selected;
             std::string q = select(*st.select, nullptr, &selected);
-            if (selected.size() < cols.size()) throw oraError(947);
-            if (selected.size() > cols.size()) throw oraError(913);
+            if (selected.size() < cols.size())
+                throw oraError(947);
+            if (selected.size() > cols.size())
+                throw oraError(913);
             return out + q;
         }
         Scope scope; // VALUES sees no table
         for (const auto& row : st.values) {
-            if (row.size() < cols.size()) throw oraError(947);
-            if (row.size() > cols.size()) throw oraError(913);
+            if (row.size() < cols.size())
+                throw oraError(947);
+            if (row.size() > cols.size())
+                throw oraError(913);
             out += "VALUES (";
             for (std::size_t i = 0; i < row.size(); ++i)
                 out += (i ? ", " : "") + stored(expr(*row[i], scope), findColumn(src, cols[i]));
@@ -955,10 +1163,12 @@ private:
         for (std::size_t i = 0; i < st.assignments.size(); ++i) {
             const auto& [column, value] = st.assignments[i];
             const ColumnInfo* info = findColumn(src, column.name);
-            if (!info) throw oraError(904, "\"" + column.name + "\": invalid identifier");
+            if (!info)
+                throw oraError(904, "\"" + column.name + "\": invalid identifier");
             out += (i ? ", " : "") + quoteIdentifier(column.name) + " = " + stored(expr(*value, scope), info);
         }
-        if (st.where) out += " WHERE " + expr(*st.where, scope).sql;
+        if (st.where)
+            out += " WHERE " + expr(*st.where, scope).sql;
         return out;
     }
 
@@ -967,7 +1177,8 @@ private:
         Scope scope;
         scope.sources.push_back(src);
         std::string out = "DELETE FROM " + src.fromSql + " AS " + quoteIdentifier(src.alias);
-        if (st.where) out += " WHERE " + expr(*st.where, scope).sql;
+        if (st.where)
+            out += " WHERE " + expr(*st.where, scope).sql;
         return out;
     }
 

@@ -12,11 +12,11 @@
 namespace kdb::sql {
 
 struct TableInfo {
-    std::string schema;   // Oracle schema, upper case
-    std::string name;     // Oracle name
-    std::string storage;  // reference in the storage SQL, e.g. "KERAN_MAT"."INTEGRACAO_LOG"
+    std::string schema;  // Oracle schema, upper case
+    std::string name;    // Oracle name
+    std::string storage; // reference in the storage SQL, e.g. "KERAN_MAT"."INTEGRACAO_LOG"
     std::vector<ColumnInfo> columns;
-    bool view = false;       // a view is expanded where it is used, from its Oracle text
+    bool view = false; // a view is expanded where it is used, from its Oracle text
     std::string viewText;
     bool temporary = false;
 };
@@ -38,9 +38,9 @@ public:
 struct Translation {
     StatementKind kind = StatementKind::Select;
     std::string sql;
-    std::vector<std::string> params;   // bind names; storage parameter ?N is params[N-1]
-    std::vector<ColumnInfo> columns;   // of a query
-    bool writes = false;               // changes data (DML, NEXTVAL)
+    std::vector<std::string> params;       // bind names; storage parameter ?N is params[N-1]
+    std::vector<ColumnInfo> columns;       // of a query
+    bool writes = false;                   // changes data (DML, NEXTVAL)
     std::string targetSchema, targetTable; // of INSERT/UPDATE/DELETE
 };
 

@@ -14,32 +14,44 @@ namespace kdb::sql {
 
 double parseNumber(std::string_view text) {
     std::size_t b = 0, e = text.size();
-    while (b < e && (text[b] == ' ' || text[b] == '\t' || text[b] == '\n' || text[b] == '\r')) ++b;
-    while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t' || text[e - 1] == '\n' || text[e - 1] == '\r')) --e;
+    while (b < e && (text[b] == ' ' || text[b] == '\t' || text[b] == '\n' || text[b] == '\r'))
+        ++b;
+    while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t' || text[e - 1] == '\n' || text[e - 1] == '\r'))
+        --e;
     std::string_view s = text.substr(b, e - b);
-    if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-    if (s.empty()) throw oraError(1722);
+    if (!s.empty() && s[0] == '+')
+        s.remove_prefix(1);
+    if (s.empty())
+        throw oraError(1722);
     // Only digits, one point, sign and exponent: no "inf", "nan", hex.
     for (char c : s)
-        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) throw oraError(1722);
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
+            throw oraError(1722);
     double v = 0;
     auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || ptr != s.data() + s.size()) throw oraError(1722);
+    if (ec != std::errc() || ptr != s.data() + s.size())
+        throw oraError(1722);
     return v;
 }
 
 std::string formatNumber(double value) {
-    if (value == 0) return "0";
-    if (std::isnan(value) || std::isinf(value)) return value < 0 ? "-~" : "~";
+    if (value == 0)
+        return "0";
+    if (std::isnan(value) || std::isinf(value))
+        return value < 0 ? "-~" : "~";
     char buf[128];
     double a = std::fabs(value);
     std::to_chars_result r;
-    if (a >= 1e-9 && a < 1e38) r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-    else r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    if (a >= 1e-9 && a < 1e38)
+        r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    else
+        r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
     std::string s(buf, r.ptr);
     // Oracle writes no zero before the decimal point: ".5", "-.5".
-    if (s.rfind("0.", 0) == 0) s.erase(0, 1);
-    else if (s.rfind("-0.", 0) == 0) s.erase(1, 1);
+    if (s.rfind("0.", 0) == 0)
+        s.erase(0, 1);
+    else if (s.rfind("-0.", 0) == 0)
+        s.erase(1, 1);
     return s;
 }
 
@@ -73,7 +85,8 @@ const long long kSerialEpoch = daysFromCivil(1899, 12, 30);
 
 const char* const kMonthNames[] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
                                    "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
-const char* const kDayNames[] = {"SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"};
+const char* const kDayNames[] = {"SUNDAY",   "MONDAY", "TUESDAY", "WEDNESDAY",
+                                 "THURSDAY", "FRIDAY", "SATURDAY"};
 
 // Seconds of the day, rounded so that 0.9999999 of a second does not print as :59.
 long long secondsOfDay(double serial) {
@@ -86,12 +99,14 @@ long long secondsOfDay(double serial) {
 
 int daysInMonth(int year, int month) {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month == 2 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0)) return 29;
+    if (month == 2 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0))
+        return 29;
     return days[month - 1];
 }
 
 double serialFromCivil(const CivilTime& t) {
-    long long days = daysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day)) - kSerialEpoch;
+    long long days =
+        daysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day)) - kSerialEpoch;
     return static_cast<double>(days) + (t.hour * 3600 + t.minute * 60 + t.second) / 86400.0;
 }
 
@@ -115,7 +130,8 @@ double currentSerial() {
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    CivilTime t{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+    CivilTime t{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                local.tm_hour,        local.tm_min,     local.tm_sec};
     return serialFromCivil(t);
 }
 
@@ -131,7 +147,8 @@ int weekday(double serial) {
 std::string capitalised(std::string_view word, std::string_view element) {
     // "MONTH" -> "JANUARY", "Month" -> "January", "month" -> "january"
     std::string out(word);
-    if (element.size() >= 2 && element[0] >= 'A' && element[0] <= 'Z' && element[1] >= 'a' && element[1] <= 'z') {
+    if (element.size() >= 2 && element[0] >= 'A' && element[0] <= 'Z' && element[1] >= 'a' &&
+        element[1] <= 'z') {
         out = lowerAscii(out);
         out[0] = static_cast<char>(out[0] - 'a' + 'A');
     } else if (!element.empty() && element[0] >= 'a' && element[0] <= 'z') {
@@ -141,31 +158,37 @@ std::string capitalised(std::string_view word, std::string_view element) {
 }
 
 bool startsWithCI(std::string_view s, std::size_t pos, std::string_view word) {
-    if (pos + word.size() > s.size()) return false;
+    if (pos + word.size() > s.size())
+        return false;
     for (std::size_t i = 0; i < word.size(); ++i) {
         char c = s[pos + i];
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (c != word[i]) return false;
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        if (c != word[i])
+            return false;
     }
     return true;
 }
 
 // Date format elements, longest first so "HH24" wins over "HH" and "MONTH" over "MON".
-const std::string_view kElements[] = {"YYYY", "SYYYY", "HH24", "HH12", "MONTH", "DDD", "DAY", "YYY", "RRRR",
-                                      "MON", "DY", "DD", "MM", "YY", "RR", "HH", "MI", "SS", "AM", "PM",
-                                      "A.M.", "P.M.", "FM", "D", "Q", "Y", "J", "SSSSS"};
+const std::string_view kElements[] = {"YYYY", "SYYYY", "HH24", "HH12", "MONTH", "DDD", "DAY",
+                                      "YYY",  "RRRR",  "MON",  "DY",   "DD",    "MM",  "YY",
+                                      "RR",   "HH",    "MI",   "SS",   "AM",    "PM",  "A.M.",
+                                      "P.M.", "FM",    "D",    "Q",    "Y",     "J",   "SSSSS"};
 
 std::string_view matchElement(std::string_view fmt, std::size_t pos) {
     std::string_view best;
     for (std::string_view e : kElements)
-        if (e.size() > best.size() && startsWithCI(fmt, pos, e)) best = e;
+        if (e.size() > best.size() && startsWithCI(fmt, pos, e))
+            best = e;
     return best;
 }
 
 } // namespace
 
 std::string formatDate(double serial, std::string_view format) {
-    if (format.empty()) return defaultDateText(serial);
+    if (format.empty())
+        return defaultDateText(serial);
     CivilTime t = civilFromSerial(serial);
     std::string out;
     bool fm = false;
@@ -174,14 +197,16 @@ std::string formatDate(double serial, std::string_view format) {
         char c = format[i];
         if (c == '"') {
             std::size_t close = format.find('"', i + 1);
-            if (close == std::string_view::npos) close = format.size();
+            if (close == std::string_view::npos)
+                close = format.size();
             out += format.substr(i + 1, close - i - 1);
             i = close + 1;
             continue;
         }
         std::string_view el = matchElement(format, i);
         if (el.empty()) {
-            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) throw oraError(1821, "date format not recognized");
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+                throw oraError(1821, "date format not recognized");
             out += c;
             ++i;
             continue;
@@ -190,45 +215,69 @@ std::string formatDate(double serial, std::string_view format) {
         i += el.size();
         auto num = [&](int v, int width) {
             std::string s = std::to_string(v);
-            if (!fm) while (static_cast<int>(s.size()) < width) s.insert(s.begin(), '0');
+            if (!fm)
+                while (static_cast<int>(s.size()) < width)
+                    s.insert(s.begin(), '0');
             return s;
         };
-        if (el == "FM") fm = !fm;
-        else if (el == "YYYY" || el == "RRRR" || el == "SYYYY") out += num(t.year, 4);
-        else if (el == "YYY") out += num(t.year % 1000, 3);
-        else if (el == "YY" || el == "RR") out += num(t.year % 100, 2);
-        else if (el == "Y") out += num(t.year % 10, 1);
-        else if (el == "MM") out += num(t.month, 2);
-        else if (el == "DD") out += num(t.day, 2);
+        if (el == "FM")
+            fm = !fm;
+        else if (el == "YYYY" || el == "RRRR" || el == "SYYYY")
+            out += num(t.year, 4);
+        else if (el == "YYY")
+            out += num(t.year % 1000, 3);
+        else if (el == "YY" || el == "RR")
+            out += num(t.year % 100, 2);
+        else if (el == "Y")
+            out += num(t.year % 10, 1);
+        else if (el == "MM")
+            out += num(t.month, 2);
+        else if (el == "DD")
+            out += num(t.day, 2);
         else if (el == "DDD") {
             CivilTime jan1{t.year, 1, 1};
             out += num(static_cast<int>(std::floor(serial) - serialFromCivil(jan1)) + 1, 3);
-        } else if (el == "D") out += std::to_string(weekday(serial) + 1);
-        else if (el == "J") out += std::to_string(static_cast<long long>(std::floor(serial)) + 2415019);
-        else if (el == "Q") out += std::to_string((t.month - 1) / 3 + 1);
-        else if (el == "HH24") out += num(t.hour, 2);
-        else if (el == "HH" || el == "HH12") out += num(t.hour % 12 == 0 ? 12 : t.hour % 12, 2);
-        else if (el == "MI") out += num(t.minute, 2);
-        else if (el == "SS") out += num(t.second, 2);
-        else if (el == "SSSSS") out += num(t.hour * 3600 + t.minute * 60 + t.second, 5);
-        else if (el == "AM" || el == "PM") out += capitalised(t.hour < 12 ? "AM" : "PM", written);
-        else if (el == "A.M." || el == "P.M.") out += capitalised(t.hour < 12 ? "A.M." : "P.M.", written);
+        } else if (el == "D")
+            out += std::to_string(weekday(serial) + 1);
+        else if (el == "J")
+            out += std::to_string(static_cast<long long>(std::floor(serial)) + 2415019);
+        else if (el == "Q")
+            out += std::to_string((t.month - 1) / 3 + 1);
+        else if (el == "HH24")
+            out += num(t.hour, 2);
+        else if (el == "HH" || el == "HH12")
+            out += num(t.hour % 12 == 0 ? 12 : t.hour % 12, 2);
+        else if (el == "MI")
+            out += num(t.minute, 2);
+        else if (el == "SS")
+            out += num(t.second, 2);
+        else if (el == "SSSSS")
+            out += num(t.hour * 3600 + t.minute * 60 + t.second, 5);
+        else if (el == "AM" || el == "PM")
+            out += capitalised(t.hour < 12 ? "AM" : "PM", written);
+        else if (el == "A.M." || el == "P.M.")
+            out += capitalised(t.hour < 12 ? "A.M." : "P.M.", written);
         else if (el == "MONTH") {
             std::string name = capitalised(kMonthNames[t.month - 1], written);
-            if (!fm) name.resize(9, ' ');
+            if (!fm)
+                name.resize(9, ' ');
             out += name;
-        } else if (el == "MON") out += capitalised(std::string_view(kMonthNames[t.month - 1]).substr(0, 3), written);
+        } else if (el == "MON")
+            out += capitalised(std::string_view(kMonthNames[t.month - 1]).substr(0, 3), written);
         else if (el == "DAY") {
             std::string name = capitalised(kDayNames[weekday(serial)], written);
-            if (!fm) name.resize(9, ' ');
+            if (!fm)
+                name.resize(9, ' ');
             out += name;
-        } else if (el == "DY") out += capitalised(std::string_view(kDayNames[weekday(serial)]).substr(0, 3), written);
+        } else if (el == "DY")
+            out += capitalised(std::string_view(kDayNames[weekday(serial)]).substr(0, 3), written);
     }
     return out;
 }
 
 std::string defaultDateText(double serial) {
-    if (secondsOfDay(serial) == 0) return formatDate(serial, "DD/MM/YYYY");
+    if (secondsOfDay(serial) == 0)
+        return formatDate(serial, "DD/MM/YYYY");
     return formatDate(serial, "DD/MM/YYYY HH24:MI:SS");
 }
 
@@ -242,17 +291,22 @@ double parseDate(std::string_view text, std::string_view format) {
     CivilTime t{0, 1, 1, 0, 0, 0};
     bool haveYear = false, pm = false, twelve = false;
     std::size_t i = 0, p = 0;
-    auto skipSpaces = [&] { while (p < text.size() && text[p] == ' ') ++p; };
+    auto skipSpaces = [&] {
+        while (p < text.size() && text[p] == ' ')
+            ++p;
+    };
     auto readInt = [&](int maxDigits) {
         skipSpaces();
         bool negative = false;
-        if (p < text.size() && (text[p] == '-' || text[p] == '+')) negative = text[p++] == '-';
+        if (p < text.size() && (text[p] == '-' || text[p] == '+'))
+            negative = text[p++] == '-';
         int v = 0, n = 0;
         while (p < text.size() && n < maxDigits && text[p] >= '0' && text[p] <= '9') {
             v = v * 10 + (text[p++] - '0');
             ++n;
         }
-        if (n == 0) throw oraError(1858);
+        if (n == 0)
+            throw oraError(1858);
         return negative ? -v : v;
     };
     while (i < format.size()) {
@@ -263,7 +317,8 @@ double parseDate(std::string_view text, std::string_view format) {
         char c = format[i];
         if (c == '"') {
             std::size_t close = format.find('"', i + 1);
-            if (close == std::string_view::npos) close = format.size();
+            if (close == std::string_view::npos)
+                close = format.size();
             p += close - i - 1;
             i = close + 1;
             continue;
@@ -278,21 +333,25 @@ double parseDate(std::string_view text, std::string_view format) {
             continue;
         }
         i += el.size();
-        if (el == "FM") continue;
+        if (el == "FM")
+            continue;
         if (el == "YYYY" || el == "RRRR" || el == "SYYYY") {
             t.year = readInt(4);
             haveYear = true;
         } else if (el == "YY" || el == "RR") {
             int y = readInt(4);
             if (y < 100) {
-                if (el == "RR") y += y < 50 ? 2000 : 1900;
-                else y += 2000;
+                if (el == "RR")
+                    y += y < 50 ? 2000 : 1900;
+                else
+                    y += 2000;
             }
             t.year = y;
             haveYear = true;
         } else if (el == "MM") {
             t.month = readInt(2);
-            if (t.month < 1 || t.month > 12) throw oraError(1843);
+            if (t.month < 1 || t.month > 12)
+                throw oraError(1843);
         } else if (el == "MON" || el == "MONTH") {
             skipSpaces();
             int found = 0;
@@ -306,30 +365,37 @@ double parseDate(std::string_view text, std::string_view format) {
                     p += 3;
                 }
             }
-            if (!found) throw oraError(1843);
+            if (!found)
+                throw oraError(1843);
             t.month = found;
         } else if (el == "DD") {
             t.day = readInt(2);
         } else if (el == "HH24") {
             t.hour = readInt(2);
-            if (t.hour > 23) throw oraError(1850);
+            if (t.hour > 23)
+                throw oraError(1850);
         } else if (el == "HH" || el == "HH12") {
             t.hour = readInt(2);
             twelve = true;
-            if (t.hour < 1 || t.hour > 12) throw oraError(1849);
+            if (t.hour < 1 || t.hour > 12)
+                throw oraError(1849);
         } else if (el == "MI") {
             t.minute = readInt(2);
-            if (t.minute > 59) throw oraError(1851);
+            if (t.minute > 59)
+                throw oraError(1851);
         } else if (el == "SS") {
             t.second = readInt(2);
-            if (t.second > 59) throw oraError(1852);
+            if (t.second > 59)
+                throw oraError(1852);
         } else if (el == "AM" || el == "PM" || el == "A.M." || el == "P.M.") {
             skipSpaces();
             pm = startsWithCI(text, p, "P");
             p += el.size();
         } else if (el == "DY" || el == "DAY") {
             skipSpaces();
-            while (p < text.size() && ((text[p] >= 'A' && text[p] <= 'Z') || (text[p] >= 'a' && text[p] <= 'z'))) ++p;
+            while (p < text.size() &&
+                   ((text[p] >= 'A' && text[p] <= 'Z') || (text[p] >= 'a' && text[p] <= 'z')))
+                ++p;
         } else if (el == "J") {
             return readInt(7) - 2415019.0;
         } else {
@@ -337,25 +403,33 @@ double parseDate(std::string_view text, std::string_view format) {
         }
     }
     skipSpaces();
-    if (p < text.size()) throw oraError(1830);
+    if (p < text.size())
+        throw oraError(1830);
     if (!haveYear) {
         std::tm now{};
         std::time_t clock = std::time(nullptr);
         localtime_r(&clock, &now);
         t.year = now.tm_year + 1900;
     }
-    if (twelve) t.hour = t.hour % 12 + (pm ? 12 : 0);
-    if (t.year == 0) throw oraError(1841);
-    if (t.day < 1 || t.day > daysInMonth(t.year, t.month)) throw oraError(1847);
+    if (twelve)
+        t.hour = t.hour % 12 + (pm ? 12 : 0);
+    if (t.year == 0)
+        throw oraError(1841);
+    if (t.day < 1 || t.day > daysInMonth(t.year, t.month))
+        throw oraError(1847);
     return serialFromCivil(t);
 }
 
 double asDateSerial(const Value& v) {
     switch (v.kind()) {
-    case Value::Kind::Date: return v.dateSerial();
-    case Value::Kind::Number: return v.number();
-    case Value::Kind::Text: return parseDate(v.text(), "");
-    default: throw oraError(932, "inconsistent datatypes: expected DATE got BLOB");
+    case Value::Kind::Date:
+        return v.dateSerial();
+    case Value::Kind::Number:
+        return v.number();
+    case Value::Kind::Text:
+        return parseDate(v.text(), "");
+    default:
+        throw oraError(932, "inconsistent datatypes: expected DATE got BLOB");
     }
 }
 
@@ -367,16 +441,22 @@ using Args = std::vector<Value>;
 
 bool anyNull(const Args& a, std::size_t count) {
     for (std::size_t i = 0; i < count && i < a.size(); ++i)
-        if (a[i].isNull()) return true;
+        if (a[i].isNull())
+            return true;
     return false;
 }
 
-double num(const Value& v) { return v.number(); }
+double num(const Value& v) {
+    return v.number();
+}
 
-long long integer(const Value& v) { return static_cast<long long>(std::trunc(v.number())); }
+long long integer(const Value& v) {
+    return static_cast<long long>(std::trunc(v.number()));
+}
 
 std::string text(const Value& v) {
-    if (v.kind() == Value::Kind::Text) return v.text();
+    if (v.kind() == Value::Kind::Text)
+        return v.text();
     return v.toString();
 }
 
@@ -385,7 +465,8 @@ std::vector<std::size_t> charOffsets(const std::string& s) {
     std::vector<std::size_t> offsets;
     offsets.reserve(s.size() + 1);
     for (std::size_t i = 0; i < s.size(); ++i)
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) offsets.push_back(i);
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80)
+            offsets.push_back(i);
     offsets.push_back(s.size());
     return offsets;
 }
@@ -395,21 +476,25 @@ bool isAscii(const std::string& s) {
 }
 
 long long charLength(const std::string& s) {
-    if (isAscii(s)) return static_cast<long long>(s.size());
+    if (isAscii(s))
+        return static_cast<long long>(s.size());
     return static_cast<long long>(charOffsets(s).size()) - 1;
 }
 
 // Characters [from, from+count) of s, 0-based.
 std::string charSlice(const std::string& s, long long from, long long count) {
     if (isAscii(s)) {
-        if (from >= static_cast<long long>(s.size())) return {};
+        if (from >= static_cast<long long>(s.size()))
+            return {};
         return s.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(count));
     }
     auto off = charOffsets(s);
     long long n = static_cast<long long>(off.size()) - 1;
-    if (from >= n) return {};
+    if (from >= n)
+        return {};
     long long to = std::min(n, from + count);
-    return s.substr(off[static_cast<std::size_t>(from)], off[static_cast<std::size_t>(to)] - off[static_cast<std::size_t>(from)]);
+    return s.substr(off[static_cast<std::size_t>(from)],
+                    off[static_cast<std::size_t>(to)] - off[static_cast<std::size_t>(from)]);
 }
 
 // Case mapping for ASCII and the Latin-1 letters of UTF-8 (á, ç, õ...), which is
@@ -417,60 +502,78 @@ std::string charSlice(const std::string& s, long long from, long long count) {
 std::string caseMapped(const std::string& s, bool upper) {
     std::string out = upper ? upperAscii(s) : lowerAscii(s);
     for (std::size_t i = 0; i + 1 < out.size(); ++i) {
-        if (static_cast<unsigned char>(out[i]) != 0xC3) continue;
+        if (static_cast<unsigned char>(out[i]) != 0xC3)
+            continue;
         auto b = static_cast<unsigned char>(out[i + 1]);
-        if (upper && b >= 0xA0 && b <= 0xBE && b != 0xB7) out[i + 1] = static_cast<char>(b - 0x20);
-        if (!upper && b >= 0x80 && b <= 0x9E && b != 0x97) out[i + 1] = static_cast<char>(b + 0x20);
+        if (upper && b >= 0xA0 && b <= 0xBE && b != 0xB7)
+            out[i + 1] = static_cast<char>(b - 0x20);
+        if (!upper && b >= 0x80 && b <= 0x9E && b != 0x97)
+            out[i + 1] = static_cast<char>(b + 0x20);
         ++i;
     }
     return out;
 }
 
 Value substrFn(const Args& a) {
-    if (anyNull(a, a.size())) return {};
+    if (anyNull(a, a.size()))
+        return {};
     std::string s = text(a[0]);
     long long len = charLength(s);
     long long pos = integer(a[1]);
-    if (pos == 0) pos = 1;
-    if (pos < 0) pos = len + pos + 1;
-    if (pos < 1 || pos > len) return {};
+    if (pos == 0)
+        pos = 1;
+    if (pos < 0)
+        pos = len + pos + 1;
+    if (pos < 1 || pos > len)
+        return {};
     long long count = len;
     if (a.size() > 2) {
         count = integer(a[2]);
-        if (count < 1) return {};
+        if (count < 1)
+            return {};
     }
     return Value(charSlice(s, pos - 1, count));
 }
 
 Value instrFn(const Args& a) {
-    if (anyNull(a, a.size())) return {};
+    if (anyNull(a, a.size()))
+        return {};
     std::string s = text(a[0]);
     std::string sub = text(a[1]);
     long long pos = a.size() > 2 ? integer(a[2]) : 1;
     long long occurrence = a.size() > 3 ? integer(a[3]) : 1;
-    if (occurrence <= 0) throw oraError(1428, "argument '" + std::to_string(occurrence) + "' is out of range");
-    if (pos == 0) return Value(0);
+    if (occurrence <= 0)
+        throw oraError(1428, "argument '" + std::to_string(occurrence) + "' is out of range");
+    if (pos == 0)
+        return Value(0);
     std::vector<std::size_t> off = charOffsets(s);
     long long n = static_cast<long long>(off.size()) - 1;
-    auto matchesAt = [&](long long c) { return s.compare(off[static_cast<std::size_t>(c)], sub.size(), sub) == 0; };
+    auto matchesAt = [&](long long c) {
+        return s.compare(off[static_cast<std::size_t>(c)], sub.size(), sub) == 0;
+    };
     if (pos > 0) {
         for (long long c = pos - 1; c < n; ++c)
-            if (matchesAt(c) && --occurrence == 0) return Value(c + 1);
+            if (matchesAt(c) && --occurrence == 0)
+                return Value(c + 1);
     } else {
         for (long long c = n + pos; c >= 0; --c)
-            if (c < n && matchesAt(c) && --occurrence == 0) return Value(c + 1);
+            if (c < n && matchesAt(c) && --occurrence == 0)
+                return Value(c + 1);
     }
     return Value(0);
 }
 
 Value padFn(const Args& a, bool right) {
-    if (anyNull(a, a.size())) return {};
+    if (anyNull(a, a.size()))
+        return {};
     std::string s = text(a[0]);
     long long width = integer(a[1]);
-    if (width <= 0) return {};
+    if (width <= 0)
+        return {};
     std::string pad = a.size() > 2 ? text(a[2]) : " ";
     long long len = charLength(s);
-    if (len >= width) return Value(charSlice(s, 0, width));
+    if (len >= width)
+        return Value(charSlice(s, 0, width));
     std::string fill;
     long long need = width - len;
     long long padLen = charLength(pad);
@@ -483,20 +586,27 @@ Value padFn(const Args& a, bool right) {
 }
 
 Value trimFn(const Args& a, bool left, bool right) {
-    if (anyNull(a, a.size())) return {};
+    if (anyNull(a, a.size()))
+        return {};
     std::string s = text(a[0]);
     std::string set = a.size() > 1 ? text(a[1]) : " ";
     std::size_t b = 0, e = s.size();
-    if (left) while (b < e && set.find(s[b]) != std::string::npos) ++b;
-    if (right) while (e > b && set.find(s[e - 1]) != std::string::npos) --e;
+    if (left)
+        while (b < e && set.find(s[b]) != std::string::npos)
+            ++b;
+    if (right)
+        while (e > b && set.find(s[e - 1]) != std::string::npos)
+            --e;
     return Value(s.substr(b, e - b));
 }
 
 double roundTo(double v, long long digits, bool truncate) {
     double scale = std::pow(10.0, static_cast<double>(digits));
     double x = v * scale;
-    if (truncate) x = std::trunc(x);
-    else x = std::round(x);
+    if (truncate)
+        x = std::trunc(x);
+    else
+        x = std::round(x);
     double r = x / scale;
     // Remove the binary noise of the scaling: 1.005 truncated to 2 digits is 1, not .99999.
     char buf[64];
@@ -509,32 +619,43 @@ double roundTo(double v, long long digits, bool truncate) {
 double truncDate(double serial, std::string fmt) {
     fmt = upperAscii(fmt);
     CivilTime t = civilFromSerial(serial);
-    if (fmt.empty() || fmt == "DD" || fmt == "DDD" || fmt == "J") return std::floor(serial);
-    if (fmt == "MM" || fmt == "MON" || fmt == "MONTH" || fmt == "RM") return serialFromCivil({t.year, t.month, 1});
-    if (fmt == "YYYY" || fmt == "YYY" || fmt == "YY" || fmt == "Y" || fmt == "YEAR" || fmt == "SYYYY" || fmt == "RRRR" || fmt == "RR")
+    if (fmt.empty() || fmt == "DD" || fmt == "DDD" || fmt == "J")
+        return std::floor(serial);
+    if (fmt == "MM" || fmt == "MON" || fmt == "MONTH" || fmt == "RM")
+        return serialFromCivil({t.year, t.month, 1});
+    if (fmt == "YYYY" || fmt == "YYY" || fmt == "YY" || fmt == "Y" || fmt == "YEAR" || fmt == "SYYYY" ||
+        fmt == "RRRR" || fmt == "RR")
         return serialFromCivil({t.year, 1, 1});
-    if (fmt == "Q") return serialFromCivil({t.year, (t.month - 1) / 3 * 3 + 1, 1});
-    if (fmt == "HH" || fmt == "HH24" || fmt == "HH12") return serialFromCivil({t.year, t.month, t.day, t.hour});
-    if (fmt == "MI") return serialFromCivil({t.year, t.month, t.day, t.hour, t.minute});
-    if (fmt == "D" || fmt == "DY" || fmt == "DAY") return std::floor(serial) - weekday(serial); // week starts on Sunday
-    if (fmt == "IW") return std::floor(serial) - (weekday(serial) + 6) % 7;
+    if (fmt == "Q")
+        return serialFromCivil({t.year, (t.month - 1) / 3 * 3 + 1, 1});
+    if (fmt == "HH" || fmt == "HH24" || fmt == "HH12")
+        return serialFromCivil({t.year, t.month, t.day, t.hour});
+    if (fmt == "MI")
+        return serialFromCivil({t.year, t.month, t.day, t.hour, t.minute});
+    if (fmt == "D" || fmt == "DY" || fmt == "DAY")
+        return std::floor(serial) - weekday(serial); // week starts on Sunday
+    if (fmt == "IW")
+        return std::floor(serial) - (weekday(serial) + 6) % 7;
     throw oraError(1898, "too many precision specifiers");
 }
 
 int dayNumber(const Value& v) {
     if (v.kind() == Value::Kind::Text) {
         std::string name = upperAscii(v.text());
-        static const char* const pt[] = {"DOMINGO", "SEGUNDA", "TERCA", "QUARTA", "QUINTA", "SEXTA", "SABADO"};
+        static const char* const pt[] = {"DOMINGO", "SEGUNDA", "TERCA", "QUARTA",
+                                         "QUINTA",  "SEXTA",   "SABADO"};
         for (int d = 0; d < 7; ++d) {
             std::string_view en = kDayNames[d];
             if (name == en || (name.size() >= 3 && en.substr(0, name.size()) == name) ||
                 name.rfind(pt[d], 0) == 0)
                 return d;
         }
-        if (name.find_first_not_of("0123456789 ") != std::string::npos) throw oraError(1846);
+        if (name.find_first_not_of("0123456789 ") != std::string::npos)
+            throw oraError(1846);
     }
     long long n = integer(v);
-    if (n < 1 || n > 7) throw oraError(1846);
+    if (n < 1 || n > 7)
+        throw oraError(1846);
     return static_cast<int>(n - 1); // territory Brazil: 1 = Sunday
 }
 
@@ -561,7 +682,8 @@ std::string numberToChar(double v, std::string fmt) {
     int decimals = 0;
     if (point != std::string::npos)
         for (std::size_t i = point + 1; i < f.size(); ++i)
-            if (f[i] == '9' || f[i] == '0') ++decimals;
+            if (f[i] == '9' || f[i] == '0')
+                ++decimals;
     double rounded = roundTo(std::fabs(v), decimals, false);
     char buf[128];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, rounded);
@@ -573,12 +695,15 @@ std::string numberToChar(double v, std::string fmt) {
     std::size_t firstZero = std::string::npos;
     for (std::size_t i = 0; i < intFmt.size(); ++i) {
         if (intFmt[i] == '9' || intFmt[i] == '0') {
-            if (intFmt[i] == '0' && firstZero == std::string::npos) firstZero = static_cast<std::size_t>(intSlots);
+            if (intFmt[i] == '0' && firstZero == std::string::npos)
+                firstZero = static_cast<std::size_t>(intSlots);
             ++intSlots;
         }
     }
-    if (intPart == "0" && firstZero == std::string::npos && decimals > 0) intPart.clear();
-    if (static_cast<int>(intPart.size()) > intSlots) return std::string(f.size() + 1, '#');
+    if (intPart == "0" && firstZero == std::string::npos && decimals > 0)
+        intPart.clear();
+    if (static_cast<int>(intPart.size()) > intSlots)
+        return std::string(f.size() + 1, '#');
     // Fill the integer slots from the right.
     std::string out;
     int digitIndex = static_cast<int>(intPart.size()) - 1;
@@ -587,35 +712,46 @@ std::string numberToChar(double v, std::string fmt) {
         char c = intFmt[k];
         if (c == '9' || c == '0') {
             bool mandatory = firstZero != std::string::npos && slot >= static_cast<int>(firstZero);
-            if (digitIndex >= 0) out.insert(out.begin(), intPart[static_cast<std::size_t>(digitIndex--)]);
-            else if (mandatory || (c == '0')) out.insert(out.begin(), '0');
-            else if (!fm) out.insert(out.begin(), ' ');
+            if (digitIndex >= 0)
+                out.insert(out.begin(), intPart[static_cast<std::size_t>(digitIndex--)]);
+            else if (mandatory || (c == '0'))
+                out.insert(out.begin(), '0');
+            else if (!fm)
+                out.insert(out.begin(), ' ');
             --slot;
         } else if (c == ',' || c == 'G') {
             if (digitIndex >= 0 || (firstZero != std::string::npos && slot >= static_cast<int>(firstZero)))
                 out.insert(out.begin(), ',');
-            else if (!fm) out.insert(out.begin(), ' ');
+            else if (!fm)
+                out.insert(out.begin(), ' ');
         }
     }
-    if (decimals > 0) out += "." + fracPart;
-    else if (point != std::string::npos) out += ".";
+    if (decimals > 0)
+        out += "." + fracPart;
+    else if (point != std::string::npos)
+        out += ".";
     std::string sign = v < 0 && rounded != 0 ? "-" : (fm ? "" : " ");
     // The sign goes just before the first digit.
     std::size_t firstNonBlank = out.find_first_not_of(' ');
-    if (firstNonBlank == std::string::npos) firstNonBlank = out.size();
+    if (firstNonBlank == std::string::npos)
+        firstNonBlank = out.size();
     out.insert(firstNonBlank, sign);
     return out;
 }
 
 Value toCharFn(const Args& a, bool asDate) {
-    if (a.empty() || a[0].isNull()) return {};
+    if (a.empty() || a[0].isNull())
+        return {};
     std::string fmt = a.size() > 1 && !a[1].isNull() ? text(a[1]) : "";
-    if (asDate || a[0].kind() == Value::Kind::Date) return Value(formatDate(asDateSerial(a[0]), fmt));
+    if (asDate || a[0].kind() == Value::Kind::Date)
+        return Value(formatDate(asDateSerial(a[0]), fmt));
     if (a[0].kind() == Value::Kind::Text) {
-        if (fmt.empty()) return a[0];
+        if (fmt.empty())
+            return a[0];
         return Value(numberToChar(parseNumber(a[0].text()), fmt));
     }
-    if (fmt.empty()) return Value(formatNumber(num(a[0])));
+    if (fmt.empty())
+        return Value(formatNumber(num(a[0])));
     // A date format applied to a serial (a date read back as a number).
     std::string upper = upperAscii(fmt);
     if (upper.find_first_of("YMDHS") != std::string::npos && upper.find('9') == std::string::npos)
@@ -627,16 +763,25 @@ Value concatFn(const Args& a) {
     std::string out;
     for (const Value& v : a) {
         switch (v.kind()) {
-        case Value::Kind::Null: break;
-        case Value::Kind::Text: out += v.text(); break;
-        case Value::Kind::Date: out += defaultDateText(v.dateSerial()); break;
-        default: out += v.toString(); break;
+        case Value::Kind::Null:
+            break;
+        case Value::Kind::Text:
+            out += v.text();
+            break;
+        case Value::Kind::Date:
+            out += defaultDateText(v.dateSerial());
+            break;
+        default:
+            out += v.toString();
+            break;
         }
     }
     return Value(std::move(out));
 }
 
-Value date(double serial) { return Value::date(serial); }
+Value date(double serial) {
+    return Value::date(serial);
+}
 
 std::vector<BuiltinFunction> makeFunctions() {
     std::vector<BuiltinFunction> f;
@@ -644,34 +789,46 @@ std::vector<BuiltinFunction> makeFunctions() {
         f.push_back({std::move(name), n, std::move(fn), det});
     };
     add("kdb_concat", -1, concatFn);
-    add("kdb_datetext", 1, [](const Args& a) { return a[0].isNull() ? Value() : Value(defaultDateText(asDateSerial(a[0]))); });
+    add("kdb_datetext", 1,
+        [](const Args& a) { return a[0].isNull() ? Value() : Value(defaultDateText(asDateSerial(a[0]))); });
     add("kdb_div", 2, [](const Args& a) {
-        if (anyNull(a, 2)) return Value();
+        if (anyNull(a, 2))
+            return Value();
         double d = num(a[1]);
-        if (d == 0) throw oraError(1476);
+        if (d == 0)
+            throw oraError(1476);
         return Value(num(a[0]) / d);
     });
     add("kdb_mod", 2, [](const Args& a) {
-        if (anyNull(a, 2)) return Value();
+        if (anyNull(a, 2))
+            return Value();
         double m = num(a[1]);
-        if (m == 0) return Value(num(a[0]));
+        if (m == 0)
+            return Value(num(a[0]));
         return Value(num(a[0]) - m * std::trunc(num(a[0]) / m));
     });
     add("kdb_substr", -1, substrFn);
     add("kdb_instr", -1, instrFn);
-    add("kdb_length", 1, [](const Args& a) { return a[0].isNull() ? Value() : Value(charLength(text(a[0]))); });
-    add("kdb_upper", 1, [](const Args& a) { return a[0].isNull() ? Value() : Value(caseMapped(text(a[0]), true)); });
-    add("kdb_lower", 1, [](const Args& a) { return a[0].isNull() ? Value() : Value(caseMapped(text(a[0]), false)); });
+    add("kdb_length", 1,
+        [](const Args& a) { return a[0].isNull() ? Value() : Value(charLength(text(a[0]))); });
+    add("kdb_upper", 1,
+        [](const Args& a) { return a[0].isNull() ? Value() : Value(caseMapped(text(a[0]), true)); });
+    add("kdb_lower", 1,
+        [](const Args& a) { return a[0].isNull() ? Value() : Value(caseMapped(text(a[0]), false)); });
     add("kdb_initcap", 1, [](const Args& a) {
-        if (a[0].isNull()) return Value();
+        if (a[0].isNull())
+            return Value();
         std::string s = caseMapped(text(a[0]), false);
         bool start = true;
         for (std::size_t i = 0; i < s.size(); ++i) {
             auto c = static_cast<unsigned char>(s[i]);
             bool letter = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c >= 0x80;
-            if (start && c >= 'a' && c <= 'z') s[i] = static_cast<char>(c - 'a' + 'A');
-            if (start && c == 0xC3 && i + 1 < s.size()) s.replace(i, 2, caseMapped(s.substr(i, 2), true));
-            if ((c & 0xC0) == 0x80) continue; // inside a multi-byte letter
+            if (start && c >= 'a' && c <= 'z')
+                s[i] = static_cast<char>(c - 'a' + 'A');
+            if (start && c == 0xC3 && i + 1 < s.size())
+                s.replace(i, 2, caseMapped(s.substr(i, 2), true));
+            if ((c & 0xC0) == 0x80)
+                continue; // inside a multi-byte letter
             start = !letter;
         }
         return Value(s);
@@ -682,9 +839,11 @@ std::vector<BuiltinFunction> makeFunctions() {
     add("kdb_ltrim", -1, [](const Args& a) { return trimFn(a, true, false); });
     add("kdb_rtrim", -1, [](const Args& a) { return trimFn(a, false, true); });
     add("kdb_replace", -1, [](const Args& a) {
-        if (a[0].isNull()) return Value();
+        if (a[0].isNull())
+            return Value();
         std::string s = text(a[0]);
-        if (a.size() < 2 || a[1].isNull()) return Value(s);
+        if (a.size() < 2 || a[1].isNull())
+            return Value(s);
         std::string from = text(a[1]), to = a.size() > 2 ? text(a[2]) : "";
         std::string out;
         for (std::size_t i = 0; i < s.size();) {
@@ -698,123 +857,156 @@ std::vector<BuiltinFunction> makeFunctions() {
         return Value(out);
     });
     add("kdb_translate", 3, [](const Args& a) {
-        if (anyNull(a, 3)) return Value();
+        if (anyNull(a, 3))
+            return Value();
         std::string s = text(a[0]), from = text(a[1]), to = text(a[2]), out;
         for (char c : s) {
             std::size_t k = from.find(c);
-            if (k == std::string::npos) out += c;
-            else if (k < to.size()) out += to[k];
+            if (k == std::string::npos)
+                out += c;
+            else if (k < to.size())
+                out += to[k];
         }
         return Value(out);
     });
     add("kdb_trunc", -1, [](const Args& a) {
-        if (anyNull(a, a.size())) return Value();
-        if (a[0].kind() == Value::Kind::Date) return date(truncDate(a[0].dateSerial(), a.size() > 1 ? text(a[1]) : ""));
-        if (a.size() > 1 && a[1].kind() == Value::Kind::Text) return date(truncDate(asDateSerial(a[0]), text(a[1])));
+        if (anyNull(a, a.size()))
+            return Value();
+        if (a[0].kind() == Value::Kind::Date)
+            return date(truncDate(a[0].dateSerial(), a.size() > 1 ? text(a[1]) : ""));
+        if (a.size() > 1 && a[1].kind() == Value::Kind::Text)
+            return date(truncDate(asDateSerial(a[0]), text(a[1])));
         return Value(roundTo(num(a[0]), a.size() > 1 ? integer(a[1]) : 0, true));
     });
     add("kdb_trunc_date", -1, [](const Args& a) {
-        if (anyNull(a, a.size())) return Value();
+        if (anyNull(a, a.size()))
+            return Value();
         return date(truncDate(asDateSerial(a[0]), a.size() > 1 ? text(a[1]) : ""));
     });
     add("kdb_round", -1, [](const Args& a) {
-        if (anyNull(a, a.size())) return Value();
+        if (anyNull(a, a.size()))
+            return Value();
         return Value(roundTo(num(a[0]), a.size() > 1 ? integer(a[1]) : 0, false));
     });
     add("kdb_round_date", -1, [](const Args& a) {
-        if (anyNull(a, a.size())) return Value();
+        if (anyNull(a, a.size()))
+            return Value();
         double s = asDateSerial(a[0]);
         std::string fmt = a.size() > 1 ? upperAscii(text(a[1])) : "DD";
-        if (fmt == "DD" || fmt == "DDD" || fmt == "J") return date(std::floor(s + 0.5));
+        if (fmt == "DD" || fmt == "DDD" || fmt == "J")
+            return date(std::floor(s + 0.5));
         return date(truncDate(s, fmt));
     });
     add("kdb_next_day", 2, [](const Args& a) {
-        if (anyNull(a, 2)) return Value();
+        if (anyNull(a, 2))
+            return Value();
         double s = asDateSerial(a[0]);
         int target = dayNumber(a[1]);
         int ahead = (target - weekday(s) + 7) % 7;
-        if (ahead == 0) ahead = 7;
+        if (ahead == 0)
+            ahead = 7;
         return date(s + ahead);
     });
     add("kdb_last_day", 1, [](const Args& a) {
-        if (a[0].isNull()) return Value();
+        if (a[0].isNull())
+            return Value();
         double s = asDateSerial(a[0]);
         CivilTime t = civilFromSerial(s);
         return date(s + (daysInMonth(t.year, t.month) - t.day));
     });
     add("kdb_add_months", 2, [](const Args& a) {
-        if (anyNull(a, 2)) return Value();
+        if (anyNull(a, 2))
+            return Value();
         return date(addMonths(asDateSerial(a[0]), integer(a[1])));
     });
     add("kdb_months_between", 2, [](const Args& a) {
-        if (anyNull(a, 2)) return Value();
+        if (anyNull(a, 2))
+            return Value();
         double x = asDateSerial(a[0]), y = asDateSerial(a[1]);
         CivilTime p = civilFromSerial(x), q = civilFromSerial(y);
         double months = (p.year - q.year) * 12.0 + (p.month - q.month);
         bool bothLast = p.day == daysInMonth(p.year, p.month) && q.day == daysInMonth(q.year, q.month);
-        if (p.day == q.day || bothLast) return Value(months);
+        if (p.day == q.day || bothLast)
+            return Value(months);
         double fx = p.day + (x - std::floor(x)), fy = q.day + (y - std::floor(y));
         return Value(months + (fx - fy) / 31.0);
     });
     add("kdb_to_char", -1, [](const Args& a) { return toCharFn(a, false); });
     add("kdb_to_char_date", -1, [](const Args& a) { return toCharFn(a, true); });
     add("kdb_to_date", -1, [](const Args& a) {
-        if (a.empty() || a[0].isNull()) return Value();
-        if (a[0].kind() != Value::Kind::Text) return date(num(a[0]));
+        if (a.empty() || a[0].isNull())
+            return Value();
+        if (a[0].kind() != Value::Kind::Text)
+            return date(num(a[0]));
         return date(parseDate(a[0].text(), a.size() > 1 && !a[1].isNull() ? text(a[1]) : ""));
     });
     add("kdb_to_number", -1, [](const Args& a) {
-        if (a.empty() || a[0].isNull()) return Value();
-        if (a[0].kind() != Value::Kind::Text) return Value(num(a[0]));
+        if (a.empty() || a[0].isNull())
+            return Value();
+        if (a[0].kind() != Value::Kind::Text)
+            return Value(num(a[0]));
         std::string s = a[0].text();
         if (a.size() > 1 && !a[1].isNull()) {
             std::string cleaned;
             for (char c : s)
-                if (c != ',') cleaned += c;
+                if (c != ',')
+                    cleaned += c;
             s = cleaned;
         }
         return Value(parseNumber(s));
     });
     add("kdb_date_in", 1, [](const Args& a) {
-        if (a[0].isNull() || a[0].kind() != Value::Kind::Text) return a[0];
+        if (a[0].isNull() || a[0].kind() != Value::Kind::Text)
+            return a[0];
         return date(parseDate(a[0].text(), ""));
     });
     add("kdb_number_in", 1, [](const Args& a) {
-        if (a[0].isNull() || a[0].kind() != Value::Kind::Text) return a[0];
+        if (a[0].isNull() || a[0].kind() != Value::Kind::Text)
+            return a[0];
         return Value(parseNumber(a[0].text()));
     });
     add("kdb_number", 1, [](const Args& a) { return a[0].isNull() ? Value() : Value(num(a[0])); });
     add("kdb_abs", 1, [](const Args& a) { return a[0].isNull() ? Value() : Value(std::fabs(num(a[0]))); });
     add("kdb_sign", 1, [](const Args& a) {
-        if (a[0].isNull()) return Value();
+        if (a[0].isNull())
+            return Value();
         double v = num(a[0]);
         return Value(v > 0 ? 1 : v < 0 ? -1 : 0);
     });
     add("kdb_floor", 1, [](const Args& a) { return a[0].isNull() ? Value() : Value(std::floor(num(a[0]))); });
     add("kdb_ceil", 1, [](const Args& a) { return a[0].isNull() ? Value() : Value(std::ceil(num(a[0]))); });
-    add("kdb_power", 2, [](const Args& a) { return anyNull(a, 2) ? Value() : Value(std::pow(num(a[0]), num(a[1]))); });
+    add("kdb_power", 2,
+        [](const Args& a) { return anyNull(a, 2) ? Value() : Value(std::pow(num(a[0]), num(a[1]))); });
     add("kdb_sqrt", 1, [](const Args& a) { return a[0].isNull() ? Value() : Value(std::sqrt(num(a[0]))); });
     add("kdb_chr", 1, [](const Args& a) {
-        if (a[0].isNull()) return Value();
+        if (a[0].isNull())
+            return Value();
         return Value(std::string(1, static_cast<char>(integer(a[0]) & 0xFF)));
     });
     add("kdb_ascii", 1, [](const Args& a) {
-        if (a[0].isNull()) return Value();
+        if (a[0].isNull())
+            return Value();
         std::string s = text(a[0]);
         return Value(static_cast<int>(static_cast<unsigned char>(s[0])));
     });
     add("kdb_hextoraw", 1, [](const Args& a) {
-        if (a[0].isNull()) return Value();
-        if (a[0].kind() == Value::Kind::Blob) return a[0];
+        if (a[0].isNull())
+            return Value();
+        if (a[0].kind() == Value::Kind::Blob)
+            return a[0];
         std::string s = text(a[0]);
         auto nibble = [](char c) -> int {
-            if (c >= '0' && c <= '9') return c - '0';
-            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+            if (c >= '0' && c <= '9')
+                return c - '0';
+            if (c >= 'A' && c <= 'F')
+                return c - 'A' + 10;
+            if (c >= 'a' && c <= 'f')
+                return c - 'a' + 10;
             throw oraError(1465);
         };
         // An odd count of digits reads as if a leading zero completed the first byte.
-        if (s.size() % 2 != 0) s.insert(s.begin(), '0');
+        if (s.size() % 2 != 0)
+            s.insert(s.begin(), '0');
         Blob out;
         out.reserve(s.size() / 2);
         for (std::size_t i = 0; i < s.size(); i += 2)
@@ -822,7 +1014,8 @@ std::vector<BuiltinFunction> makeFunctions() {
         return Value(std::move(out));
     });
     add("kdb_rawtohex", 1, [](const Args& a) {
-        if (a[0].isNull()) return Value();
+        if (a[0].isNull())
+            return Value();
         static const char digits[] = "0123456789ABCDEF";
         std::string out;
         auto put = [&](std::uint8_t b) {
@@ -830,20 +1023,26 @@ std::vector<BuiltinFunction> makeFunctions() {
             out.push_back(digits[b & 0x0F]);
         };
         if (a[0].kind() == Value::Kind::Blob)
-            for (std::uint8_t b : a[0].blob()) put(b);
+            for (std::uint8_t b : a[0].blob())
+                put(b);
         else
-            for (char c : text(a[0])) put(static_cast<std::uint8_t>(c));
+            for (char c : text(a[0]))
+                put(static_cast<std::uint8_t>(c));
         return Value(std::move(out));
     });
     auto extreme = [](bool greatest) {
         return [greatest](const Args& a) {
-            if (anyNull(a, a.size())) return Value();
+            if (anyNull(a, a.size()))
+                return Value();
             Value best = a[0];
             for (std::size_t i = 1; i < a.size(); ++i) {
                 bool better;
-                if (best.kind() == Value::Kind::Text) better = greatest ? text(a[i]) > best.text() : text(a[i]) < best.text();
-                else better = greatest ? num(a[i]) > num(best) : num(a[i]) < num(best);
-                if (better) best = a[i];
+                if (best.kind() == Value::Kind::Text)
+                    better = greatest ? text(a[i]) > best.text() : text(a[i]) < best.text();
+                else
+                    better = greatest ? num(a[i]) > num(best) : num(a[i]) < num(best);
+                if (better)
+                    best = a[i];
             }
             return best;
         };

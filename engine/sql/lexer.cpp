@@ -7,14 +7,16 @@ namespace kdb::sql {
 std::string upperAscii(std::string_view text) {
     std::string out(text);
     for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
     return out;
 }
 
 std::string lowerAscii(std::string_view text) {
     std::string out(text);
     for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     return out;
 }
 
@@ -28,7 +30,9 @@ bool isIdentChar(unsigned char c) {
     return isIdentStart(c) || (c >= '0' && c <= '9') || c == '_' || c == '$' || c == '#';
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 class Lexer {
 public:
@@ -54,9 +58,7 @@ public:
     }
 
 private:
-    char peek(std::size_t ahead = 0) const {
-        return pos_ + ahead < s_.size() ? s_[pos_ + ahead] : '\0';
-    }
+    char peek(std::size_t ahead = 0) const { return pos_ + ahead < s_.size() ? s_[pos_ + ahead] : '\0'; }
 
     void advance() {
         if (s_[pos_] == '\n') {
@@ -72,11 +74,13 @@ private:
             if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') {
                 advance();
             } else if (c == '-' && peek(1) == '-') {
-                while (pos_ < s_.size() && s_[pos_] != '\n') advance();
+                while (pos_ < s_.size() && s_[pos_] != '\n')
+                    advance();
             } else if (c == '/' && peek(1) == '*') {
                 advance();
                 advance();
-                while (pos_ < s_.size() && !(s_[pos_] == '*' && peek(1) == '/')) advance();
+                while (pos_ < s_.size() && !(s_[pos_] == '*' && peek(1) == '/'))
+                    advance();
                 if (pos_ < s_.size()) {
                     advance();
                     advance();
@@ -91,7 +95,8 @@ private:
         unsigned char c = static_cast<unsigned char>(s_[pos_]);
         if (isIdentStart(c)) {
             std::size_t start = pos_;
-            while (pos_ < s_.size() && isIdentChar(static_cast<unsigned char>(s_[pos_]))) advance();
+            while (pos_ < s_.size() && isIdentChar(static_cast<unsigned char>(s_[pos_])))
+                advance();
             t.kind = TokenKind::Identifier;
             t.value = upperAscii(s_.substr(start, pos_ - start));
             return;
@@ -99,19 +104,23 @@ private:
         if (c == '"') {
             advance();
             std::size_t start = pos_;
-            while (pos_ < s_.size() && s_[pos_] != '"') advance();
-            if (pos_ >= s_.size()) throw oraError(1740);
+            while (pos_ < s_.size() && s_[pos_] != '"')
+                advance();
+            if (pos_ >= s_.size())
+                throw oraError(1740);
             t.kind = TokenKind::QuotedIdentifier;
             t.value = std::string(s_.substr(start, pos_ - start));
             advance();
-            if (t.value.empty()) throw oraError(1741);
+            if (t.value.empty())
+                throw oraError(1741);
             return;
         }
         if (c == '\'') {
             advance();
             std::string text;
             for (;;) {
-                if (pos_ >= s_.size()) throw oraError(1756);
+                if (pos_ >= s_.size())
+                    throw oraError(1756);
                 if (s_[pos_] == '\'') {
                     if (peek(1) == '\'') {
                         text += '\'';
@@ -136,14 +145,16 @@ private:
         if (c == ':' && (isIdentStart(static_cast<unsigned char>(peek(1))) || isDigit(peek(1)))) {
             advance();
             std::size_t start = pos_;
-            while (pos_ < s_.size() && isIdentChar(static_cast<unsigned char>(s_[pos_]))) advance();
+            while (pos_ < s_.size() && isIdentChar(static_cast<unsigned char>(s_[pos_])))
+                advance();
             t.kind = TokenKind::Bind;
             t.value = upperAscii(s_.substr(start, pos_ - start));
             return;
         }
-        if (c == '(' && outerJoinMarkAhead()) return finishOuterJoinMark(t);
-        static constexpr std::string_view twoChar[] = {"||", "<>", "!=", "^=", "~=", "<=", ">=",
-                                                       ":=", "=>", ".."};
+        if (c == '(' && outerJoinMarkAhead())
+            return finishOuterJoinMark(t);
+        static constexpr std::string_view twoChar[] = {
+            "||", "<>", "!=", "^=", "~=", "<=", ">=", ":=", "=>", ".."};
         for (std::string_view op : twoChar) {
             if (s_.substr(pos_, 2) == op) {
                 advance();
@@ -165,17 +176,21 @@ private:
 
     void scanNumber(Token& t) {
         std::size_t start = pos_;
-        while (isDigit(peek())) advance();
+        while (isDigit(peek()))
+            advance();
         // "1..10" is a range in PL/SQL: the dots are not a decimal point.
         if (peek() == '.' && peek(1) != '.') {
             advance();
-            while (isDigit(peek())) advance();
+            while (isDigit(peek()))
+                advance();
         }
         if ((peek() == 'e' || peek() == 'E') &&
             (isDigit(peek(1)) || ((peek(1) == '+' || peek(1) == '-') && isDigit(peek(2))))) {
             advance();
-            if (peek() == '+' || peek() == '-') advance();
-            while (isDigit(peek())) advance();
+            if (peek() == '+' || peek() == '-')
+                advance();
+            while (isDigit(peek()))
+                advance();
         }
         t.kind = TokenKind::Number;
         t.value = std::string(s_.substr(start, pos_ - start));
@@ -184,15 +199,19 @@ private:
     // "(+)" with optional blanks inside is the outer-join mark.
     bool outerJoinMarkAhead() const {
         std::size_t p = pos_ + 1;
-        while (p < s_.size() && (s_[p] == ' ' || s_[p] == '\t')) ++p;
-        if (p >= s_.size() || s_[p] != '+') return false;
+        while (p < s_.size() && (s_[p] == ' ' || s_[p] == '\t'))
+            ++p;
+        if (p >= s_.size() || s_[p] != '+')
+            return false;
         ++p;
-        while (p < s_.size() && (s_[p] == ' ' || s_[p] == '\t')) ++p;
+        while (p < s_.size() && (s_[p] == ' ' || s_[p] == '\t'))
+            ++p;
         return p < s_.size() && s_[p] == ')';
     }
 
     void finishOuterJoinMark(Token& t) {
-        while (s_[pos_] != ')') advance();
+        while (s_[pos_] != ')')
+            advance();
         advance();
         t.kind = TokenKind::Operator;
         t.value = "(+)";
@@ -206,6 +225,8 @@ private:
 
 } // namespace
 
-std::vector<Token> tokenize(std::string_view text) { return Lexer(text).run(); }
+std::vector<Token> tokenize(std::string_view text) {
+    return Lexer(text).run();
+}
 
 } // namespace kdb::sql

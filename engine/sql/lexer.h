@@ -22,10 +22,10 @@ enum class TokenKind {
 struct Token {
     TokenKind kind = TokenKind::End;
     std::string value;
-    int line = 1;              // 1-based
-    int column = 1;            // 1-based, in bytes
-    std::size_t offset = 0;    // byte offset of the first character in the source
-    std::size_t length = 0;    // bytes of source text the token covers
+    int line = 1;           // 1-based
+    int column = 1;         // 1-based, in bytes
+    std::size_t offset = 0; // byte offset of the first character in the source
+    std::size_t length = 0; // bytes of source text the token covers
 
     bool is(TokenKind k, std::string_view v) const { return kind == k && value == v; }
     bool isOp(std::string_view op) const { return kind == TokenKind::Operator && value == op; }

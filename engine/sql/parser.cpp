@@ -9,12 +9,12 @@ namespace kdb::sql {
 
 bool isReservedWord(std::string_view w) {
     static constexpr std::array<std::string_view, 48> words = {
-        "SELECT", "FROM",   "WHERE",  "GROUP",    "ORDER",   "HAVING", "UNION",  "MINUS",
-        "INTERSECT", "CONNECT", "START", "AND",   "OR",      "NOT",    "ON",     "JOIN",
-        "INNER",  "LEFT",   "RIGHT",  "FULL",     "CROSS",   "INTO",   "VALUES", "SET",
-        "AS",     "BY",     "IN",     "IS",       "LIKE",    "BETWEEN", "NULL",  "DISTINCT",
-        "ALL",    "WHEN",   "THEN",   "ELSE",     "END",     "CASE",   "FOR",    "WITH",
-        "USING",  "OUTER",  "EXISTS", "ASC",      "DESC",    "NULLS",  "PRIOR",  "RETURNING"};
+        "SELECT",    "FROM",    "WHERE",  "GROUP", "ORDER", "HAVING",  "UNION",  "MINUS",
+        "INTERSECT", "CONNECT", "START",  "AND",   "OR",    "NOT",     "ON",     "JOIN",
+        "INNER",     "LEFT",    "RIGHT",  "FULL",  "CROSS", "INTO",    "VALUES", "SET",
+        "AS",        "BY",      "IN",     "IS",    "LIKE",  "BETWEEN", "NULL",   "DISTINCT",
+        "ALL",       "WHEN",    "THEN",   "ELSE",  "END",   "CASE",    "FOR",    "WITH",
+        "USING",     "OUTER",   "EXISTS", "ASC",   "DESC",  "NULLS",   "PRIOR",  "RETURNING"};
     return std::find(words.begin(), words.end(), w) != words.end();
 }
 
@@ -22,7 +22,8 @@ Parser::Parser(std::string_view source) : source_(source), tokens_(tokenize(sour
 
 Parser::Parser(std::string_view source, std::vector<Token> tokens, std::size_t position)
     : source_(source), tokens_(std::move(tokens)), pos_(position) {
-    if (tokens_.empty() || tokens_.back().kind != TokenKind::End) tokens_.push_back(Token{});
+    if (tokens_.empty() || tokens_.back().kind != TokenKind::End)
+        tokens_.push_back(Token{});
 }
 
 const Token& Parser::peek(std::size_t ahead) const {
@@ -32,32 +33,41 @@ const Token& Parser::peek(std::size_t ahead) const {
 
 const Token& Parser::next() {
     const Token& t = tokens_[pos_];
-    if (pos_ + 1 < tokens_.size()) ++pos_;
+    if (pos_ + 1 < tokens_.size())
+        ++pos_;
     return t;
 }
 
 bool Parser::acceptWord(std::string_view word) {
-    if (!peek().isWord(word)) return false;
+    if (!peek().isWord(word))
+        return false;
     next();
     return true;
 }
 
 bool Parser::acceptOp(std::string_view op) {
-    if (!peek().isOp(op)) return false;
+    if (!peek().isOp(op))
+        return false;
     next();
     return true;
 }
 
 void Parser::expectWord(std::string_view word, int ora) {
-    if (!acceptWord(word)) fail(ora);
+    if (!acceptWord(word))
+        fail(ora);
 }
 
 void Parser::expectOp(std::string_view op) {
-    if (acceptOp(op)) return;
-    if (op == ")") fail(907);
-    if (op == "(") fail(906);
-    if (op == ",") fail(917);
-    if (op == "=") fail(927);
+    if (acceptOp(op))
+        return;
+    if (op == ")")
+        fail(907);
+    if (op == "(")
+        fail(906);
+    if (op == ",")
+        fail(917);
+    if (op == "=")
+        fail(927);
     fail(933);
 }
 
@@ -90,17 +100,23 @@ std::vector<Identifier> Parser::parseDottedName(int ora) {
 }
 
 std::optional<Identifier> Parser::parseAlias(bool requireAs) {
-    if (acceptWord("AS")) return parseIdentifier(923);
-    if (requireAs) return std::nullopt;
+    if (acceptWord("AS"))
+        return parseIdentifier(923);
+    if (requireAs)
+        return std::nullopt;
     const Token& t = peek();
-    if (t.kind == TokenKind::QuotedIdentifier) return parseIdentifier();
-    if (t.kind == TokenKind::Identifier && !isReservedWord(t.value)) return parseIdentifier();
+    if (t.kind == TokenKind::QuotedIdentifier)
+        return parseIdentifier();
+    if (t.kind == TokenKind::Identifier && !isReservedWord(t.value))
+        return parseIdentifier();
     return std::nullopt;
 }
 
 // ---------------------------------------------------------------- statements
 
-SqlStatement parseStatement(std::string_view sql) { return Parser(sql).parseStatement(); }
+SqlStatement parseStatement(std::string_view sql) {
+    return Parser(sql).parseStatement();
+}
 
 SqlStatement Parser::parseStatement() {
     SqlStatement st;
@@ -137,7 +153,8 @@ SqlStatement Parser::parseStatement() {
         fail(900);
     }
     acceptOp(";");
-    if (!atEnd()) fail(933);
+    if (!atEnd())
+        fail(933);
     return st;
 }
 
@@ -152,14 +169,16 @@ SqlStatement Parser::parseInsert() {
         st.alias = parseIdentifier();
     if (peek().isOp("(") && !(peek(1).isWord("SELECT") || peek(1).isWord("WITH"))) {
         next();
-        do st.columns.push_back(parseIdentifier());
+        do
+            st.columns.push_back(parseIdentifier());
         while (acceptOp(","));
         expectOp(")");
     }
     if (acceptWord("VALUES")) {
         expectOp("(");
         std::vector<ExprPtr> row;
-        do row.push_back(parseExpression());
+        do
+            row.push_back(parseExpression());
         while (acceptOp(","));
         expectOp(")");
         st.values.push_back(std::move(row));
@@ -176,16 +195,19 @@ SqlStatement Parser::parseUpdate() {
     st.kind = StatementKind::Update;
     expectWord("UPDATE", 900);
     st.table = parseDottedName();
-    if (!peek().isWord("SET")) st.alias = parseAlias(false);
+    if (!peek().isWord("SET"))
+        st.alias = parseAlias(false);
     expectWord("SET", 971);
     do {
         Identifier column = parseIdentifier();
         // "SET t.col = ..." names the column through the alias
-        if (acceptOp(".")) column = parseIdentifier();
+        if (acceptOp("."))
+            column = parseIdentifier();
         expectOp("=");
         st.assignments.emplace_back(std::move(column), parseExpression());
     } while (acceptOp(","));
-    if (acceptWord("WHERE")) st.where = parseExpression();
+    if (acceptWord("WHERE"))
+        st.where = parseExpression();
     return st;
 }
 
@@ -195,8 +217,10 @@ SqlStatement Parser::parseDelete() {
     expectWord("DELETE", 900);
     acceptWord("FROM");
     st.table = parseDottedName();
-    if (!peek().isWord("WHERE")) st.alias = parseAlias(false);
-    if (acceptWord("WHERE")) st.where = parseExpression();
+    if (!peek().isWord("WHERE"))
+        st.alias = parseAlias(false);
+    if (acceptWord("WHERE"))
+        st.where = parseExpression();
     return st;
 }
 
@@ -212,7 +236,8 @@ SqlStatement Parser::parseCreate() {
         expectWord("TABLE", 901);
         return parseCreateTable(true);
     }
-    if (acceptWord("TABLE")) return parseCreateTable(false);
+    if (acceptWord("TABLE"))
+        return parseCreateTable(false);
     if (acceptWord("FORCE") || peek().isWord("VIEW")) {
         expectWord("VIEW", 901);
         return parseCreateView(orReplace);
@@ -221,21 +246,26 @@ SqlStatement Parser::parseCreate() {
         expectWord("INDEX", 901);
         return parseCreateIndex(true);
     }
-    if (acceptWord("INDEX")) return parseCreateIndex(false);
-    if (acceptWord("SEQUENCE")) return parseCreateSequence();
-    if (acceptWord("USER")) return parseCreateUser();
+    if (acceptWord("INDEX"))
+        return parseCreateIndex(false);
+    if (acceptWord("SEQUENCE"))
+        return parseCreateSequence();
+    if (acceptWord("USER"))
+        return parseCreateUser();
     fail(901);
 }
 
 void Parser::parseColumnType(ColumnDef& def) {
     const Token& t = peek();
-    if (t.kind != TokenKind::Identifier) fail(902);
+    if (t.kind != TokenKind::Identifier)
+        fail(902);
     std::string type = t.value;
     next();
-    if (type == "VARCHAR2" || type == "VARCHAR" || type == "NVARCHAR2" || type == "CHAR" ||
-        type == "NCHAR" || type == "RAW") {
+    if (type == "VARCHAR2" || type == "VARCHAR" || type == "NVARCHAR2" || type == "CHAR" || type == "NCHAR" ||
+        type == "RAW") {
         if (acceptOp("(")) {
-            if (peek().kind != TokenKind::Number) fail(910);
+            if (peek().kind != TokenKind::Number)
+                fail(910);
             def.size = std::stoi(next().value);
             acceptWord("BYTE") || acceptWord("CHAR");
             expectOp(")");
@@ -244,19 +274,23 @@ void Parser::parseColumnType(ColumnDef& def) {
         } else {
             def.size = 1;
         }
-        if (type == "VARCHAR" || type == "NVARCHAR2") type = "VARCHAR2";
-        if (type == "NCHAR") type = "CHAR";
+        if (type == "VARCHAR" || type == "NVARCHAR2")
+            type = "VARCHAR2";
+        if (type == "NCHAR")
+            type = "CHAR";
     } else if (type == "NUMBER" || type == "DECIMAL" || type == "NUMERIC" || type == "FLOAT") {
         if (acceptOp("(")) {
             if (acceptOp("*")) {
                 def.size = 38;
             } else {
-                if (peek().kind != TokenKind::Number) fail(1727);
+                if (peek().kind != TokenKind::Number)
+                    fail(1727);
                 def.size = std::stoi(next().value);
             }
             if (acceptOp(",")) {
                 bool negative = acceptOp("-");
-                if (peek().kind != TokenKind::Number) fail(1727);
+                if (peek().kind != TokenKind::Number)
+                    fail(1727);
                 def.scale = std::stoi(next().value) * (negative ? -1 : 1);
             }
             expectOp(")");
@@ -267,7 +301,8 @@ void Parser::parseColumnType(ColumnDef& def) {
         def.size = 38;
         def.scale = 0;
     } else if (type == "DATE" || type == "CLOB" || type == "NCLOB" || type == "BLOB" || type == "LONG") {
-        if (type == "NCLOB" || type == "LONG") type = "CLOB";
+        if (type == "NCLOB" || type == "LONG")
+            type = "CLOB";
     } else if (type == "TIMESTAMP") {
         if (acceptOp("(")) {
             next();
@@ -286,7 +321,8 @@ ColumnDef Parser::parseColumnDef() {
     parseColumnType(def);
     for (;;) {
         std::optional<Identifier> constraintName;
-        if (acceptWord("CONSTRAINT")) constraintName = parseIdentifier();
+        if (acceptWord("CONSTRAINT"))
+            constraintName = parseIdentifier();
         if (acceptWord("DEFAULT")) {
             def.defaultValue = parseExpression();
         } else if (acceptWord("NOT")) {
@@ -304,7 +340,8 @@ ColumnDef Parser::parseColumnDef() {
         } else if (acceptWord("GENERATED")) {
             if (acceptWord("BY")) {
                 expectWord("DEFAULT", 905);
-                if (acceptWord("ON")) expectWord("NULL", 905);
+                if (acceptWord("ON"))
+                    expectWord("NULL", 905);
             } else {
                 acceptWord("ALWAYS");
             }
@@ -314,7 +351,8 @@ ColumnDef Parser::parseColumnDef() {
         } else if (acceptWord("REFERENCES")) {
             parseDottedName();
             if (acceptOp("(")) {
-                do parseIdentifier();
+                do
+                    parseIdentifier();
                 while (acceptOp(","));
                 expectOp(")");
             }
@@ -323,7 +361,8 @@ ColumnDef Parser::parseColumnDef() {
             parseExpression();
             expectOp(")");
         } else {
-            if (constraintName) fail(902);
+            if (constraintName)
+                fail(902);
             break;
         }
     }
@@ -332,11 +371,13 @@ ColumnDef Parser::parseColumnDef() {
 
 TableConstraint Parser::parseTableConstraint() {
     TableConstraint c;
-    if (acceptWord("CONSTRAINT")) c.name = parseIdentifier();
+    if (acceptWord("CONSTRAINT"))
+        c.name = parseIdentifier();
     auto columnList = [&] {
         std::vector<Identifier> cols;
         expectOp("(");
-        do cols.push_back(parseIdentifier());
+        do
+            cols.push_back(parseIdentifier());
         while (acceptOp(","));
         expectOp(")");
         return cols;
@@ -359,7 +400,8 @@ TableConstraint Parser::parseTableConstraint() {
         c.columns = columnList();
         expectWord("REFERENCES", 905);
         c.refTable = parseDottedName();
-        if (peek().isOp("(")) c.refColumns = columnList();
+        if (peek().isOp("("))
+            c.refColumns = columnList();
         if (acceptWord("ON")) {
             expectWord("DELETE", 905);
             if (!acceptWord("CASCADE")) {
@@ -394,12 +436,15 @@ SqlStatement Parser::parseCreateTable(bool temporary) {
     expectOp(")");
     if (acceptWord("ON")) {
         expectWord("COMMIT", 905);
-        if (acceptWord("PRESERVE")) st.preserveRows = true;
-        else expectWord("DELETE", 905);
+        if (acceptWord("PRESERVE"))
+            st.preserveRows = true;
+        else
+            expectWord("DELETE", 905);
         expectWord("ROWS", 905);
     }
     // Storage clauses of the original DDL are accepted and ignored.
-    while (acceptWord("TABLESPACE")) parseIdentifier();
+    while (acceptWord("TABLESPACE"))
+        parseIdentifier();
     return st;
 }
 
@@ -409,7 +454,8 @@ SqlStatement Parser::parseCreateView(bool orReplace) {
     st.orReplace = orReplace;
     st.table = parseDottedName();
     if (acceptOp("(")) {
-        do st.columns.push_back(parseIdentifier());
+        do
+            st.columns.push_back(parseIdentifier());
         while (acceptOp(","));
         expectOp(")");
     }
@@ -439,11 +485,13 @@ SqlStatement Parser::parseCreateIndex(bool unique) {
     do {
         st.columns.push_back(parseIdentifier());
         bool desc = acceptWord("DESC");
-        if (!desc) acceptWord("ASC");
+        if (!desc)
+            acceptWord("ASC");
         st.descending.push_back(desc);
     } while (acceptOp(","));
     expectOp(")");
-    while (acceptWord("TABLESPACE")) parseIdentifier();
+    while (acceptWord("TABLESPACE"))
+        parseIdentifier();
     return st;
 }
 
@@ -453,7 +501,8 @@ SqlStatement Parser::parseCreateSequence() {
     st.table = parseDottedName();
     auto number = [&] {
         bool negative = acceptOp("-");
-        if (peek().kind != TokenKind::Number) fail(933);
+        if (peek().kind != TokenKind::Number)
+            fail(933);
         double v = std::stod(next().value);
         return negative ? -v : v;
     };
@@ -487,7 +536,8 @@ SqlStatement Parser::parseCreateUser() {
         fail(988);
     st.password = t.value;
     // An unquoted password keeps the case it was typed in.
-    if (t.kind == TokenKind::Identifier) st.password = std::string(source_.substr(t.offset, t.length));
+    if (t.kind == TokenKind::Identifier)
+        st.password = std::string(source_.substr(t.offset, t.length));
     next();
     return st;
 }
@@ -541,7 +591,8 @@ SqlStatement Parser::parseAlter() {
         expectWord("IDENTIFIED", 922);
         expectWord("BY", 922);
         const Token& t = peek();
-        st.password = t.kind == TokenKind::Identifier ? std::string(source_.substr(t.offset, t.length)) : t.value;
+        st.password =
+            t.kind == TokenKind::Identifier ? std::string(source_.substr(t.offset, t.length)) : t.value;
         next();
         return st;
     }
@@ -557,7 +608,8 @@ SqlStatement Parser::parseAlter() {
         } else {
             st.alterAction = "ADD";
             if (acceptOp("(")) {
-                do st.columnDefs.push_back(parseColumnDef());
+                do
+                    st.columnDefs.push_back(parseColumnDef());
                 while (acceptOp(","));
                 expectOp(")");
             } else {
@@ -586,7 +638,8 @@ std::unique_ptr<Select> Parser::parseSelect() {
         expectWord("UPDATE", 905);
         select->forUpdate = true;
         if (acceptWord("OF")) {
-            do parseDottedName();
+            do
+                parseDottedName();
             while (acceptOp(","));
         }
         acceptWord("NOWAIT");
@@ -637,8 +690,10 @@ std::unique_ptr<Select> Parser::parseQueryExpression() {
 SelectCore Parser::parseSelectCore() {
     SelectCore core;
     expectWord("SELECT", 928);
-    if (acceptWord("DISTINCT") || acceptWord("UNIQUE")) core.distinct = true;
-    else acceptWord("ALL");
+    if (acceptWord("DISTINCT") || acceptWord("UNIQUE"))
+        core.distinct = true;
+    else
+        acceptWord("ALL");
     do {
         SelectItem item;
         std::size_t begin = peek().offset;
@@ -667,20 +722,26 @@ SelectCore Parser::parseSelectCore() {
             item.alias = parseAlias(false);
         }
         std::size_t end = item.expr->end;
-        if (item.expr->kind == ExprKind::Star) end = tokens_[pos_ - 1].offset + tokens_[pos_ - 1].length;
+        if (item.expr->kind == ExprKind::Star)
+            end = tokens_[pos_ - 1].offset + tokens_[pos_ - 1].length;
         item.sourceText = std::string(source_.substr(begin, end - begin));
         core.items.push_back(std::move(item));
     } while (acceptOp(","));
-    if (acceptWord("INTO")) fail(905); // SELECT ... INTO belongs to PL/SQL
-    if (!acceptWord("FROM")) fail(923);
+    if (acceptWord("INTO"))
+        fail(905); // SELECT ... INTO belongs to PL/SQL
+    if (!acceptWord("FROM"))
+        fail(923);
     parseFrom(core);
-    if (acceptWord("WHERE")) core.where = parseExpression();
+    if (acceptWord("WHERE"))
+        core.where = parseExpression();
     if (acceptWord("GROUP")) {
         expectWord("BY", 924);
-        do core.groupBy.push_back(parseExpression());
+        do
+            core.groupBy.push_back(parseExpression());
         while (acceptOp(","));
     }
-    if (acceptWord("HAVING")) core.having = parseExpression();
+    if (acceptWord("HAVING"))
+        core.having = parseExpression();
     return core;
 }
 
@@ -720,7 +781,8 @@ void Parser::parseFrom(SelectCore& core) {
         if (kind != JoinKind::Cross) {
             if (acceptWord("USING")) {
                 expectOp("(");
-                do ref.using_.push_back(parseIdentifier());
+                do
+                    ref.using_.push_back(parseIdentifier());
                 while (acceptOp(","));
                 expectOp(")");
             } else {
@@ -740,7 +802,8 @@ TableRef Parser::parseTableRef() {
     } else {
         ref.name = parseDottedName();
     }
-    if (peek().isWord("AS")) fail(933); // Oracle takes no AS before a table alias
+    if (peek().isWord("AS"))
+        fail(933); // Oracle takes no AS before a table alias
     ref.alias = parseAlias(false);
     return ref;
 }
@@ -750,10 +813,13 @@ std::vector<OrderItem> Parser::parseOrderBy() {
     do {
         OrderItem item;
         item.expr = parseExpression();
-        if (acceptWord("DESC")) item.descending = true;
-        else acceptWord("ASC");
+        if (acceptWord("DESC"))
+            item.descending = true;
+        else
+            acceptWord("ASC");
         if (acceptWord("NULLS")) {
-            if (acceptWord("FIRST")) item.nullsFirst = true;
+            if (acceptWord("FIRST"))
+                item.nullsFirst = true;
             else {
                 expectWord("LAST", 905);
                 item.nullsFirst = false;
@@ -773,7 +839,9 @@ ExprPtr Parser::finish(ExprPtr e, std::size_t beginToken) {
     return e;
 }
 
-ExprPtr Parser::parseExpression() { return parseOr(); }
+ExprPtr Parser::parseExpression() {
+    return parseOr();
+}
 
 ExprPtr Parser::parseOr() {
     std::size_t start = pos_;
@@ -821,11 +889,13 @@ ExprPtr Parser::parseComparison() {
             (t.value == "=" || t.value == "<>" || t.value == "!=" || t.value == "^=" || t.value == "~=" ||
              t.value == "<" || t.value == "<=" || t.value == ">" || t.value == ">=")) {
             std::string op = next().value;
-            if (op == "!=" || op == "^=" || op == "~=") op = "<>";
+            if (op == "!=" || op == "^=" || op == "~=")
+                op = "<>";
             auto e = std::make_unique<Expr>(ExprKind::Binary);
             e->text = op;
             e->args.push_back(std::move(left));
-            if (peek().isWord("ANY") || peek().isWord("SOME") || peek().isWord("ALL")) fail(936);
+            if (peek().isWord("ANY") || peek().isWord("SOME") || peek().isWord("ALL"))
+                fail(936);
             e->args.push_back(parseAdditive());
             left = finish(std::move(e), start);
             continue;
@@ -841,7 +911,8 @@ ExprPtr Parser::parseComparison() {
             e->negated = negated;
             e->args.push_back(std::move(left));
             e->args.push_back(parseAdditive());
-            if (acceptWord("ESCAPE")) e->args.push_back(parseAdditive());
+            if (acceptWord("ESCAPE"))
+                e->args.push_back(parseAdditive());
             left = finish(std::move(e), start);
         } else if (acceptWord("IN")) {
             auto e = std::make_unique<Expr>(ExprKind::In);
@@ -851,7 +922,8 @@ ExprPtr Parser::parseComparison() {
             if (peek().isWord("SELECT") || peek().isWord("WITH")) {
                 e->subquery = parseSelect();
             } else {
-                do e->args.push_back(parseExpression());
+                do
+                    e->args.push_back(parseExpression());
                 while (acceptOp(","));
             }
             expectOp(")");
@@ -871,7 +943,8 @@ ExprPtr Parser::parseComparison() {
             e->args.push_back(std::move(left));
             left = finish(std::move(e), start);
         } else {
-            if (negated) fail(920);
+            if (negated)
+                fail(920);
             return left;
         }
     }
@@ -882,7 +955,8 @@ ExprPtr Parser::parseAdditive() {
     auto left = parseMultiplicative();
     for (;;) {
         const Token& t = peek();
-        if (!(t.isOp("+") || t.isOp("-") || t.isOp("||"))) return left;
+        if (!(t.isOp("+") || t.isOp("-") || t.isOp("||")))
+            return left;
         auto e = std::make_unique<Expr>(ExprKind::Binary);
         e->text = next().value;
         e->args.push_back(std::move(left));
@@ -896,7 +970,8 @@ ExprPtr Parser::parseMultiplicative() {
     auto left = parseUnary();
     for (;;) {
         const Token& t = peek();
-        if (!(t.isOp("*") || t.isOp("/"))) return left;
+        if (!(t.isOp("*") || t.isOp("/")))
+            return left;
         auto e = std::make_unique<Expr>(ExprKind::Binary);
         e->text = next().value;
         e->args.push_back(std::move(left));
@@ -948,7 +1023,8 @@ ExprPtr Parser::parsePrimary() {
             if (peek().isOp(",")) {
                 auto list = std::make_unique<Expr>(ExprKind::List);
                 list->args.push_back(std::move(first));
-                while (acceptOp(",")) list->args.push_back(parseExpression());
+                while (acceptOp(","))
+                    list->args.push_back(parseExpression());
                 expectOp(")");
                 return finish(std::move(list), start);
             }
@@ -964,7 +1040,8 @@ ExprPtr Parser::parsePrimary() {
             next();
             return finish(std::make_unique<Expr>(ExprKind::Null), start);
         }
-        if (t.value == "CASE") return parseCase();
+        if (t.value == "CASE")
+            return parseCase();
         if (t.value == "EXISTS" && peek(1).isOp("(")) {
             next();
             next();
@@ -1002,7 +1079,8 @@ ExprPtr Parser::parsePrimary() {
             e->args.push_back(std::move(format));
             return finish(std::move(e), start);
         }
-        if (isReservedWord(t.value) && t.value != "PRIOR") fail(936);
+        if (isReservedWord(t.value) && t.value != "PRIOR")
+            fail(936);
         return parseNameOrCall();
     case TokenKind::QuotedIdentifier:
         return parseNameOrCall();
@@ -1021,8 +1099,10 @@ ExprPtr Parser::parseNameOrCall() {
         e->name = std::move(name);
         e->parenthesized = true;
         if (!peek().isOp(")")) {
-            if (acceptWord("DISTINCT")) e->distinct = true;
-            else acceptWord("ALL");
+            if (acceptWord("DISTINCT"))
+                e->distinct = true;
+            else
+                acceptWord("ALL");
             do {
                 if (peek().isOp("*")) {
                     next();
@@ -1042,7 +1122,8 @@ ExprPtr Parser::parseNameOrCall() {
     }
     auto e = std::make_unique<Expr>(ExprKind::Name);
     e->name = std::move(name);
-    if (acceptOp("(+)")) e->outerJoin = true;
+    if (acceptOp("(+)"))
+        e->outerJoin = true;
     return finish(std::move(e), start);
 }
 
@@ -1054,7 +1135,8 @@ ExprPtr Parser::parseCase() {
         e->hasOperand = true;
         e->args.push_back(parseExpression());
     }
-    if (!peek().isWord("WHEN")) fail(905);
+    if (!peek().isWord("WHEN"))
+        fail(905);
     while (acceptWord("WHEN")) {
         e->args.push_back(parseExpression());
         expectWord("THEN", 905);

@@ -16,13 +16,15 @@ namespace {
 std::string lower(std::string_view s) {
     std::string out(s);
     for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     return out;
 }
 
 std::string trim(std::string_view s) {
     std::size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string_view::npos) return {};
+    if (b == std::string_view::npos)
+        return {};
     std::size_t e = s.find_last_not_of(" \t\r\n");
     return std::string(s.substr(b, e - b + 1));
 }
@@ -39,17 +41,23 @@ Config Config::parse(std::string_view text, const std::filesystem::path& origin)
     while (std::getline(in, line)) {
         ++number;
         std::string t = trim(line);
-        if (t.empty() || t[0] == ';' || t[0] == '#') continue;
+        if (t.empty() || t[0] == ';' || t[0] == '#')
+            continue;
         if (t.front() == '[') {
-            if (t.back() != ']') throw ConfigError(origin.string() + ":" + std::to_string(number) + ": section header without ']'");
+            if (t.back() != ']')
+                throw ConfigError(origin.string() + ":" + std::to_string(number) +
+                                  ": section header without ']'");
             section = lower(trim(std::string_view(t).substr(1, t.size() - 2)));
             // "[user:NAME]": the account name ignores case, like the database's user names
             continue;
         }
         std::size_t eq = t.find('=');
-        if (eq == std::string::npos) throw ConfigError(origin.string() + ":" + std::to_string(number) + ": expected key = value");
-        if (section.empty()) throw ConfigError(origin.string() + ":" + std::to_string(number) + ": key outside a section");
-        c.sections_[section][lower(trim(std::string_view(t).substr(0, eq)))] = trim(std::string_view(t).substr(eq + 1));
+        if (eq == std::string::npos)
+            throw ConfigError(origin.string() + ":" + std::to_string(number) + ": expected key = value");
+        if (section.empty())
+            throw ConfigError(origin.string() + ":" + std::to_string(number) + ": key outside a section");
+        c.sections_[section][lower(trim(std::string_view(t).substr(0, eq)))] =
+            trim(std::string_view(t).substr(eq + 1));
     }
     return c;
 }
@@ -58,29 +66,37 @@ Config Config::load(const std::filesystem::path& file) {
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0)
         throw ConfigError("cannot read configuration file " + file.string() + ": " + std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) throw ConfigError("configuration file " + file.string() + " is not a regular file");
+    if (!S_ISREG(st.st_mode))
+        throw ConfigError("configuration file " + file.string() + " is not a regular file");
     if (st.st_mode & (S_IRGRP | S_IROTH | S_IWGRP | S_IWOTH))
         throw ConfigError("configuration file " + file.string() +
-                          " can be read or changed by other users; restrict it with: chmod 600 " + file.string());
-    if (st.st_uid != ::geteuid()) throw ConfigError("configuration file " + file.string() + " belongs to another user");
+                          " can be read or changed by other users; restrict it with: chmod 600 " +
+                          file.string());
+    if (st.st_uid != ::geteuid())
+        throw ConfigError("configuration file " + file.string() + " belongs to another user");
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw ConfigError("cannot read configuration file " + file.string());
+    if (!in)
+        throw ConfigError("cannot read configuration file " + file.string());
     std::ostringstream text;
     text << in.rdbuf();
     return parse(text.str(), file);
 }
 
 std::filesystem::path Config::locate(const std::optional<std::string>& fromCommandLine) {
-    if (fromCommandLine && !fromCommandLine->empty()) return *fromCommandLine;
-    if (const char* env = std::getenv("KERAN_CONFIG"); env && *env) return env;
+    if (fromCommandLine && !fromCommandLine->empty())
+        return *fromCommandLine;
+    if (const char* env = std::getenv("KERAN_CONFIG"); env && *env)
+        return env;
     throw ConfigError("no configuration file: give --config FILE or set KERAN_CONFIG");
 }
 
 std::optional<std::string> Config::get(std::string_view section, std::string_view key) const {
     auto s = sections_.find(lower(section));
-    if (s == sections_.end()) return std::nullopt;
+    if (s == sections_.end())
+        return std::nullopt;
     auto k = s->second.find(lower(key));
-    if (k == s->second.end()) return std::nullopt;
+    if (k == s->second.end())
+        return std::nullopt;
     return k->second;
 }
 
@@ -91,18 +107,22 @@ std::string Config::value(std::string_view section, std::string_view key, std::s
 
 long long Config::integer(std::string_view section, std::string_view key, long long fallback) const {
     auto v = get(section, key);
-    if (!v || v->empty()) return fallback;
+    if (!v || v->empty())
+        return fallback;
     char* end = nullptr;
     long long n = std::strtoll(v->c_str(), &end, 10);
-    if (*end != '\0') throw ConfigError("[" + std::string(section) + "] " + std::string(key) + " must be a whole number");
+    if (*end != '\0')
+        throw ConfigError("[" + std::string(section) + "] " + std::string(key) + " must be a whole number");
     return n;
 }
 
 std::filesystem::path Config::databasePath() const {
     auto p = get("database", "path");
-    if (!p || p->empty()) throw ConfigError("[database] path is missing in " + file_.string());
+    if (!p || p->empty())
+        throw ConfigError("[database] path is missing in " + file_.string());
     std::filesystem::path path(*p);
-    if (path.is_relative() && !file_.empty()) path = file_.parent_path() / path;
+    if (path.is_relative() && !file_.empty())
+        path = file_.parent_path() / path;
     return path;
 }
 
@@ -110,18 +130,22 @@ std::optional<std::string> Config::userPassword(std::string_view user) const {
     return get("user:" + lower(user), "password");
 }
 
-std::optional<std::string> Config::rolePassword() const { return get("database", "role_password"); }
+std::optional<std::string> Config::rolePassword() const {
+    return get("database", "role_password");
+}
 
 void writePrivateFile(const std::filesystem::path& file, std::string_view text) {
     int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) throw ConfigError("cannot write " + file.string() + ": " + std::strerror(errno));
+    if (fd < 0)
+        throw ConfigError("cannot write " + file.string() + ": " + std::strerror(errno));
     // An existing file keeps its mode on open: tighten it as well.
     ::fchmod(fd, 0600);
     std::size_t done = 0;
     while (done < text.size()) {
         ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             ::close(fd);
             throw ConfigError("cannot write " + file.string() + ": " + std::strerror(errno));
         }

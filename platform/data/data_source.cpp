@@ -4,7 +4,9 @@
 
 namespace data {
 
-DataSource::DataSource(Query* dataSet) { SetDataSet(dataSet); }
+DataSource::DataSource(Query* dataSet) {
+    SetDataSet(dataSet);
+}
 
 DataSource::~DataSource() {
     // The owner's handlers may already be gone: only the controls are told.
@@ -49,7 +51,9 @@ int DataSource::Subscribe(Observer observer) {
     return id;
 }
 
-void DataSource::Unsubscribe(int id) { observers_.erase(id); }
+void DataSource::Unsubscribe(int id) {
+    observers_.erase(id);
+}
 
 // Observers may unsubscribe while being told, so each is looked up again.
 void DataSource::stateChanged() {

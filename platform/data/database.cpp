@@ -22,7 +22,9 @@ Registry& registry() {
 
 } // namespace
 
-Database::Database(const std::string& databaseName) { SetDatabaseName(databaseName); }
+Database::Database(const std::string& databaseName) {
+    SetDatabaseName(databaseName);
+}
 
 Database::~Database() {
     try {
@@ -147,7 +149,9 @@ void Database::Rollback() {
     session_->rollback();
 }
 
-bool Database::InTransaction() const { return session_ && session_->inTransaction(); }
+bool Database::InTransaction() const {
+    return session_ && session_->inTransaction();
+}
 
 void Database::CloseDataSets() {
     // Closing runs the queries' close events, which may close other queries.

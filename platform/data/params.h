@@ -57,7 +57,7 @@ public:
     int Count() const { return static_cast<int>(items_.size()); }
     Param& operator[](int index);
     const Param& operator[](int index) const;
-    Param* FindParam(const std::string& name) const; // case ignored
+    Param* FindParam(const std::string& name) const;   // case ignored
     Param& ParamByName(const std::string& name) const; // throws data::Error
 
     Param& Add(const std::string& name);

@@ -51,7 +51,9 @@ FieldType typeOf(const kdb::Value& v) {
 
 // ---------------------------------------------------------------- Field
 
-kdb::Value Field::Raw() const { return dataSet_->currentValue(index_); }
+kdb::Value Field::Raw() const {
+    return dataSet_->currentValue(index_);
+}
 
 bool Field::IsNull() const {
     if (const detail::Cell* c = dataSet_->currentCell(index_))
@@ -59,7 +61,9 @@ bool Field::IsNull() const {
     return Raw().isNull();
 }
 
-Variant Field::AsVariant() const { return Variant::fromValue(Raw()); }
+Variant Field::AsVariant() const {
+    return Variant::fromValue(Raw());
+}
 
 // The getters read numbers, dates, nulls and texts straight from the row's cells and
 // leave every other case to the variant conversions.
@@ -125,7 +129,9 @@ DateTime Field::AsDateTime() const {
     return AsVariant().toDateTime();
 }
 
-bool Field::AsBoolean() const { return AsVariant().toBool(); }
+bool Field::AsBoolean() const {
+    return AsVariant().toBool();
+}
 
 Variant Field::OldValue() const {
     const Query& q = *dataSet_;
@@ -192,7 +198,9 @@ void Field::set(kdb::Value value) {
     q.notifyData(this);
 }
 
-void Field::SetValue(const Variant& value) { set(convert(value)); }
+void Field::SetValue(const Variant& value) {
+    set(convert(value));
+}
 void Field::SetAsString(const std::string& value) {
     if (value.empty() && type_ != FieldType::String && type_ != FieldType::Memo) {
         set(kdb::Value());
@@ -200,17 +208,27 @@ void Field::SetAsString(const std::string& value) {
     }
     set(convert(Variant(value)));
 }
-void Field::SetAsFloat(double value) { set(convert(Variant(value))); }
-void Field::SetAsInteger(long long value) { set(convert(Variant(value))); }
-void Field::SetAsDateTime(DateTime value) { set(convert(Variant::dateTime(value))); }
+void Field::SetAsFloat(double value) {
+    set(convert(Variant(value)));
+}
+void Field::SetAsInteger(long long value) {
+    set(convert(Variant(value)));
+}
+void Field::SetAsDateTime(DateTime value) {
+    set(convert(Variant::dateTime(value)));
+}
 void Field::SetAsBoolean(bool value) {
     if (type_ == FieldType::String)
         set(kdb::Value(value ? "True" : "False"));
     else
         set(kdb::Value(value ? 1.0 : 0.0));
 }
-void Field::SetAsBlob(const kdb::Blob& value) { set(convert(Variant(value))); }
-void Field::Clear() { set(kdb::Value()); }
+void Field::SetAsBlob(const kdb::Blob& value) {
+    set(convert(Variant(value)));
+}
+void Field::Clear() {
+    set(kdb::Value());
+}
 
 // ---------------------------------------------------------------- Query
 
@@ -379,7 +397,9 @@ void Query::ExecSQL() {
     rowsAffected_ = stmt->rowsAffected();
 }
 
-void Query::releaseCursor() { cursor_.reset(); }
+void Query::releaseCursor() {
+    cursor_.reset();
+}
 
 bool Query::fetchOne() {
     if (!cursor_)
@@ -577,9 +597,13 @@ int Query::MoveBy(int distance) {
     return moved;
 }
 
-void Query::Next() { MoveBy(1); }
+void Query::Next() {
+    MoveBy(1);
+}
 
-void Query::Prior() { MoveBy(-1); }
+void Query::Prior() {
+    MoveBy(-1);
+}
 
 void Query::SetRecNo(int recNo) {
     checkActive();
@@ -612,7 +636,9 @@ int Query::positionOf(Bookmark bookmark) const {
     return at == detail::RowStore::npos ? -1 : static_cast<int>(at);
 }
 
-bool Query::BookmarkValid(Bookmark bookmark) const { return positionOf(bookmark) >= 0; }
+bool Query::BookmarkValid(Bookmark bookmark) const {
+    return positionOf(bookmark) >= 0;
+}
 
 void Query::GotoBookmark(Bookmark bookmark) {
     checkActive();
@@ -798,9 +824,13 @@ void Query::beginInsert(bool append) {
     fire(AfterScroll);
 }
 
-void Query::Insert() { beginInsert(false); }
+void Query::Insert() {
+    beginInsert(false);
+}
 
-void Query::Append() { beginInsert(true); }
+void Query::Append() {
+    beginInsert(true);
+}
 
 void Query::Post() {
     checkActive();
@@ -925,7 +955,9 @@ void Query::applyRow(UpdateKind kind, const std::vector<kdb::Value>& newValues,
     UpdateObject->Apply(*database_, kind, fieldNames(), newValues, oldValues);
 }
 
-bool Query::UpdatesPending() const { return !changes_.empty(); }
+bool Query::UpdatesPending() const {
+    return !changes_.empty();
+}
 
 UpdateStatus Query::GetUpdateStatus() const {
     if (cur_ < 0 || state_ == DataSetState::Inactive)
@@ -950,7 +982,8 @@ void Query::ApplyUpdates() {
         pending.push_back({change.seq, slot, &change});
     if (pending.empty())
         return;
-    std::sort(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) { return a.seq < b.seq; });
+    std::sort(pending.begin(), pending.end(),
+              [](const Pending& a, const Pending& b) { return a.seq < b.seq; });
 
     // All rows or none: without a transaction of the caller's, the apply runs in its own.
     TransactionGuard transaction(*database_);

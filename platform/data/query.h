@@ -172,7 +172,10 @@ private:
     const Change* changeOf(std::uint32_t slot) const;
     void moveTo(int index);
     void setState(DataSetState state);
-    void fire(const Event& event) { if (event) event(*this); }
+    void fire(const Event& event) {
+        if (event)
+            event(*this);
+    }
     void notifyState();
     void notifyData(Field* field);
     void notifyUpdateRecord();

@@ -52,7 +52,9 @@ Pool::~Pool() {
 }
 
 // Null once the pool is gone.
-Pool* pool() { return poolGone ? nullptr : &thePool; }
+Pool* pool() {
+    return poolGone ? nullptr : &thePool;
+}
 
 } // namespace
 
@@ -85,7 +87,9 @@ RowStore::Block RowStore::takeBlock(std::size_t bytes) {
     return Block(static_cast<unsigned char*>(::operator new(bytes)), FreeBlock{bytes});
 }
 
-RowStore::~RowStore() { release(); }
+RowStore::~RowStore() {
+    release();
+}
 
 void RowStore::release() {
     cellBlocks_.clear();
@@ -234,7 +238,9 @@ void RowStore::materialize() {
     identity_ = false;
 }
 
-void RowStore::pushBack(std::uint32_t slot) { insert(size(), slot); }
+void RowStore::pushBack(std::uint32_t slot) {
+    insert(size(), slot);
+}
 
 void RowStore::insert(std::size_t position, std::uint32_t slot) {
     if (identity_ && position == count_ && slot == count_) {

@@ -114,8 +114,7 @@ public:
     void pushBack(std::uint32_t slot);
     void insert(std::size_t position, std::uint32_t slot);
     void erase(std::size_t position);
-    template <typename Predicate>
-    void eraseIf(Predicate predicate) {
+    template <typename Predicate> void eraseIf(Predicate predicate) {
         materialize();
         std::erase_if(order_, predicate);
     }
@@ -139,8 +138,8 @@ private:
     void release();
 
     std::size_t columns_ = 0;
-    unsigned shift_ = 0;      // rows per block = 1 << shift_
-    std::uint32_t mask_ = 0;  // rows per block - 1
+    unsigned shift_ = 0;     // rows per block = 1 << shift_
+    std::uint32_t mask_ = 0; // rows per block - 1
     std::size_t blockBytes_ = 0;
     std::vector<Block> cellBlocks_;
     std::uint32_t slots_ = 0;

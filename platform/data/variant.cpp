@@ -115,7 +115,9 @@ DateTime now() {
                           local.tm_sec, ms);
 }
 
-DateTime today() { return std::trunc(now()); }
+DateTime today() {
+    return std::trunc(now());
+}
 
 std::string formatDateTime(const std::string& format, DateTime value) {
     const DateTimeParts p = decodeDateTime(value);
@@ -221,8 +223,8 @@ bool tryStrToDateTime(const std::string& text, DateTime& out) {
     int digits[3] = {0, 0, 0};
     for (int k = 0; k < 3; ++k) {
         if (k > 0) {
-            if (i >= text.size() || (text[i] != fs.dateSeparator && text[i] != '/' && text[i] != '-' &&
-                                     text[i] != '.'))
+            if (i >= text.size() ||
+                (text[i] != fs.dateSeparator && text[i] != '/' && text[i] != '-' && text[i] != '.'))
                 return false;
             ++i;
         }

@@ -81,9 +81,13 @@ const char* methodName(Method m) {
 ProtocolError::ProtocolError(int status, std::string body)
     : Error("HTTP/1.1 " + std::to_string(status)), status_(status), body_(std::move(body)) {}
 
-Client::Client() { initCurlOnce(); }
+Client::Client() {
+    initCurlOnce();
+}
 
-Client::~Client() { wipe(password_); }
+Client::~Client() {
+    wipe(password_);
+}
 
 void Client::setProxy(std::string host, int port) {
     proxyHost_ = std::move(host);

@@ -65,7 +65,9 @@ Application::Application() {
 
 Application::~Application() = default;
 
-void Application::setExceptionHandler(ExceptionHandler handler) { handler_ = std::move(handler); }
+void Application::setExceptionHandler(ExceptionHandler handler) {
+    handler_ = std::move(handler);
+}
 
 void Application::handleException(std::exception_ptr error) {
     if (isSilentAbort(error))
@@ -118,7 +120,9 @@ std::vector<QWidget*> Application::ownedWindows() const {
     return out;
 }
 
-void Application::setModalDriver(ModalDriver driver) { driver_ = std::move(driver); }
+void Application::setModalDriver(ModalDriver driver) {
+    driver_ = std::move(driver);
+}
 
 namespace {
 // Runs the driver inside the window's modal loop: while the window is still being

@@ -77,8 +77,7 @@ using NotifyEvent = std::function<void(QObject* sender)>;
 // Binds a member handler of a window to an event slot:
 //   B_Sair->OnClick = method(this, &TF_Single_Form5::B_SairClick);
 // A subclass takes a handler over by binding its own method to the same slot.
-template <typename Obj, typename Base>
-NotifyEvent method(Obj* object, void (Base::*fn)(QObject*)) {
+template <typename Obj, typename Base> NotifyEvent method(Obj* object, void (Base::*fn)(QObject*)) {
     return [object, fn](QObject* sender) { (object->*fn)(sender); };
 }
 
@@ -86,8 +85,7 @@ NotifyEvent method(Obj* object, void (Base::*fn)(QObject*)) {
 // application's exception handler and never the Qt event loop. Every connection of a
 // window's handler goes through this (or through the controls' own event slots, which
 // use it).
-template <typename Fn>
-auto handler(Fn fn) {
+template <typename Fn> auto handler(Fn fn) {
     return [fn = std::move(fn)](auto&&...) { guarded([&] { fn(); }); };
 }
 

@@ -78,7 +78,9 @@ void MenuItem::Click() {
         OnClick(this);
 }
 
-PopupMenu::PopupMenu(QWidget* parent, const QString& name) : QMenu(parent) { setObjectName(name); }
+PopupMenu::PopupMenu(QWidget* parent, const QString& name) : QMenu(parent) {
+    setObjectName(name);
+}
 
 MenuItem* PopupMenu::addItem(const QString& name, const QString& caption, const QKeySequence& shortcut) {
     auto* item = new MenuItem(this, name, caption, shortcut);
@@ -178,7 +180,11 @@ void ToolbarStrip::resizeEvent(QResizeEvent* event) {
     Bevel_Panel->setGeometry(0, height() - 3, width(), 3);
 }
 
-WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
+WaitCursor::WaitCursor() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+WaitCursor::~WaitCursor() {
+    QApplication::restoreOverrideCursor();
+}
 
 } // namespace ui

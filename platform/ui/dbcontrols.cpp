@@ -7,7 +7,9 @@
 namespace ui {
 
 namespace {
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 bool editing(const data::Query& q) {
     return q.State() == data::DataSetState::Edit || q.State() == data::DataSetState::Insert;
@@ -65,7 +67,9 @@ data::Field* FieldLink::field() const {
     return q->FindField(fieldName_);
 }
 
-bool FieldLink::active() const { return field() != nullptr; }
+bool FieldLink::active() const {
+    return field() != nullptr;
+}
 
 bool FieldLink::canModify() const {
     data::Field* f = field();
@@ -226,7 +230,8 @@ DBComboBox::DBComboBox(QWidget* parent) : QComboBox(parent) {
             data::Field* f = link_.field();
             if (f == nullptr || !link_.edit())
                 throw data::Error("Field '" + link_.dataField() + "' cannot be modified");
-            f->SetAsString(values_.empty() ? itemText(index).toStdString() : values_.at(static_cast<std::size_t>(index)));
+            f->SetAsString(values_.empty() ? itemText(index).toStdString()
+                                           : values_.at(static_cast<std::size_t>(index)));
         });
         if (!ok)
             show();
@@ -302,8 +307,8 @@ void DBLookupComboBox::SetListSource(data::DataSource* list, const std::string& 
     RefreshList();
 }
 
-std::vector<data::Variant> FillLookupList(QComboBox& combo, data::DataSource* list, const std::string& keyField,
-                                          const std::string& listField) {
+std::vector<data::Variant> FillLookupList(QComboBox& combo, data::DataSource* list,
+                                          const std::string& keyField, const std::string& listField) {
     combo.clear();
     std::vector<data::Variant> keys;
     data::Query* q = list != nullptr ? list->DataSet() : nullptr;

@@ -135,8 +135,8 @@ private:
 
 // Fills a combo box with the ListField texts of the rows of a list data set and returns
 // their KeyField values in the same order; an inactive list or unknown field gives none.
-std::vector<data::Variant> FillLookupList(QComboBox& combo, data::DataSource* list, const std::string& keyField,
-                                          const std::string& listField);
+std::vector<data::Variant> FillLookupList(QComboBox& combo, data::DataSource* list,
+                                          const std::string& keyField, const std::string& listField);
 
 // A choice among the rows of a list data set: shows ListField, stores KeyField.
 class DBLookupComboBox : public QComboBox {

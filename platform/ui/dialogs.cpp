@@ -107,10 +107,18 @@ int Dialogs::show(BoxKind kind, BoxButtons buttons, const QString& text) {
     return showReal(box, language);
 }
 
-void Dialogs::warning(const QString& text) { show(BoxKind::Warning, BoxButtons::Ok, text); }
-void Dialogs::information(const QString& text) { show(BoxKind::Information, BoxButtons::Ok, text); }
-void Dialogs::error(const QString& text) { show(BoxKind::Error, BoxButtons::Ok, text); }
-int Dialogs::confirm(const QString& text) { return show(BoxKind::Confirmation, BoxButtons::YesNo, text); }
+void Dialogs::warning(const QString& text) {
+    show(BoxKind::Warning, BoxButtons::Ok, text);
+}
+void Dialogs::information(const QString& text) {
+    show(BoxKind::Information, BoxButtons::Ok, text);
+}
+void Dialogs::error(const QString& text) {
+    show(BoxKind::Error, BoxButtons::Ok, text);
+}
+int Dialogs::confirm(const QString& text) {
+    return show(BoxKind::Confirmation, BoxButtons::YesNo, text);
+}
 int Dialogs::confirmCancel(const QString& text) {
     return show(BoxKind::Confirmation, BoxButtons::YesNoCancel, text);
 }
@@ -136,7 +144,9 @@ DialogScript::DialogScript(std::vector<int> answers) : answers_(answers.begin(),
     });
 }
 
-DialogScript::~DialogScript() { Dialogs::setDriver(std::move(previous_)); }
+DialogScript::~DialogScript() {
+    Dialogs::setDriver(std::move(previous_));
+}
 
 QStringList DialogScript::texts() const {
     QStringList out;

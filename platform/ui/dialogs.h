@@ -25,10 +25,10 @@ struct Box {
 
 class Dialogs {
 public:
-    static void warning(const QString& text);     // refusal, OK
-    static void information(const QString& text); // outcome, OK
-    static void error(const QString& text);       // error, OK
-    static int confirm(const QString& text);      // mrYes or mrNo
+    static void warning(const QString& text);      // refusal, OK
+    static void information(const QString& text);  // outcome, OK
+    static void error(const QString& text);        // error, OK
+    static int confirm(const QString& text);       // mrYes or mrNo
     static int confirmCancel(const QString& text); // mrYes, mrNo or mrCancel
 
     static void warning(const std::string& text) { warning(QString::fromStdString(text)); }

@@ -14,12 +14,14 @@ namespace ui {
 Form::Form(QWidget* parent) : QDialog(parent) {
     Application::instance();
     setFont(windowFont());
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     qApp->installEventFilter(this);
 }
 
-Form::~Form() { qApp->removeEventFilter(this); }
+Form::~Form() {
+    qApp->removeEventFilter(this);
+}
 
 void Form::Created() {
     if (created_)
@@ -112,7 +114,9 @@ void Form::SetActiveControl(QWidget* control) {
     control->setFocus(Qt::OtherFocusReason);
 }
 
-void Form::SelectNext() { focusNextChild(); }
+void Form::SelectNext() {
+    focusNextChild();
+}
 
 void Form::setClientSize(int width, int height, bool fixed) {
     if (fixed) {

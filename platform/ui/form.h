@@ -89,8 +89,7 @@ private:
 };
 
 // Builds a window and runs its creation step, as a window created by its owner.
-template <typename T, typename... Args>
-T* CreateForm(Args&&... args) {
+template <typename T, typename... Args> T* CreateForm(Args&&... args) {
     auto* form = new T(std::forward<Args>(args)...);
     try {
         form->Created();

@@ -11,7 +11,9 @@
 namespace ui {
 
 namespace {
-QString toQString(const std::string& s) { return QString::fromStdString(s); }
+QString toQString(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 QString displayText(const data::Variant& v) {
     QString text = toQString(v.toString());
@@ -118,14 +120,16 @@ public:
     // A data change without a new state is a move, unless rows came or went (a delete,
     // cancelled updates) or the query was read again while its controls were disabled.
     void checkIndex(data::Query& q) {
-        if (indexed_ && (!q.AllFetched() || q.FetchedCount() != indexedRows_ ||
-                         q.UpdatesPending() != indexedPending_ || (anchor_ != 0 && !q.BookmarkValid(anchor_))))
+        if (indexed_ &&
+            (!q.AllFetched() || q.FetchedCount() != indexedRows_ || q.UpdatesPending() != indexedPending_ ||
+             (anchor_ != 0 && !q.BookmarkValid(anchor_))))
             invalidateIndex();
     }
 
     int sourceRow(int row) const {
         if (grid_.master_ != nullptr)
-            return row >= 0 && row < static_cast<int>(filter_.size()) ? filter_[static_cast<std::size_t>(row)] : -1;
+            return row >= 0 && row < static_cast<int>(filter_.size()) ? filter_[static_cast<std::size_t>(row)]
+                                                                      : -1;
         return row;
     }
     int viewRow(int sourceRow) const {
@@ -138,8 +142,9 @@ public:
     }
 
     int fieldOf(int column) const {
-        return column >= 0 && column < static_cast<int>(fieldIndex_.size()) ? fieldIndex_[static_cast<std::size_t>(column)]
-                                                                            : -1;
+        return column >= 0 && column < static_cast<int>(fieldIndex_.size())
+                   ? fieldIndex_[static_cast<std::size_t>(column)]
+                   : -1;
     }
 
     data::Variant value(int row, int column) const {
@@ -197,7 +202,7 @@ public:
                 if (column.kind != ColumnKind::CheckBox)
                     return {};
                 return value(index.row(), index.column()).toString() == column.checkedValue ? Qt::Checked
-                                                                                             : Qt::Unchecked;
+                                                                                            : Qt::Unchecked;
             default:
                 return {};
             }
@@ -213,8 +218,8 @@ public:
         const GridColumn& column = grid_.Column(index.column());
         data::Query* q = query();
         const int field = fieldOf(index.column());
-        const bool editable = !grid_.readOnly_ && !column.readOnly && q != nullptr && field >= 0 &&
-                              !q->Fields(field).ReadOnly;
+        const bool editable =
+            !grid_.readOnly_ && !column.readOnly && q != nullptr && field >= 0 && !q->Fields(field).ReadOnly;
         if (column.kind == ColumnKind::CheckBox)
             return editable ? f | Qt::ItemIsUserCheckable : f;
         return editable ? f | Qt::ItemIsEditable : f;
@@ -481,9 +486,13 @@ void DBGrid::ColumnsChanged() {
     emit model_->headerDataChanged(Qt::Horizontal, 0, std::max(0, ColumnCount() - 1));
 }
 
-void DBGrid::SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
+void DBGrid::SetReadOnly(bool readOnly) {
+    readOnly_ = readOnly;
+}
 
-void DBGrid::SetRowIndicator(bool shown) { verticalHeader()->setVisible(shown); }
+void DBGrid::SetRowIndicator(bool shown) {
+    verticalHeader()->setVisible(shown);
+}
 
 void DBGrid::SetTitleFontBold(bool bold) {
     QFont f = horizontalHeader()->font();
@@ -491,9 +500,13 @@ void DBGrid::SetTitleFontBold(bool bold) {
     horizontalHeader()->setFont(f);
 }
 
-void DBGrid::SetRowHeight(int pixels) { verticalHeader()->setDefaultSectionSize(pixels); }
+void DBGrid::SetRowHeight(int pixels) {
+    verticalHeader()->setDefaultSectionSize(pixels);
+}
 
-int DBGrid::SelectedIndex() const { return currentIndex().isValid() ? currentIndex().column() : 0; }
+int DBGrid::SelectedIndex() const {
+    return currentIndex().isValid() ? currentIndex().column() : 0;
+}
 
 void DBGrid::SetSelectedIndex(int column) {
     const int row = currentIndex().isValid() ? currentIndex().row() : 0;
@@ -514,7 +527,9 @@ void DBGrid::SelectNextColumn() {
     SetSelectedIndex(column);
 }
 
-data::Variant DBGrid::CellValue(int row, int column) const { return model_->value(row, column); }
+data::Variant DBGrid::CellValue(int row, int column) const {
+    return model_->value(row, column);
+}
 
 data::Variant DBGrid::CellValue(int row, const std::string& fieldName) const {
     data::Query* q = model_->query();
@@ -525,11 +540,17 @@ data::Variant DBGrid::CellValue(int row, const std::string& fieldName) const {
     return data::Variant::fromValue(q->Cell(src, f->Index()));
 }
 
-QString DBGrid::CellText(int row, int column) const { return displayText(CellValue(row, column)); }
+QString DBGrid::CellText(int row, int column) const {
+    return displayText(CellValue(row, column));
+}
 
-int DBGrid::FetchedRows() const { return model_->rowCount(); }
+int DBGrid::FetchedRows() const {
+    return model_->rowCount();
+}
 
-int DBGrid::SourceRow(int viewRow) const { return model_->sourceRow(viewRow); }
+int DBGrid::SourceRow(int viewRow) const {
+    return model_->sourceRow(viewRow);
+}
 
 void DBGrid::SetSortIndicator(int column, Qt::SortOrder order) {
     sortColumn_ = column;

@@ -28,7 +28,9 @@ void LanguageDispatcher::setActiveLanguage(int language) {
         listener(active_);
 }
 
-QString LanguageDispatcher::languageName() const { return languageName(active_); }
+QString LanguageDispatcher::languageName() const {
+    return languageName(active_);
+}
 
 QString LanguageDispatcher::languageName(int language) {
     switch (normalised(language)) {
@@ -46,11 +48,17 @@ int LanguageDispatcher::subscribe(std::function<void(int)> listener) {
     return next_++;
 }
 
-void LanguageDispatcher::unsubscribe(int token) { listeners_.erase(token); }
+void LanguageDispatcher::unsubscribe(int token) {
+    listeners_.erase(token);
+}
 
-LanguageSource& mainLanguageSource() { return mainSource != nullptr ? *mainSource : builtInDispatcher(); }
+LanguageSource& mainLanguageSource() {
+    return mainSource != nullptr ? *mainSource : builtInDispatcher();
+}
 
-void setMainLanguageSource(LanguageSource* source) { mainSource = source; }
+void setMainLanguageSource(LanguageSource* source) {
+    mainSource = source;
+}
 
 QString Texts::in(int language) const {
     if (language == Spanish && !es.isEmpty())
@@ -90,7 +98,9 @@ void Translator::hint(QObject* target, Texts texts) {
     items_.push_back({target, true, std::move(texts)});
 }
 
-void Translator::text(const QString& id, Texts texts) { texts_[id] = std::move(texts); }
+void Translator::text(const QString& id, Texts texts) {
+    texts_[id] = std::move(texts);
+}
 
 QString Translator::text(const QString& id) const {
     auto it = texts_.find(id);

@@ -42,7 +42,9 @@ ModalScript::ModalScript() {
     });
 }
 
-ModalScript::~ModalScript() { Application::instance().setModalDriver(nullptr); }
+ModalScript::~ModalScript() {
+    Application::instance().setModalDriver(nullptr);
+}
 
 ModalScript& ModalScript::then(Step step) {
     steps_.push_back(std::move(step));

@@ -21,19 +21,23 @@ fs::path novoDiretorio() {
     throw std::runtime_error("no temporary directory");
 }
 
-std::string texto(const kdb::Value& v) { return v.isNull() ? std::string() : v.toString(); }
+std::string texto(const kdb::Value& v) {
+    return v.isNull() ? std::string() : v.toString();
+}
 
 } // namespace
 
 Ambiente::Ambiente() : dir_(novoDiretorio()) {
     const fs::path src = hostdb_test::sourceDir();
-    hostdb_test::buildDatabase(dir_, {src / "hostdb/demo/00_usuarios_demo.sql", src / "tests/api/fixture.sql"});
+    hostdb_test::buildDatabase(dir_,
+                               {src / "hostdb/demo/00_usuarios_demo.sql", src / "tests/api/fixture.sql"});
     const auto& pw = hostdb_test::testPasswords();
 
     system_db_ = kdb::Database::open(dir_);
     system_ = system_db_->connect("SYSTEM", pw.at("SYSTEM"));
 
-    stub_ = std::make_unique<cloudstub::Server>(cloudstub::Server::Options{"keran", pw.at("API"), 0, "127.0.0.1"});
+    stub_ = std::make_unique<cloudstub::Server>(
+        cloudstub::Server::Options{"keran", pw.at("API"), 0, "127.0.0.1"});
     stub_->start();
     definirUrl(urlStub());
 
@@ -59,15 +63,22 @@ Ambiente::~Ambiente() {
     fs::remove_all(dir_, ec);
 }
 
-const std::string& Ambiente::senhaApi() const { return hostdb_test::testPasswords().at("API"); }
-
-std::string Ambiente::urlStub() const { return "http://127.0.0.1:" + std::to_string(stub_->port()); }
-
-void Ambiente::definirUrl(const std::string& url) {
-    system_->execute("UPDATE keran_mat.integracao_api SET url = :url WHERE id_integracao_api = 1", {{"url", url}});
+const std::string& Ambiente::senhaApi() const {
+    return hostdb_test::testPasswords().at("API");
 }
 
-void Ambiente::executar(const std::string& sql) { system_->execute(sql); }
+std::string Ambiente::urlStub() const {
+    return "http://127.0.0.1:" + std::to_string(stub_->port());
+}
+
+void Ambiente::definirUrl(const std::string& url) {
+    system_->execute("UPDATE keran_mat.integracao_api SET url = :url WHERE id_integracao_api = 1",
+                     {{"url", url}});
+}
+
+void Ambiente::executar(const std::string& sql) {
+    system_->execute(sql);
+}
 
 double Ambiente::ultimoLog() {
     auto st = session().prepare("SELECT NVL(MAX(id_integracao_log), 0) FROM keran_mat.integracao_log");

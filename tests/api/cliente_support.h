@@ -45,9 +45,9 @@ public:
     // The stand-in's address as the catalogue holds it.
     std::string urlStub() const;
 
-    double ultimoLog();                            // largest log id, 0 when none
-    std::vector<LinhaLog> logsApos(double id);     // rows with a larger id, in id order
-    void executar(const std::string& sql);         // as SYSTEM, committed
+    double ultimoLog();                        // largest log id, 0 when none
+    std::vector<LinhaLog> logsApos(double id); // rows with a larger id, in id order
+    void executar(const std::string& sql);     // as SYSTEM, committed
 
 private:
     std::filesystem::path dir_;

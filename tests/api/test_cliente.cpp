@@ -37,7 +37,9 @@ std::string base64(const std::string& in) {
     return out;
 }
 
-std::string requestLine(const cloudstub::Request& r) { return r.head.substr(0, r.head.find("\r\n")); }
+std::string requestLine(const cloudstub::Request& r) {
+    return r.head.substr(0, r.head.find("\r\n"));
+}
 
 std::vector<std::string> chaves(const J& objeto) {
     std::vector<std::string> out;
@@ -58,7 +60,8 @@ protected:
         inicio = ambiente->ultimoLog();
     }
 
-    std::unique_ptr<tRudeveviZav> cliente(std::chrono::milliseconds tempo = std::chrono::milliseconds(120000)) {
+    std::unique_ptr<tRudeveviZav>
+    cliente(std::chrono::milliseconds tempo = std::chrono::milliseconds(120000)) {
         return std::make_unique<tRudeveviZav>(ambiente->database(), tempo);
     }
     std::vector<LinhaLog> novosLogs() { return ambiente->logsApos(inicio); }
@@ -135,9 +138,9 @@ TEST_F(ClienteTest, ReceiptDocumentHoldsEveryQueryInOrderWithoutNullColumns) {
 
     const J doc = J::parse(r.jsonEnvio);
     EXPECT_EQ(gerarTextoJson(doc), r.jsonEnvio);
-    EXPECT_EQ(chaves(doc), (std::vector<std::string>{"cnpj", "recebimento", "recebimento_item", "recebimento_curral",
-                                                     "recebimento_pesagens", "recebimento_npr",
-                                                     "recebimento_npr_item"}));
+    EXPECT_EQ(chaves(doc),
+              (std::vector<std::string>{"cnpj", "recebimento", "recebimento_item", "recebimento_curral",
+                                        "recebimento_pesagens", "recebimento_npr", "recebimento_npr_item"}));
     EXPECT_EQ(doc["cnpj"], J::parse(R"([{"cnpj":"12345678000190"}])"));
     ASSERT_EQ(doc["recebimento"].size(), 1u);
     const J& rec = doc["recebimento"][0];
@@ -300,22 +303,26 @@ TEST_F(ClienteTest, BadRepliesAreLoggedAsFailuresAndRaised) {
 }
 
 TEST_F(ClienteTest, ResourceAndApiMissing) {
-    ambiente->executar("UPDATE keran_mat.integracao_recurso SET nome_recurso = 'Pesagens' WHERE id_integracao_recurso = 3");
+    ambiente->executar(
+        "UPDATE keran_mat.integracao_recurso SET nome_recurso = 'Pesagens' WHERE id_integracao_recurso = 3");
     {
         auto cl = cliente();
         try {
             cl->integrarPesagensAbate(501, dia05, tInsere);
             ADD_FAILURE() << "no error for a missing resource";
         } catch (const ERudeveviZav& e) {
-            EXPECT_STREQ(e.what(), "Recurso PesagemAbate não parametrizado na RudeveviZAV! Por forvor verifique");
+            EXPECT_STREQ(e.what(),
+                         "Recurso PesagemAbate não parametrizado na RudeveviZAV! Por forvor verifique");
         }
         // The next lookup works again with the normal lookup text.
         EXPECT_TRUE(cl->integrarEscalaAbate(dia05, tDelete).result);
     }
-    ambiente->executar("UPDATE keran_mat.integracao_recurso SET nome_recurso = 'PesagemAbate' WHERE id_integracao_recurso = 3");
+    ambiente->executar("UPDATE keran_mat.integracao_recurso SET nome_recurso = 'PesagemAbate' WHERE "
+                       "id_integracao_recurso = 3");
 
     // Without a RUDEVEVIZAV row nothing is sent, logged or raised.
-    ambiente->executar("UPDATE keran_mat.integracao_api SET nome = 'RUDEVEVIZAV_OLD' WHERE id_integracao_api = 1");
+    ambiente->executar(
+        "UPDATE keran_mat.integracao_api SET nome = 'RUDEVEVIZAV_OLD' WHERE id_integracao_api = 1");
     {
         const double antes = ambiente->ultimoLog();
         ambiente->stub().reset();
@@ -325,20 +332,26 @@ TEST_F(ClienteTest, ResourceAndApiMissing) {
         EXPECT_TRUE(ambiente->stub().requests().empty());
         EXPECT_TRUE(ambiente->logsApos(antes).empty());
     }
-    ambiente->executar("UPDATE keran_mat.integracao_api SET nome = 'RUDEVEVIZAV' WHERE id_integracao_api = 1");
+    ambiente->executar(
+        "UPDATE keran_mat.integracao_api SET nome = 'RUDEVEVIZAV' WHERE id_integracao_api = 1");
 }
 
 TEST_F(ClienteTest, PortIsReadFromTheUrl) {
-    const std::string mensagem = "Porta de comunicação não detectada na url RudeveviZAV\" Por favor verifique";
+    const std::string mensagem =
+        "Porta de comunicação não detectada na url RudeveviZAV\" Por favor verifique";
     struct Case {
         const char* url;
         bool aceita;
     };
     const Case cases[] = {
-        {"http://api.exemplo.com.br:8080", true}, {"http://127.0.0.1:65535", true},
-        {"http://127.0.0.1:1", true},             {"http://api.exemplo.com.br", false},
-        {"http://127.0.0.1:8080/api", false},     {"http://127.0.0.1:0", false},
-        {"http://127.0.0.1:65536", false},        {"http://127.0.0.1:", false},
+        {"http://api.exemplo.com.br:8080", true},
+        {"http://127.0.0.1:65535", true},
+        {"http://127.0.0.1:1", true},
+        {"http://api.exemplo.com.br", false},
+        {"http://127.0.0.1:8080/api", false},
+        {"http://127.0.0.1:0", false},
+        {"http://127.0.0.1:65536", false},
+        {"http://127.0.0.1:", false},
         {"http://127.0.0.1:80a", false},
     };
     for (const Case& c : cases) {
@@ -448,7 +461,8 @@ TEST_F(ClienteTest, ConverterDataSetTypesAndNames) {
     q.SQL().Add("       r.ultima_mensagem");
     q.SQL().Add("  FROM keran_mat.integracao_recurso r WHERE r.id_integracao_recurso = 1");
     q.Open();
-    EXPECT_EQ(converterDataSet(q), J::parse(R"([{"num":1.5,"txt":"x","forma_consumo":"R","quando":"2024-03-05 13:04:05"}])"));
+    EXPECT_EQ(converterDataSet(q),
+              J::parse(R"([{"num":1.5,"txt":"x","forma_consumo":"R","quando":"2024-03-05 13:04:05"}])"));
 
     data::Query vazio("Data_Base");
     vazio.SQL().Add("SELECT r.nome_recurso FROM keran_mat.integracao_recurso r WHERE 1 = 0");

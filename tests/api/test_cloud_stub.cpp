@@ -37,12 +37,16 @@ std::string trocar(int porta, const std::string& bytes) {
     return out;
 }
 
-std::string pedido(const std::string& linha, const std::string& corpo, const std::string& extra = autorizacao) {
-    return linha + "\r\nHost: 127.0.0.1\r\n" + extra + "Content-Type: application/json\r\nContent-Length: " +
-           std::to_string(corpo.size()) + "\r\n\r\n" + corpo;
+std::string pedido(const std::string& linha, const std::string& corpo,
+                   const std::string& extra = autorizacao) {
+    return linha + "\r\nHost: 127.0.0.1\r\n" + extra +
+           "Content-Type: application/json\r\nContent-Length: " + std::to_string(corpo.size()) + "\r\n\r\n" +
+           corpo;
 }
 
-std::string corpoDe(const std::string& resposta) { return resposta.substr(resposta.find("\r\n\r\n") + 4); }
+std::string corpoDe(const std::string& resposta) {
+    return resposta.substr(resposta.find("\r\n\r\n") + 4);
+}
 
 class CloudStubTest : public ::testing::Test {
 protected:
@@ -59,15 +63,18 @@ TEST_F(CloudStubTest, KeepsDocumentsPerResourceAndKeyInEitherRequestForm) {
         bool guardado;
     };
     const Case cases[] = {
-        {"PUT http://127.0.0.1/Recebimento HTTP/1.1", R"({"cnpj":[],"recebimento":[{"id_ordem_compra_integracao":987}]})",
-         "/Recebimento", "987", true},
-        {"PUT /EscalaAbate HTTP/1.1", R"({"lote_abate":[{"data":"2024-03-05 00:00:00"}],"lote_abate_curral":[]})",
-         "/EscalaAbate", "2024-03-05 00:00:00", true},
-        {"PUT http://127.0.0.1:8080/PesagemAbate?x=1 HTTP/1.1", R"({"cnpj":[],"lote_abate":[],"carcaca_pesagem":[{"id_lote_abate":501}]})",
-         "/PesagemAbate", "501", true},
-        {"POST http://127.0.0.1/Recebimento HTTP/1.1", R"({"id_ordem_compra_gado":987})", "/Recebimento", "987", false},
-        {"POST /EscalaAbate HTTP/1.1", R"({"data_abate":"2024-03-05 00:00:00"})", "/EscalaAbate", "2024-03-05 00:00:00",
-         false},
+        {"PUT http://127.0.0.1/Recebimento HTTP/1.1",
+         R"({"cnpj":[],"recebimento":[{"id_ordem_compra_integracao":987}]})", "/Recebimento", "987", true},
+        {"PUT /EscalaAbate HTTP/1.1",
+         R"({"lote_abate":[{"data":"2024-03-05 00:00:00"}],"lote_abate_curral":[]})", "/EscalaAbate",
+         "2024-03-05 00:00:00", true},
+        {"PUT http://127.0.0.1:8080/PesagemAbate?x=1 HTTP/1.1",
+         R"({"cnpj":[],"lote_abate":[],"carcaca_pesagem":[{"id_lote_abate":501}]})", "/PesagemAbate", "501",
+         true},
+        {"POST http://127.0.0.1/Recebimento HTTP/1.1", R"({"id_ordem_compra_gado":987})", "/Recebimento",
+         "987", false},
+        {"POST /EscalaAbate HTTP/1.1", R"({"data_abate":"2024-03-05 00:00:00"})", "/EscalaAbate",
+         "2024-03-05 00:00:00", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.linha);
@@ -106,34 +113,40 @@ TEST_F(CloudStubTest, ReadsChunkedBodiesAndAnswersExpectContinue) {
 
 TEST_F(CloudStubTest, ControlRequestsSetBehavioursListDocumentsAndReset) {
     trocar(stub.port(), pedido("PUT /PesagemAbate HTTP/1.1", R"({"lote_abate":[{"id_lote_abate":5}]})"));
-    const std::string b = trocar(stub.port(), pedido("POST /_stub/behaviour HTTP/1.1",
-                                                     R"({"path":"/PesagemAbate","behaviour":"status:500:falhou"})"));
+    const std::string b =
+        trocar(stub.port(), pedido("POST /_stub/behaviour HTTP/1.1",
+                                   R"({"path":"/PesagemAbate","behaviour":"status:500:falhou"})"));
     EXPECT_EQ(b.substr(0, 15), "HTTP/1.1 200 OK");
     const std::string falha = trocar(stub.port(), pedido("PUT /PesagemAbate HTTP/1.1", "{}"));
     EXPECT_EQ(falha.substr(0, 12), "HTTP/1.1 500");
     EXPECT_EQ(corpoDe(falha), "falhou");
 
-    const auto docs = nlohmann::json::parse(corpoDe(trocar(stub.port(), pedido("GET /_stub/documents HTTP/1.1", ""))));
+    const auto docs =
+        nlohmann::json::parse(corpoDe(trocar(stub.port(), pedido("GET /_stub/documents HTTP/1.1", ""))));
     EXPECT_EQ(docs["/PesagemAbate"]["5"]["lote_abate"][0]["id_lote_abate"], 5);
 
-    EXPECT_EQ(trocar(stub.port(), pedido("POST /_stub/behaviour HTTP/1.1", R"({"path":"/x","behaviour":"voar"})"))
-                  .substr(0, 12),
-              "HTTP/1.1 400");
-    EXPECT_EQ(trocar(stub.port(), pedido("GET /_stub/documents HTTP/1.1", "", "")).substr(0, 12), "HTTP/1.1 401");
+    EXPECT_EQ(
+        trocar(stub.port(), pedido("POST /_stub/behaviour HTTP/1.1", R"({"path":"/x","behaviour":"voar"})"))
+            .substr(0, 12),
+        "HTTP/1.1 400");
+    EXPECT_EQ(trocar(stub.port(), pedido("GET /_stub/documents HTTP/1.1", "", "")).substr(0, 12),
+              "HTTP/1.1 401");
 
     trocar(stub.port(), pedido("POST /_stub/reset HTTP/1.1", ""));
     EXPECT_TRUE(stub.documents().empty());
-    EXPECT_EQ(trocar(stub.port(), pedido("PUT /PesagemAbate HTTP/1.1", "{}")).substr(0, 15), "HTTP/1.1 200 OK");
+    EXPECT_EQ(trocar(stub.port(), pedido("PUT /PesagemAbate HTTP/1.1", "{}")).substr(0, 15),
+              "HTTP/1.1 200 OK");
 }
 
 TEST(CloudStub, ListensOnLoopbackOnlyAndParsesBehaviours) {
     cloudstub::Server fora({"keran", "s3cr3t", 0, "0.0.0.0"});
     EXPECT_THROW(fora.start(), cloudstub::Error);
 
-    for (const char* ok : {"ok", "status:503", "status:500:a:b", "result0", "nostatus", "text", "text:x", "delay:10",
-                           "close", "truncated", "huge:10", "invalidutf8"})
+    for (const char* ok : {"ok", "status:503", "status:500:a:b", "result0", "nostatus", "text", "text:x",
+                           "delay:10", "close", "truncated", "huge:10", "invalidutf8"})
         EXPECT_NO_THROW(Behaviour::parse(ok)) << ok;
-    for (const char* bad : {"", "status", "status:99", "status:abc", "delay", "delay:-1", "huge:x", "sleep:1"})
+    for (const char* bad :
+         {"", "status", "status:99", "status:abc", "delay", "delay:-1", "huge:x", "sleep:1"})
         EXPECT_THROW(Behaviour::parse(bad), cloudstub::Error) << bad;
     EXPECT_EQ(Behaviour::parse("status:500:a:b").body, "a:b");
 }

@@ -55,7 +55,8 @@ protected:
         const auto& pw = hostdb_test::testPasswords();
         {
             std::ofstream f(caminho);
-            f << "[database]\npath = " << ambiente->diretorio().string() << "\nrole_password = " << pw.at("KERAN_USER")
+            f << "[database]\npath = " << ambiente->diretorio().string()
+              << "\nrole_password = " << pw.at("KERAN_USER")
               << "\n\n[user:GESTOR]\npassword = " << pw.at("GESTOR") << "\n\n[api]\ntimeout_ms = 300\n\n"
               << "[cloud]\nuser = keran\npassword = " << pw.at("API") << "\n";
         }
@@ -100,8 +101,12 @@ TEST_F(FerramentasTest, KeranApiTimeOutComesFromTheConfiguration) {
 
 TEST_F(FerramentasTest, KeranApiRefusesBadArgumentsAndSharedConfigurations) {
     const char* ruins[] = {
-        "pesagens --lote 501",           "escala --data 2024-02-30", "escala --data 05/03/2024",
-        "recebimento --ordem abc",       "resolver --log 1 --excluir", "transferir --log 1",
+        "pesagens --lote 501",
+        "escala --data 2024-02-30",
+        "escala --data 05/03/2024",
+        "recebimento --ordem abc",
+        "resolver --log 1 --excluir",
+        "transferir --log 1",
         "recebimento --ordem 1 --senha x",
     };
     for (const char* a : ruins) {

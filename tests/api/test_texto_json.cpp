@@ -39,7 +39,8 @@ TEST(GerarTextoJson, WritesTheIndentedFormWithCrLf) {
          "  ],\r\n"
          "  \"nada\":{}\r\n"
          "}"},
-        {"scalars", J::array({true, false, nullptr, "x"}), "[\r\n  true,\r\n  false,\r\n  null,\r\n  \"x\"\r\n]"},
+        {"scalars", J::array({true, false, nullptr, "x"}),
+         "[\r\n  true,\r\n  false,\r\n  null,\r\n  \"x\"\r\n]"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(gerarTextoJson(c.doc), c.text) << c.name;
@@ -69,9 +70,15 @@ TEST(GerarTextoJson, NumbersInShortestFormUpToFifteenDigits) {
         const char* text;
     };
     const Case cases[] = {
-        {123, "123"},       {12.5, "12.5"},         {-0.25, "-0.25"},
-        {0.1, "0.1"},       {1.0 / 3, "0.333333333333333"}, {123456789012345, "123456789012345"},
-        {1e15, "1e+15"},    {1e-7, "1e-07"},        {0, "0"},
+        {123, "123"},
+        {12.5, "12.5"},
+        {-0.25, "-0.25"},
+        {0.1, "0.1"},
+        {1.0 / 3, "0.333333333333333"},
+        {123456789012345, "123456789012345"},
+        {1e15, "1e+15"},
+        {1e-7, "1e-07"},
+        {0, "0"},
         {2.0 / 3 * 1000, "666.666666666667"},
     };
     for (const Case& c : cases) {

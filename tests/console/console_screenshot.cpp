@@ -33,15 +33,22 @@ int main(int argc, char** argv) {
     int width = 1280, height = 640;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i], v = argv[i + 1];
-        if (a == "--config") configFile = v;
-        else if (a == "--user") user = v;
-        else if (a == "--out") out = v;
-        else if (a == "--log") logOut = v;
-        else if (a == "--width") width = std::stoi(v);
-        else if (a == "--height") height = std::stoi(v);
+        if (a == "--config")
+            configFile = v;
+        else if (a == "--user")
+            user = v;
+        else if (a == "--out")
+            out = v;
+        else if (a == "--log")
+            logOut = v;
+        else if (a == "--width")
+            width = std::stoi(v);
+        else if (a == "--height")
+            height = std::stoi(v);
     }
     if (user.empty() || out.empty()) {
-        std::cerr << "usage: console_screenshot --config FILE --user NAME --out FILE.png [--width W --height H] [--log LOG.png]\n";
+        std::cerr << "usage: console_screenshot --config FILE --user NAME --out FILE.png [--width W --height "
+                     "H] [--log LOG.png]\n";
         return 2;
     }
     try {

@@ -82,14 +82,17 @@ kdb::Value BancoTeste::bruto(const std::string& sql) {
     return st->value(0);
 }
 
-void BancoTeste::executa(const std::string& sql) { system()->execute(sql); }
+void BancoTeste::executa(const std::string& sql) {
+    system()->execute(sql);
+}
 
 fs::path BancoTeste::configuracao(const std::string& user) {
     const fs::path file = dir_.path() / ("keran-" + user + ".conf");
     const auto& pw = hostdb_test::testPasswords();
     {
         std::ofstream out(file);
-        out << "[database]\npath = " << dbDir_.string() << "\nrole_password = " << pw.at("KERAN_USER") << "\n\n";
+        out << "[database]\npath = " << dbDir_.string() << "\nrole_password = " << pw.at("KERAN_USER")
+            << "\n\n";
         out << "[user:" << user << "]\npassword = " << pw.at(user) << "\n";
     }
     ::chmod(file.c_str(), 0600);

@@ -129,9 +129,11 @@ TEST_F(Agendamento, ANewResourceTakesTheLargestJobNumberPlusOneWithThePackagesVa
     novo("Novo", 2.5);
     const double depois = DataHoraServidor();
 
-    EXPECT_EQ(banco_.valor("select id_job from keran_mat.integracao_recurso where nome_recurso = 'Novo'"), "4");
+    EXPECT_EQ(banco_.valor("select id_job from keran_mat.integracao_recurso where nome_recurso = 'Novo'"),
+              "4");
     EXPECT_EQ(banco_.valor("select interval || '|' || what || '|' || broken from dba_jobs where job = 4"),
-              "(sysdate + (1/24/60) *2.5)| begin     KERAN_MAT.PRC_INTEG_PRECOS;     COMMIT;        end;             |N");
+              "(sysdate + (1/24/60) *2.5)| begin     KERAN_MAT.PRC_INTEG_PRECOS;     COMMIT;        end;     "
+              "        |N");
     const double proxima = banco_.bruto("select next_date from dba_jobs where job = 4").number();
     EXPECT_GE(proxima + 1e-6, antes + 2.5 / 1440);
     EXPECT_LE(proxima - 1e-6, depois + 2.5 / 1440);
@@ -145,18 +147,23 @@ TEST_F(Agendamento, JobNumbersStartAtOneAndAMissingJobIsCreatedUnderItsOldNumber
     t_.Open();
 
     novo("Primeiro", 5); // an empty queue
-    EXPECT_EQ(banco_.valor("select id_job from keran_mat.integracao_recurso where nome_recurso = 'Primeiro'"), "1");
+    EXPECT_EQ(banco_.valor("select id_job from keran_mat.integracao_recurso where nome_recurso = 'Primeiro'"),
+              "1");
 
     vaiPara(10); // ID_JOB 57 names no job
     t_.Edit();
     t_.FieldByName("FREQUENCIA").SetAsFloat(0);
     grava();
-    EXPECT_EQ(banco_.valor("select id_job from keran_mat.integracao_recurso where id_integracao_recurso = 10"), "57");
+    EXPECT_EQ(
+        banco_.valor("select id_job from keran_mat.integracao_recurso where id_integracao_recurso = 10"),
+        "57");
     EXPECT_EQ(banco_.valor("select interval from dba_jobs where job = 57"), "(sysdate + (1/24/60) *0)");
 
     novo("Seguinte", 5);
-    EXPECT_EQ(banco_.valor("select id_job from keran_mat.integracao_recurso where nome_recurso = 'Seguinte'"), "58");
-    EXPECT_EQ(banco_.linhas("select job from dba_jobs order by job"), (std::vector<std::string>{"1", "57", "58"}));
+    EXPECT_EQ(banco_.valor("select id_job from keran_mat.integracao_recurso where nome_recurso = 'Seguinte'"),
+              "58");
+    EXPECT_EQ(banco_.linhas("select job from dba_jobs order by job"),
+              (std::vector<std::string>{"1", "57", "58"}));
 }
 
 } // namespace

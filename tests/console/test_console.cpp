@@ -29,8 +29,12 @@
 extern char** environ;
 
 // Readable texts in failure messages.
-void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(QStringLiteral(" | ")).toStdString() << ']'; }
+void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+void PrintTo(const QStringList& l, std::ostream* os) {
+    *os << '[' << l.join(QStringLiteral(" | ")).toStdString() << ']';
+}
 
 namespace {
 
@@ -41,7 +45,9 @@ const char* const kSomenteAdmin = "Operação permitida somente a usuários admi
 const char* const kSomenteAdminDaApi = "Operação permitida somente a usuários administradores dessa API.";
 const char* const kTemLog = "Exclusão não permitida! Existem registros de log dessa integração.";
 
-QString q(const char* s) { return QString::fromUtf8(s); }
+QString q(const char* s) {
+    return QString::fromUtf8(s);
+}
 
 // The console of one user, shown modeless as the host's modeless call shows it.
 class Console {
@@ -56,9 +62,7 @@ public:
     ~Console() { janela->Release(); }
 
     data::Query& t() { return janela->MainTable; }
-    void vaiPara(int id) {
-        ASSERT_TRUE(t().Locate("ID_INTEGRACAO_RECURSO", data::Variant(id))) << id;
-    }
+    void vaiPara(int id) { ASSERT_TRUE(t().Locate("ID_INTEGRACAO_RECURSO", data::Variant(id))) << id; }
     std::string campo(const char* nome) { return t().FieldByName(nome).AsString(); }
     std::vector<int> ids() {
         std::vector<int> out;
@@ -73,7 +77,9 @@ public:
     TF_ConsoleIntegracao* janela;
 };
 
-TF_ConsoleIntegracaoDetalhe& editor(ui::Form& f) { return dynamic_cast<TF_ConsoleIntegracaoDetalhe&>(f); }
+TF_ConsoleIntegracaoDetalhe& editor(ui::Form& f) {
+    return dynamic_cast<TF_ConsoleIntegracaoDetalhe&>(f);
+}
 
 // Types into a data-aware edit box and leaves it, as a user does.
 void digita(QWidget* controle, const QString& texto) {
@@ -167,10 +173,10 @@ TEST(ConsoleLista, RowButtonsFollowTheCurrentResource) {
         bool executar, restaurar, carga;
     };
     const Caso casos[] = {
-        {5, true, false, false},  // on demand, stored procedure
-        {1, false, false, false}, // on demand, REST
-        {4, false, true, false},  // scheduled
-        {6, false, true, true},   // scheduled, offers an initial load
+        {5, true, false, false},   // on demand, stored procedure
+        {1, false, false, false},  // on demand, REST
+        {4, false, true, false},   // scheduled
+        {6, false, true, true},    // scheduled, offers an initial load
         {10, false, false, false}, // scheduled, no job yet
     };
     BancoTeste banco;
@@ -194,8 +200,8 @@ TEST(ConsoleLista, ABrokenJobPaintsEveryCellOfItsRow) {
             ui::CellStyle estilo;
             console.janela->view_RecursoCustomDrawCell(v, linha, coluna, false, estilo);
             const QColor esperado = ids[static_cast<std::size_t>(linha)] == 7 ? QColor(0xFF, 0xAE, 0xAE)
-                                    : linha % 2 == 0                         ? QColor(0xD4, 0xD0, 0xC8)
-                                                                             : QColor(Qt::white);
+                                    : linha % 2 == 0                          ? QColor(0xD4, 0xD0, 0xC8)
+                                                                              : QColor(Qt::white);
             EXPECT_EQ(estilo.background, esperado) << "row " << linha;
             EXPECT_EQ(estilo.text, QColor(Qt::black));
         }
@@ -318,7 +324,9 @@ TEST(ConsoleEditor, ANewResourceShowsTheDefaultsAndRefusesMissingFields) {
         e.B_Sair->click(); // "Dados alterados..." answered No
     });
     console.janela->B_Novo->click();
-    EXPECT_EQ(banco.valor("select count(*) from keran_mat.integracao_recurso where nome_recurso = 'Incompleto'"), "0");
+    EXPECT_EQ(
+        banco.valor("select count(*) from keran_mat.integracao_recurso where nome_recurso = 'Incompleto'"),
+        "0");
     EXPECT_EQ(banco.valor("select count(*) from dba_jobs"), "3");
     EXPECT_TRUE(console.lib.erros().isEmpty()) << console.lib.erros().join('\n').toStdString();
 }
@@ -377,7 +385,8 @@ class FilaDeJobs {
 public:
     explicit FilaDeJobs(BancoTeste& banco) : saida_((banco.path().parent_path() / "jobqueue.log").string()) {
         const std::string config = banco.configuracao().string();
-        const char* argv[] = {KERAN_JOBQUEUE_PATH, "--config", config.c_str(), "--poll-seconds", "0.2", nullptr};
+        const char* argv[] = {KERAN_JOBQUEUE_PATH, "--config", config.c_str(),
+                              "--poll-seconds",    "0.2",      nullptr};
         posix_spawn_file_actions_t acoes;
         posix_spawn_file_actions_init(&acoes);
         posix_spawn_file_actions_addopen(&acoes, 1, saida_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -419,7 +428,9 @@ TEST(ConsoleJobs, ANewScheduledResourceGetsAJobThatTheRunnerExecutes) {
     ASSERT_TRUE(console.lib.erros().isEmpty()) << console.lib.erros().join('\n').toStdString();
     const std::string id = banco.valor("select id_integracao_recurso from keran_mat.integracao_recurso "
                                        "where nome_recurso = 'Agendado'");
-    EXPECT_EQ(banco.valor("select id_job from keran_mat.integracao_recurso where id_integracao_recurso = " + id), "4");
+    EXPECT_EQ(
+        banco.valor("select id_job from keran_mat.integracao_recurso where id_integracao_recurso = " + id),
+        "4");
     console.vaiPara(std::stoi(id));
     EXPECT_EQ(console.campo("ID_JOB"), "4");
 
@@ -463,7 +474,8 @@ TEST(ConsoleJobs, SavingKeepsTheJobInStepWithTheSchedule) {
 
     // Only the name: the job is not touched.
     const Job antes = job(banco, 1);
-    altera(4, [](TF_ConsoleIntegracaoDetalhe& e) { digita(e.DBE_Recurso, QStringLiteral("Saldo renomeado")); });
+    altera(4,
+           [](TF_ConsoleIntegracaoDetalhe& e) { digita(e.DBE_Recurso, QStringLiteral("Saldo renomeado")); });
     EXPECT_EQ(console.campo("NOME_RECURSO"), "Saldo renomeado");
     const Job depois = job(banco, 1);
     EXPECT_EQ(depois.linha, antes.linha);
@@ -478,8 +490,9 @@ TEST(ConsoleJobs, SavingKeepsTheJobInStepWithTheSchedule) {
     const double t1 = DataHoraServidor();
     EXPECT_EQ(console.campo("ID_JOB"), "1");
     const Job novo = job(banco, 1);
-    EXPECT_EQ(novo.linha, "(sysdate + (1/24/60) *10)| begin     KERAN_MAT.PRC_INTEG_ESTOQUE;     COMMIT;        end;  "
-                          "           |N");
+    EXPECT_EQ(novo.linha,
+              "(sysdate + (1/24/60) *10)| begin     KERAN_MAT.PRC_INTEG_ESTOQUE;     COMMIT;        end;  "
+              "           |N");
     EXPECT_GE(novo.proxima + 1e-6, t0 + 10.0 / 1440);
     EXPECT_LE(novo.proxima - 1e-6, t1 + 10.0 / 1440);
 
@@ -542,30 +555,33 @@ TEST(ConsoleJobs, DeletingAResourceDropsItsJob) {
     EXPECT_EQ(boxes.texts(), QStringList{q("Deseja excluir registro?")});
     EXPECT_TRUE(console.lib.erros().isEmpty()) << console.lib.erros().join('\n').toStdString();
     EXPECT_EQ(banco.valor("select count(*) from dba_jobs where job = 4"), "0");
-    EXPECT_EQ(banco.valor("select count(*) from keran_mat.integracao_recurso where id_integracao_recurso = " + id),
-              "0");
+    EXPECT_EQ(
+        banco.valor("select count(*) from keran_mat.integracao_recurso where id_integracao_recurso = " + id),
+        "0");
 }
 
 TEST(ConsoleJobs, AFailingJobPackageRollsBackRowAndJobAndKeepsTheEditorOpen) {
     BancoTeste banco;
     // The package creates the job, then fails for a marked target.
-    banco.executa("CREATE OR REPLACE PACKAGE BODY keran_mat.pkg_integracao_recurso IS\n"
-                  "    PROCEDURE criar_job_integracao_recurso(job IN NUMBER, p_nextDate IN DATE,\n"
-                  "                                           p_interval IN VARCHAR2, p_what IN VARCHAR2) IS\n"
-                  "    BEGIN\n"
-                  "        DBMS_JOB.ISUBMIT(job, p_what, p_nextDate, p_interval);\n"
-                  "        IF INSTR(p_what, 'FALHA_TESTE') > 0 THEN\n"
-                  "            RAISE_APPLICATION_ERROR(-20099, 'Falha de teste no pacote de jobs.');\n"
-                  "        END IF;\n"
-                  "    END criar_job_integracao_recurso;\n"
-                  "    PROCEDURE drop_job_integracao_recurso(job IN NUMBER) IS\n"
-                  "    BEGIN\n"
-                  "        DBMS_JOB.REMOVE(job);\n"
-                  "    END drop_job_integracao_recurso;\n"
-                  "END pkg_integracao_recurso;");
+    banco.executa(
+        "CREATE OR REPLACE PACKAGE BODY keran_mat.pkg_integracao_recurso IS\n"
+        "    PROCEDURE criar_job_integracao_recurso(job IN NUMBER, p_nextDate IN DATE,\n"
+        "                                           p_interval IN VARCHAR2, p_what IN VARCHAR2) IS\n"
+        "    BEGIN\n"
+        "        DBMS_JOB.ISUBMIT(job, p_what, p_nextDate, p_interval);\n"
+        "        IF INSTR(p_what, 'FALHA_TESTE') > 0 THEN\n"
+        "            RAISE_APPLICATION_ERROR(-20099, 'Falha de teste no pacote de jobs.');\n"
+        "        END IF;\n"
+        "    END criar_job_integracao_recurso;\n"
+        "    PROCEDURE drop_job_integracao_recurso(job IN NUMBER) IS\n"
+        "    BEGIN\n"
+        "        DBMS_JOB.REMOVE(job);\n"
+        "    END drop_job_integracao_recurso;\n"
+        "END pkg_integracao_recurso;");
     Console console(banco);
     const Job antes = job(banco, 1);
-    const auto linhaAntes = banco.linhas("select * from keran_mat.integracao_recurso where id_integracao_recurso = 4");
+    const auto linhaAntes =
+        banco.linhas("select * from keran_mat.integracao_recurso where id_integracao_recurso = 4");
     console.vaiPara(4);
     ui::DialogScript boxes({ui::mrNo});
     ui::ModalScript telas;
@@ -584,7 +600,8 @@ TEST(ConsoleJobs, AFailingJobPackageRollsBackRowAndJobAndKeepsTheEditorOpen) {
     });
     console.janela->B_Altera->click();
     EXPECT_EQ(telas.shown(), 1);
-    EXPECT_EQ(banco.linhas("select * from keran_mat.integracao_recurso where id_integracao_recurso = 4"), linhaAntes);
+    EXPECT_EQ(banco.linhas("select * from keran_mat.integracao_recurso where id_integracao_recurso = 4"),
+              linhaAntes);
     const Job depois = job(banco, 1);
     EXPECT_EQ(depois.linha, antes.linha);
     EXPECT_EQ(depois.proxima, antes.proxima);
@@ -651,7 +668,8 @@ TEST(ConsoleExecucao, CargaInicialAsksWhenDataWasIntegratedAndRefreshesTheRow) {
         ui::DialogScript boxes;
         console.janela->B_CargaInicial->click();
         ASSERT_EQ(boxes.texts().size(), 1);
-        EXPECT_TRUE(boxes.texts()[0].startsWith(q("Integrações falharam. Erro: ORA-"))) << boxes.texts()[0].toStdString();
+        EXPECT_TRUE(boxes.texts()[0].startsWith(q("Integrações falharam. Erro: ORA-")))
+            << boxes.texts()[0].toStdString();
     }
 }
 
@@ -661,7 +679,8 @@ TEST(AbreConsole, TheClockCheckAcceptsExactlyThreeHoursApart) {
         bool aceito;
     };
     const double segundo = 1.0 / 86400;
-    const Caso casos[] = {{0, true}, {0.125, true}, {-0.125, true}, {0.125 + segundo, false}, {-0.125 - segundo, false}};
+    const Caso casos[] = {
+        {0, true}, {0.125, true}, {-0.125, true}, {0.125 + segundo, false}, {-0.125 - segundo, false}};
     const double servidor = 46000.5;
     for (const Caso& c : casos)
         EXPECT_EQ(console::RelogiosCompativeis(servidor, servidor + c.diferenca), c.aceito) << c.diferenca;
@@ -705,7 +724,8 @@ TEST(AbreConsole, AModalConsoleOpensOnlyWithinThreeHoursAndIsReleasedAfterwards)
             EXPECT_EQ(mostrada == 1, c.mostrada) << c.diferenca;
             EXPECT_EQ(boxes.texts().isEmpty(), c.mostrada) << c.diferenca;
             if (!c.mostrada) {
-                EXPECT_EQ(boxes.texts(), QStringList{q("Data/hora do servidor é muito diferente do computador local.")});
+                EXPECT_EQ(boxes.texts(),
+                          QStringList{q("Data/hora do servidor é muito diferente do computador local.")});
             }
             EXPECT_TRUE(aberta.isNull());
             EXPECT_EQ(F_ConsoleIntegracao, nullptr);

@@ -38,8 +38,8 @@ TEST(DuasConsoles, SavingNewScheduledResourcesAtTheSameMomentNeverSharesAJobNumb
         Processo p[2];
         for (int i = 0; i < 2; ++i) {
             p[i].nome = "Concorrente " + std::to_string(i);
-            const std::string cmd = std::string(CONSOLE_PROCESSO_PATH) + " '" + banco.path().string() + "' GESTOR '" +
-                                    inicio + "' '" + p[i].nome + "'";
+            const std::string cmd = std::string(CONSOLE_PROCESSO_PATH) + " '" + banco.path().string() +
+                                    "' GESTOR '" + inicio + "' '" + p[i].nome + "'";
             p[i].saida = popen(cmd.c_str(), "r");
             ASSERT_NE(p[i].saida, nullptr);
         }
@@ -57,7 +57,8 @@ TEST(DuasConsoles, SavingNewScheduledResourcesAtTheSameMomentNeverSharesAJobNumb
         for (auto& proc : p) {
             SCOPED_TRACE(proc.texto);
             const std::string linhas = banco.valor("select count(*) from keran_mat.integracao_recurso "
-                                                   "where nome_recurso = '" + proc.nome + "'");
+                                                   "where nome_recurso = '" +
+                                                   proc.nome + "'");
             if (proc.texto.rfind("JOB ", 0) == 0) {
                 const std::string job = proc.texto.substr(4, proc.texto.find('\n') - 4);
                 EXPECT_TRUE(jobs.insert(job).second) << "job " << job << " given twice";

@@ -26,7 +26,8 @@
 namespace {
 
 std::string trimRight(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\t')) s.pop_back();
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\t'))
+        s.pop_back();
     return s;
 }
 
@@ -46,37 +47,52 @@ std::string dateText(double serial) {
     long long mp = (5 * doy + 2) / 153;
     long long d = doy - (153 * mp + 2) / 5 + 1;
     long long m = mp < 10 ? mp + 3 : mp - 9;
-    if (m <= 2) ++y;
+    if (m <= 2)
+        ++y;
     char buf[128];
-    if (secs == 0) std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld", y, m, d);
-    else std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld", y, m, d, secs / 3600, secs / 60 % 60, secs % 60);
+    if (secs == 0)
+        std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld", y, m, d);
+    else
+        std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld", y, m, d, secs / 3600,
+                      secs / 60 % 60, secs % 60);
     return buf;
 }
 
 std::string cell(const kdb::Value& v) {
     switch (v.kind()) {
-    case kdb::Value::Kind::Null: return "NULL";
+    case kdb::Value::Kind::Null:
+        return "NULL";
     case kdb::Value::Kind::Number: {
         char buf[64];
         auto r = std::to_chars(buf, buf + sizeof buf, v.number());
         return std::string(buf, r.ptr);
     }
-    case kdb::Value::Kind::Date: return dateText(v.dateSerial());
-    case kdb::Value::Kind::Text: return v.text();
-    case kdb::Value::Kind::Blob: return "BLOB(" + std::to_string(v.blob().size()) + ")";
+    case kdb::Value::Kind::Date:
+        return dateText(v.dateSerial());
+    case kdb::Value::Kind::Text:
+        return v.text();
+    case kdb::Value::Kind::Blob:
+        return "BLOB(" + std::to_string(v.blob().size()) + ")";
     }
     return {};
 }
 
 std::string typeName(const kdb::ColumnInfo& c) {
     switch (c.type) {
-    case kdb::ColumnType::Number: return "NUMBER";
-    case kdb::ColumnType::Varchar2: return c.size ? "VARCHAR2(" + std::to_string(c.size) + ")" : "VARCHAR2";
-    case kdb::ColumnType::Char: return "CHAR(" + std::to_string(c.size) + ")";
-    case kdb::ColumnType::Date: return "DATE";
-    case kdb::ColumnType::Clob: return "CLOB";
-    case kdb::ColumnType::Blob: return "BLOB";
-    case kdb::ColumnType::Unknown: return "UNKNOWN";
+    case kdb::ColumnType::Number:
+        return "NUMBER";
+    case kdb::ColumnType::Varchar2:
+        return c.size ? "VARCHAR2(" + std::to_string(c.size) + ")" : "VARCHAR2";
+    case kdb::ColumnType::Char:
+        return "CHAR(" + std::to_string(c.size) + ")";
+    case kdb::ColumnType::Date:
+        return "DATE";
+    case kdb::ColumnType::Clob:
+        return "CLOB";
+    case kdb::ColumnType::Blob:
+        return "BLOB";
+    case kdb::ColumnType::Unknown:
+        return "UNKNOWN";
     }
     return "?";
 }
@@ -93,7 +109,8 @@ struct Runner {
         std::cerr << file << ":" << line << ": " << message << "\n  " << sql << "\n";
     }
 
-    void record(int line, const std::string& kind, const std::string& sql, const std::vector<std::string>& expected) {
+    void record(int line, const std::string& kind, const std::string& sql,
+                const std::vector<std::string>& expected) {
         std::istringstream head(kind);
         std::string word, mode, arg;
         head >> word >> mode;
@@ -103,13 +120,18 @@ struct Runner {
             try {
                 auto st = current->prepare(sql);
                 st->execute();
-                if (mode == "error") return fail(line, sql, "expected " + arg + " but the statement succeeded");
+                if (mode == "error")
+                    return fail(line, sql, "expected " + arg + " but the statement succeeded");
                 if (mode == "count" && std::to_string(st->rowsAffected()) != arg)
-                    return fail(line, sql, "expected " + arg + " rows changed, got " + std::to_string(st->rowsAffected()));
+                    return fail(line, sql,
+                                "expected " + arg + " rows changed, got " +
+                                    std::to_string(st->rowsAffected()));
             } catch (const kdb::Error& e) {
                 std::string what = e.what();
-                if (mode != "error") return fail(line, sql, "unexpected error: " + what);
-                if (what.compare(0, arg.size(), arg) != 0) return fail(line, sql, "expected " + arg + ", got " + what);
+                if (mode != "error")
+                    return fail(line, sql, "unexpected error: " + what);
+                if (what.compare(0, arg.size(), arg) != 0)
+                    return fail(line, sql, "expected " + arg + ", got " + what);
             }
             return;
         }
@@ -119,21 +141,26 @@ struct Runner {
             std::vector<std::string> actual;
             if (word == "columns") {
                 std::string line;
-                for (const auto& c : st->columns()) line += (line.empty() ? "" : " ") + c.name + ":" + typeName(c);
+                for (const auto& c : st->columns())
+                    line += (line.empty() ? "" : " ") + c.name + ":" + typeName(c);
                 actual.push_back(line);
             } else {
                 while (st->fetch()) {
                     std::string row;
-                    for (std::size_t i = 0; i < st->columns().size(); ++i) row += (i ? "|" : "") + cell(st->value(i));
+                    for (std::size_t i = 0; i < st->columns().size(); ++i)
+                        row += (i ? "|" : "") + cell(st->value(i));
                     actual.push_back(row);
                 }
-                if (mode == "rowsort") std::sort(actual.begin(), actual.end());
+                if (mode == "rowsort")
+                    std::sort(actual.begin(), actual.end());
             }
             if (actual != expected) {
                 std::string message = "result differs\n  expected:\n";
-                for (const auto& r : expected) message += "    " + r + "\n";
+                for (const auto& r : expected)
+                    message += "    " + r + "\n";
                 message += "  actual:\n";
-                for (const auto& r : actual) message += "    " + r + "\n";
+                for (const auto& r : actual)
+                    message += "    " + r + "\n";
                 fail(line, sql, message);
             }
         } catch (const kdb::Error& e) {
@@ -143,9 +170,11 @@ struct Runner {
 
     void connect(const std::string& user, const std::string& password) {
         std::string key = user;
-        for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (char& c : key)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         auto& s = sessions[key];
-        if (!s) s = db->connect(user, password);
+        if (!s)
+            s = db->connect(user, password);
         current = s.get();
     }
 
@@ -156,12 +185,14 @@ struct Runner {
             return 1;
         }
         char tmpl[] = "/tmp/kdb-sqltest-XXXXXX";
-        if (!mkdtemp(tmpl)) return 1;
+        if (!mkdtemp(tmpl))
+            return 1;
         std::filesystem::path dir = std::filesystem::path(tmpl) / "db";
         db = kdb::Database::create(dir, "system");
         connect("SYSTEM", "system");
         std::vector<std::string> lines;
-        for (std::string l; std::getline(in, l);) lines.push_back(trimRight(l));
+        for (std::string l; std::getline(in, l);)
+            lines.push_back(trimRight(l));
         std::size_t i = 0;
         while (i < lines.size()) {
             const std::string& l = lines[i];
@@ -185,13 +216,16 @@ struct Runner {
             std::string kind = l;
             ++i;
             std::string sql;
-            while (i < lines.size() && !lines[i].empty() && lines[i] != "----") sql += (sql.empty() ? "" : "\n") + lines[i++];
+            while (i < lines.size() && !lines[i].empty() && lines[i] != "----")
+                sql += (sql.empty() ? "" : "\n") + lines[i++];
             std::vector<std::string> expected;
             if (i < lines.size() && lines[i] == "----") {
                 ++i;
-                while (i < lines.size() && !lines[i].empty()) expected.push_back(lines[i++]);
+                while (i < lines.size() && !lines[i].empty())
+                    expected.push_back(lines[i++]);
             }
-            if (kind.rfind("query", 0) == 0 && kind.find("rowsort") != std::string::npos) std::sort(expected.begin(), expected.end());
+            if (kind.rfind("query", 0) == 0 && kind.find("rowsort") != std::string::npos)
+                std::sort(expected.begin(), expected.end());
             record(at, kind, sql, expected);
         }
         sessions.clear();

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <thread>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -24,8 +24,9 @@ protected:
         sys_->execute("create user keran_mat identified by mat");
         sys_->execute("create table keran_mat.integracao_api (id_integracao_api number primary key, "
                       "nome varchar2(60) not null, url varchar2(200), criado date)");
-        sys_->execute("insert into keran_mat.integracao_api values (1, 'RUDEVEVIZAV', 'http://127.0.0.1:8080', "
-                      "to_date('01/02/2024 10:30', 'DD/MM/YYYY HH24:MI'))");
+        sys_->execute(
+            "insert into keran_mat.integracao_api values (1, 'RUDEVEVIZAV', 'http://127.0.0.1:8080', "
+            "to_date('01/02/2024 10:30', 'DD/MM/YYYY HH24:MI'))");
     }
     void TearDown() override {
         sys_.reset();
@@ -46,8 +47,9 @@ protected:
 };
 
 TEST_F(EngineTest, BindsByNameAndReturnsTypedColumns) {
-    auto st = sys_->prepare("select a.nome, a.id_integracao_api id, a.criado, :Extra || 'x' extra, a.url \"Url\" "
-                            "from keran_mat.integracao_api a where a.id_integracao_api = :ID and a.criado < :quando");
+    auto st = sys_->prepare(
+        "select a.nome, a.id_integracao_api id, a.criado, :Extra || 'x' extra, a.url \"Url\" "
+        "from keran_mat.integracao_api a where a.id_integracao_api = :ID and a.criado < :quando");
     EXPECT_EQ(st->paramNames(), (std::vector<std::string>{"EXTRA", "ID", "QUANDO"}));
     st->bind(":id", 1.0);
     st->bind("extra", std::string("y"));
@@ -95,7 +97,8 @@ TEST_F(EngineTest, TransactionsCommitAndRollBack) {
     EXPECT_TRUE(sys_->inTransaction());
     sys_->execute("insert into keran_mat.integracao_api (id_integracao_api, nome) values (2, 'B')");
     EXPECT_EQ(count(*sys_, "keran_mat.integracao_api"), 2);
-    EXPECT_EQ(count(*other, "keran_mat.integracao_api"), 1) << "uncommitted rows are invisible to other sessions";
+    EXPECT_EQ(count(*other, "keran_mat.integracao_api"), 1)
+        << "uncommitted rows are invisible to other sessions";
     sys_->rollback();
     EXPECT_FALSE(sys_->inTransaction());
     EXPECT_EQ(count(*sys_, "keran_mat.integracao_api"), 1);
@@ -121,14 +124,17 @@ TEST_F(EngineTest, FailedStatementsChangeNothing) {
          "ORA-00933: SQL command not properly ended"},
         {"insert into keran_mat.nada values (1)", 942, "ORA-00942: table or view does not exist"},
         {"update keran_mat.integracao_api set coluna = 1", 904, "ORA-00904: \"COLUNA\": invalid identifier"},
-        {"insert into keran_mat.integracao_api select id_integracao_api, nome, url, criado from keran_mat.integracao_api", 1,
-         "ORA-00001: unique constraint (KERAN_MAT.SYS_C0000001) violated"},
+        {"insert into keran_mat.integracao_api select id_integracao_api, nome, url, criado from "
+         "keran_mat.integracao_api",
+         1, "ORA-00001: unique constraint (KERAN_MAT.SYS_C0000001) violated"},
         {"insert into keran_mat.integracao_api (id_integracao_api, nome) values (5, null)", 1400,
          "ORA-01400: cannot insert NULL into (\"KERAN_MAT\".\"INTEGRACAO_API\".\"NOME\")"},
-        {"update keran_mat.integracao_api set nome = nome || 'z', url = to_number('x')", 1722, "ORA-01722: invalid number"},
+        {"update keran_mat.integracao_api set nome = nome || 'z', url = to_number('x')", 1722,
+         "ORA-01722: invalid number"},
     };
     for (bool inTransaction : {false, true}) {
-        if (inTransaction) sys_->begin();
+        if (inTransaction)
+            sys_->begin();
         for (const auto& c : cases) {
             try {
                 sys_->execute(c.sql);
@@ -160,8 +166,8 @@ TEST_F(EngineTest, UsersSignInWithTheirPasswordOnly) {
     ASSERT_TRUE(st->fetch());
     EXPECT_EQ(st->value(0), kdb::Value("ANA"));
 
-    for (auto [user, password] : {std::pair{"ana", "pa55 word"}, std::pair{"ana", ""}, std::pair{"nobody", "x"},
-                                  std::pair{"system", "Pa55 word"}}) {
+    for (auto [user, password] : {std::pair{"ana", "pa55 word"}, std::pair{"ana", ""},
+                                  std::pair{"nobody", "x"}, std::pair{"system", "Pa55 word"}}) {
         try {
             db_->connect(user, password);
             ADD_FAILURE() << user << " signed in";
@@ -226,7 +232,8 @@ TEST_F(EngineTest, ConcurrentWritersNeitherDeadlockNorLoseRows) {
                         st->execute();
                         st->fetch();
                         s->execute("update keran_mat.contador set n = n + 1 where id = 1");
-                        s->execute("insert into keran_mat.integracao_api (id_integracao_api, nome) values (:id, 'w')",
+                        s->execute("insert into keran_mat.integracao_api (id_integracao_api, nome) values "
+                                   "(:id, 'w')",
                                    {{"id", 1000 + t * kRounds + i}});
                         s->commit();
                     } else {
@@ -239,7 +246,8 @@ TEST_F(EngineTest, ConcurrentWritersNeitherDeadlockNorLoseRows) {
             }
         });
     }
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     EXPECT_EQ(failures.load(), 0);
     auto st = sys_->prepare("select n from keran_mat.contador");
     st->execute();
@@ -261,7 +269,8 @@ TEST_F(EngineTest, TwoProcessesWriteTheSameDatabase) {
             st->bind("p", process);
             st->execute();
             st->fetch();
-            s->execute("insert into keran_mat.eventos values (:p, :n)", {{"p", process}, {"n", st->value(0)}});
+            s->execute("insert into keran_mat.eventos values (:p, :n)",
+                       {{"p", process}, {"n", st->value(0)}});
             s->commit();
         }
     };
@@ -280,7 +289,8 @@ TEST_F(EngineTest, TwoProcessesWriteTheSameDatabase) {
     int status = -1;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    auto st = sys_->prepare("select processo, count(*), max(n) from keran_mat.eventos group by processo order by 1");
+    auto st = sys_->prepare(
+        "select processo, count(*), max(n) from keran_mat.eventos group by processo order by 1");
     st->execute();
     for (int p = 1; p <= 2; ++p) {
         ASSERT_TRUE(st->fetch());

@@ -67,7 +67,8 @@ bool operator==(const Buttons& a, const Buttons& b) {
     return a.novo == b.novo && a.altera == b.altera && a.exclui == b.exclui && a.print == b.print;
 }
 void PrintTo(const Buttons& b, std::ostream* os) {
-    *os << "{novo " << b.novo << ", altera " << b.altera << ", exclui " << b.exclui << ", print " << b.print << "}";
+    *os << "{novo " << b.novo << ", altera " << b.altera << ", exclui " << b.exclui << ", print " << b.print
+        << "}";
 }
 
 class EntryGrid5Test : public formstest::FormsFixture {};
@@ -146,8 +147,8 @@ TEST_F(EntryGrid5Test, TitleClickRewritesTheOrderingSection) {
                           QPoint(h->sectionViewportPosition(column) + 4, h->height() / 2));
     };
     clickTitle(1);
-    const std::vector<std::string> expected = {"select id, nome, tipo from recurso", kClausulaWhere, kClausulaOrderBy,
-                                               "ORDER BY \"NOME\""};
+    const std::vector<std::string> expected = {"select id, nome, tipo from recurso", kClausulaWhere,
+                                               kClausulaOrderBy, "ORDER BY \"NOME\""};
     EXPECT_EQ(list.MainTable.SQL().Lines(), expected);
     EXPECT_EQ(list.MainTable.FieldByName("NOME").AsString(), "' OR 1=1 --");
     clickTitle(1); // the same statement again

@@ -160,8 +160,8 @@ TEST_F(LookupTest, GridVariantPicksASingleMatchAndHidesRowIds) {
         QTest::keyClicks(dialog.Word_Search, "romaneio");
         QTest::keyClick(dialog.Word_Search, Qt::Key_Return); // one row: picked
     });
-    data::Variant picked = dialog.Open("select id rowid, id codigo, nome from recurso", 2, 3, 3,
-                                       pgWordSearch, "NOME");
+    data::Variant picked =
+        dialog.Open("select id rowid, id codigo, nome from recurso", 2, 3, 3, pgWordSearch, "NOME");
     EXPECT_EQ(picked.toInteger(), 6);
 }
 

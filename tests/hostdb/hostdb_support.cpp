@@ -13,20 +13,24 @@
 
 namespace hostdb_test {
 
-fs::path sourceDir() { return fs::path(KERAN_SOURCE_DIR); }
+fs::path sourceDir() {
+    return fs::path(KERAN_SOURCE_DIR);
+}
 
 namespace {
 
 std::string trim(std::string_view s) {
     std::size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string_view::npos) return {};
+    if (b == std::string_view::npos)
+        return {};
     std::size_t e = s.find_last_not_of(" \t\r\n");
     return std::string(s.substr(b, e - b + 1));
 }
 
 bool startsProceduralUnit(const std::string& line) {
-    static const std::regex unit(R"(^\s*(BEGIN|DECLARE)\b|^\s*CREATE\s+(OR\s+REPLACE\s+)?(PROCEDURE|FUNCTION|PACKAGE)\b)",
-                                 std::regex::icase);
+    static const std::regex unit(
+        R"(^\s*(BEGIN|DECLARE)\b|^\s*CREATE\s+(OR\s+REPLACE\s+)?(PROCEDURE|FUNCTION|PACKAGE)\b)",
+        std::regex::icase);
     return std::regex_search(line, unit);
 }
 
@@ -39,10 +43,12 @@ std::vector<std::string> splitScript(std::string_view text) {
     std::istringstream in{std::string(text)};
     std::string line;
     while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         std::string t = trim(line);
         if (current.empty()) {
-            if (t.empty() || t.rfind("--", 0) == 0) continue;
+            if (t.empty() || t.rfind("--", 0) == 0)
+                continue;
             procedural = startsProceduralUnit(line);
         }
         if (procedural) {
@@ -62,23 +68,27 @@ std::vector<std::string> splitScript(std::string_view text) {
             current.clear();
         }
     }
-    if (!trim(current).empty()) throw std::runtime_error("script ends inside a statement: " + current);
+    if (!trim(current).empty())
+        throw std::runtime_error("script ends inside a statement: " + current);
     return out;
 }
 
 std::string fillPasswords(std::string text, const std::map<std::string, std::string>& passwords) {
     for (const auto& [name, password] : passwords) {
         const std::string mark = "{{SENHA:" + name + "}}";
-        for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + password.size()))
+        for (std::size_t at = text.find(mark); at != std::string::npos;
+             at = text.find(mark, at + password.size()))
             text.replace(at, mark.size(), password);
     }
-    if (text.find("{{SENHA:") != std::string::npos) throw std::runtime_error("script names an unknown password");
+    if (text.find("{{SENHA:") != std::string::npos)
+        throw std::runtime_error("script names an unknown password");
     return text;
 }
 
 std::string readFile(const fs::path& path) {
     std::ifstream f(path, std::ios::binary);
-    if (!f) throw std::runtime_error("cannot read " + path.string());
+    if (!f)
+        throw std::runtime_error("cannot read " + path.string());
     std::ostringstream s;
     s << f.rdbuf();
     return s.str();
@@ -92,7 +102,8 @@ bool runScript(kdb::Session& session, const fs::path& file,
         try {
             session.execute(stmt);
         } catch (const std::exception& e) {
-            if (optional) return false;
+            if (optional)
+                return false;
             std::string head = stmt.substr(0, 160);
             for (const auto& [name, password] : passwords) // never show a password
                 for (std::size_t at = head.find(password); at != std::string::npos; at = head.find(password))
@@ -121,25 +132,31 @@ std::string formatDate(double serial) {
     const year_month_day ymd{sys_days(1899y / December / 30) + days(static_cast<long long>(whole))};
     std::ostringstream out;
     out << std::setfill('0') << std::setw(4) << static_cast<int>(ymd.year()) << '-' << std::setw(2)
-        << static_cast<unsigned>(ymd.month()) << '-' << std::setw(2) << static_cast<unsigned>(ymd.day()) << ' '
-        << std::setw(2) << secs / 3600 << ':' << std::setw(2) << (secs / 60) % 60 << ':' << std::setw(2)
-        << secs % 60;
+        << static_cast<unsigned>(ymd.month()) << '-' << std::setw(2) << static_cast<unsigned>(ymd.day())
+        << ' ' << std::setw(2) << secs / 3600 << ':' << std::setw(2) << (secs / 60) % 60 << ':'
+        << std::setw(2) << secs % 60;
     return out.str();
 }
 
 std::string formatValue(const kdb::Value& v) {
     switch (v.kind()) {
-    case kdb::Value::Kind::Null: return "NULL";
+    case kdb::Value::Kind::Null:
+        return "NULL";
     case kdb::Value::Kind::Number: {
         double n = v.number();
         char buf[64];
-        if (std::fabs(n) < 1e15 && n == std::floor(n)) std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(n));
-        else std::snprintf(buf, sizeof buf, "%.15g", n);
+        if (std::fabs(n) < 1e15 && n == std::floor(n))
+            std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(n));
+        else
+            std::snprintf(buf, sizeof buf, "%.15g", n);
         return buf;
     }
-    case kdb::Value::Kind::Text: return v.text();
-    case kdb::Value::Kind::Date: return formatDate(v.dateSerial());
-    case kdb::Value::Kind::Blob: return "blob:" + std::to_string(v.blob().size());
+    case kdb::Value::Kind::Text:
+        return v.text();
+    case kdb::Value::Kind::Date:
+        return formatDate(v.dateSerial());
+    case kdb::Value::Kind::Blob:
+        return "blob:" + std::to_string(v.blob().size());
     }
     return "?";
 }
@@ -161,10 +178,17 @@ std::vector<std::string> fetchAll(kdb::Statement& statement) {
 
 const std::map<std::string, std::string>& testPasswords() {
     static const std::map<std::string, std::string> p = {
-        {"SYSTEM", "TSYSTEM1"},       {"KERAN", "TKERAN1"},         {"KERAN_MAT", "TKERANMAT1"},
-        {"KERAN_FIS", "TKERANFIS1"},  {"KERAN_PEC", "TKERANPEC1"},  {"KERAN_PCP", "TKERANPCP1"},
-        {"KERAN_USER", "TPAPEL1"},    {"GESTOR", "TGESTOR1"},       {"OPERADOR", "TOPERADOR1"},
-        {"AUDITOR", "TAUDITOR1"},     {"API", "TAPI1"},
+        {"SYSTEM", "TSYSTEM1"},
+        {"KERAN", "TKERAN1"},
+        {"KERAN_MAT", "TKERANMAT1"},
+        {"KERAN_FIS", "TKERANFIS1"},
+        {"KERAN_PEC", "TKERANPEC1"},
+        {"KERAN_PCP", "TKERANPCP1"},
+        {"KERAN_USER", "TPAPEL1"},
+        {"GESTOR", "TGESTOR1"},
+        {"OPERADOR", "TOPERADOR1"},
+        {"AUDITOR", "TAUDITOR1"},
+        {"API", "TAPI1"},
     };
     return p;
 }
@@ -192,16 +216,20 @@ void buildDatabase(const fs::path& dir, const std::vector<fs::path>& extraScript
     auto system = db->connect("SYSTEM", pw.at("SYSTEM"));
     std::vector<fs::path> host;
     for (const auto& entry : fs::directory_iterator(sourceDir() / "hostdb"))
-        if (entry.path().extension() == ".sql") host.push_back(entry.path());
+        if (entry.path().extension() == ".sql")
+            host.push_back(entry.path());
     std::sort(host.begin(), host.end());
-    for (const auto& f : host) runScript(*system, f, pw);
-    for (const auto& f : extraScripts) runScript(*system, f, pw);
+    for (const auto& f : host)
+        runScript(*system, f, pw);
+    for (const auto& f : extraScripts)
+        runScript(*system, f, pw);
 }
 
 std::unique_ptr<kdb::Session> connectWithRole(kdb::Database& db, const std::string& user) {
     const auto& pw = testPasswords();
     auto session = db.connect(user, pw.at(user));
-    if (user != "SYSTEM") session->execute("SET ROLE KERAN_USER IDENTIFIED BY " + pw.at("KERAN_USER"));
+    if (user != "SYSTEM")
+        session->execute("SET ROLE KERAN_USER IDENTIFIED BY " + pw.at("KERAN_USER"));
     return session;
 }
 

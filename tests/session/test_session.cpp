@@ -42,7 +42,8 @@ public:
 
 TEST(DataModule, SelfConnectSetsRoleNlsAndDefaultCompany) {
     HostDatabase& hdb = HostDatabase::get();
-    ScopedConfig config(hdb.writeConfig("gestor.conf", "GESTOR", hostdb_test::testPasswords().at("KERAN_USER")));
+    ScopedConfig config(
+        hdb.writeConfig("gestor.conf", "GESTOR", hostdb_test::testPasswords().at("KERAN_USER")));
     struct Case {
         const char* defaultCompany; // nullptr: no such parameter
         long long company;
@@ -146,11 +147,13 @@ TEST_F(Adopted, AdoptingRunsNoAfterConnectStep) {
 }
 
 TEST_F(Adopted, ServerClockAndCompanies) {
-    EXPECT_LT(std::fabs(DataHoraServidor() - data::now()), 1.0 / 24 / 60) << "within a minute of the local clock";
+    EXPECT_LT(std::fabs(DataHoraServidor() - data::now()), 1.0 / 24 / 60)
+        << "within a minute of the local clock";
 
     auto sys = HostDatabase::get().system();
     sys->execute("delete keran_fis.empresa where codigo_empresa in (70, 71)");
-    sys->execute("insert into keran_fis.empresa (codigo_empresa, razao_social) values (70, 'Frigorífico Teste Ltda')");
+    sys->execute(
+        "insert into keran_fis.empresa (codigo_empresa, razao_social) values (70, 'Frigorífico Teste Ltda')");
     EXPECT_EQ(NomeEmpresa(70), "FRIGORÍFICO TESTE LTDA");
     EXPECT_EQ(NomeEmpresa(99), "");
 
@@ -168,9 +171,11 @@ TEST_F(Adopted, CompanyLogo) {
     sys->execute("insert into keran_fis.empresa (codigo_empresa, razao_social) values (71, 'Com logo')");
     sys->execute("insert into keran_fis.empresa (codigo_empresa, razao_social) values (72, 'Logo ruim')");
     // A 1 x 1 bitmap: file header, 40-byte info header, one pixel.
-    kdb::Blob bmp = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0};
+    kdb::Blob bmp = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  40,
+                     0,   0,   0,  1, 0, 0, 0, 1, 0, 0, 0,  1, 0, 24, 0};
     bmp.resize(58, 0);
-    sys->execute("update keran_fis.empresa set logotipo = :l where codigo_empresa = 71", {{"l", kdb::Value(bmp)}});
+    sys->execute("update keran_fis.empresa set logotipo = :l where codigo_empresa = 71",
+                 {{"l", kdb::Value(bmp)}});
     sys->execute("update keran_fis.empresa set logotipo = :l where codigo_empresa = 72",
                  {{"l", kdb::Value(kdb::Blob{'G', 'I', 'F', '8'})}});
 
@@ -188,8 +193,10 @@ TEST_F(Adopted, CompanyLogo) {
 TEST_F(Adopted, BuscaValorCampo) {
     auto sys = HostDatabase::get().system();
     sys->execute("delete keran_fis.empresa where codigo_empresa in (73, 74)");
-    sys->execute("insert into keran_fis.empresa (codigo_empresa, razao_social, uf) values (73, 'Setenta e tres', 'SP')");
-    sys->execute("insert into keran_fis.empresa (codigo_empresa, razao_social, uf) values (74, 'Setenta e quatro', 'MT')");
+    sys->execute("insert into keran_fis.empresa (codigo_empresa, razao_social, uf) values (73, 'Setenta e "
+                 "tres', 'SP')");
+    sys->execute("insert into keran_fis.empresa (codigo_empresa, razao_social, uf) values (74, 'Setenta e "
+                 "quatro', 'MT')");
     struct Case {
         const char* column;
         const char* condition;
@@ -204,7 +211,8 @@ TEST_F(Adopted, BuscaValorCampo) {
         {"RAZAO_SOCIAL", "", data::Variant(1234), data::Variant()},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(BuscaValorCampo("KERAN_FIS.EMPRESA", c.column, "CODIGO_EMPRESA", c.condition, c.key), c.expected)
+        EXPECT_EQ(BuscaValorCampo("KERAN_FIS.EMPRESA", c.column, "CODIGO_EMPRESA", c.condition, c.key),
+                  c.expected)
             << c.column << " " << c.condition << " " << c.key.toString();
 }
 
@@ -233,7 +241,8 @@ TEST_F(Adopted, LeParametrosSessaoConsumesTheHandOverRows) {
 TEST_F(Adopted, RegistroAlterado) {
     auto sys = HostDatabase::get().system();
     sys->execute("delete keran_fis.empresa where codigo_empresa = 75");
-    sys->execute("insert into keran_fis.empresa (codigo_empresa, razao_social, uf) values (75, 'Alterado', NULL)");
+    sys->execute(
+        "insert into keran_fis.empresa (codigo_empresa, razao_social, uf) values (75, 'Alterado', NULL)");
     data::UpdateSQL upd;
     data::Query q("Data_Base");
     q.CachedUpdates = true;
@@ -249,10 +258,10 @@ TEST_F(Adopted, RegistroAlterado) {
         data::Variant value;
         bool changed;
     };
-    for (const Case& c : {Case{"UF", data::Variant(""), false}, Case{"UF", data::Variant("MT"), true},
-                          Case{"CODIGO_EMPRESA", data::Variant(75), false},
-                          Case{"CODIGO_EMPRESA", data::Variant(76), true},
-                          Case{"RAZAO_SOCIAL", data::Variant("Alterado"), false}}) {
+    for (const Case& c :
+         {Case{"UF", data::Variant(""), false}, Case{"UF", data::Variant("MT"), true},
+          Case{"CODIGO_EMPRESA", data::Variant(75), false}, Case{"CODIGO_EMPRESA", data::Variant(76), true},
+          Case{"RAZAO_SOCIAL", data::Variant("Alterado"), false}}) {
         q.Edit();
         q.FieldByName(c.field).SetValue(c.value);
         EXPECT_EQ(RegistroAlterado(&q), c.changed) << c.field << "=" << c.value.toString();
@@ -277,15 +286,17 @@ TEST(SubstituiTexto, ReplacesLeftToRightWithoutOverlap) {
         const char* to;
         const char* expected;
     };
-    for (const Case& c : {Case{"aaa", "aa", "b", "ba"}, Case{"a:b:c", ":", "::", "a::b::c"},
-                          Case{"abc", "", "x", "abc"}, Case{"abc", "x", "y", "abc"}, Case{"xx", "x", "xx", "xxxx"},
-                          Case{"Abc", "a", "z", "Abc"}})
+    for (const Case& c :
+         {Case{"aaa", "aa", "b", "ba"}, Case{"a:b:c", ":", "::", "a::b::c"}, Case{"abc", "", "x", "abc"},
+          Case{"abc", "x", "y", "abc"}, Case{"xx", "x", "xx", "xxxx"}, Case{"Abc", "a", "z", "Abc"}})
         EXPECT_EQ(SubstituiTexto(c.text, c.from, c.to), c.expected) << c.text;
 }
 
 TEST(SeVariant, PicksByCondition) {
-    EXPECT_EQ(SeVariant(data::Variant(true), data::Variant("DESC"), data::Variant("ASC")), data::Variant("DESC"));
-    EXPECT_EQ(SeVariant(data::Variant(false), data::Variant("DESC"), data::Variant("ASC")), data::Variant("ASC"));
+    EXPECT_EQ(SeVariant(data::Variant(true), data::Variant("DESC"), data::Variant("ASC")),
+              data::Variant("DESC"));
+    EXPECT_EQ(SeVariant(data::Variant(false), data::Variant("DESC"), data::Variant("ASC")),
+              data::Variant("ASC"));
     EXPECT_EQ(SeVariant(data::Variant(), data::Variant(1), data::Variant(2)), data::Variant(2));
 }
 

@@ -15,8 +15,8 @@
 #include "platform/config/config.h"
 
 #include <charconv>
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -148,8 +148,8 @@ int main(int argc, char** argv) {
             throw UsageError{"unknown operation " + operation};
         }
 
-        const auto config = config::Config::load(
-            config::Config::locate(configOption.empty() ? std::nullopt : std::optional<std::string>(configOption)));
+        const auto config = config::Config::load(config::Config::locate(
+            configOption.empty() ? std::nullopt : std::optional<std::string>(configOption)));
         const std::string dir = config.databasePath().string();
         std::string password = config.userPassword(user).value_or("");
         if (password.empty())

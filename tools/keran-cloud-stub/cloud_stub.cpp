@@ -27,7 +27,8 @@ constexpr std::size_t maxKeptRequests = 1000;
 
 bool iequals(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -213,7 +214,8 @@ Behaviour Behaviour::parse(std::string_view text) {
     auto fail = [&]() -> Error { return Error("unknown behaviour: " + std::string(text)); };
     const auto colon = text.find(':');
     const std::string_view name = text.substr(0, colon);
-    const std::string_view arg = colon == std::string_view::npos ? std::string_view() : text.substr(colon + 1);
+    const std::string_view arg =
+        colon == std::string_view::npos ? std::string_view() : text.substr(colon + 1);
     auto number = [&](std::string_view s) {
         long long v = 0;
         const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -291,7 +293,9 @@ std::string documentKey(const std::string& path, const std::string& method, cons
 
 Server::Server(Options options) : options_(std::move(options)) {}
 
-Server::~Server() { stop(); }
+Server::~Server() {
+    stop();
+}
 
 void Server::start() {
     if (running_)
@@ -326,8 +330,8 @@ void Server::start() {
         const std::string why = std::strerror(errno);
         ::close(listenFd_);
         listenFd_ = -1;
-        throw Error("cannot listen on " + options_.address + " port " + std::to_string(options_.port) +
-                    ": " + why);
+        throw Error("cannot listen on " + options_.address + " port " + std::to_string(options_.port) + ": " +
+                    why);
     }
     sockaddr_storage bound{};
     socklen_t len = sizeof bound;
@@ -563,7 +567,8 @@ void Server::handleDocument(int fd, const Request& request, const Behaviour& b) 
     try {
         key = documentKey(request.path, request.method, request.body);
     } catch (const std::exception& e) {
-        sendAll(fd, response(400, "application/json", jsonReply(0, std::string("JSON inválido: ") + e.what())));
+        sendAll(fd,
+                response(400, "application/json", jsonReply(0, std::string("JSON inválido: ") + e.what())));
         return;
     }
     {
@@ -583,7 +588,8 @@ void Server::handleControl(int fd, const Request& request) {
     try {
         if (request.path == "/_stub/behaviour" && request.method == "POST") {
             const Json j = Json::parse(request.body);
-            setBehaviour(j.at("path").get<std::string>(), Behaviour::parse(j.at("behaviour").get<std::string>()));
+            setBehaviour(j.at("path").get<std::string>(),
+                         Behaviour::parse(j.at("behaviour").get<std::string>()));
             sendAll(fd, response(200, "application/json", jsonReply(1, "OK")));
         } else if (request.path == "/_stub/documents" && request.method == "GET") {
             Json out = Json::object();

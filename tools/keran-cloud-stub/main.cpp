@@ -44,8 +44,8 @@ int main(int argc, char** argv) {
         return usage();
 
     try {
-        const auto config = config::Config::load(
-            config::Config::locate(configOption.empty() ? std::nullopt : std::optional<std::string>(configOption)));
+        const auto config = config::Config::load(config::Config::locate(
+            configOption.empty() ? std::nullopt : std::optional<std::string>(configOption)));
         cloudstub::Server::Options options;
         options.user = config.value("cloud", "user");
         options.password = config.value("cloud", "password");

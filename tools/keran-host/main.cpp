@@ -95,8 +95,9 @@ void writeHandOver(kdb::Session& session, const Options& o, const std::string& d
     };
     int n = 0;
     for (const auto& [name, value] : rows)
-        session.execute("insert into keran.keran_session (name, c_value, n_value) values (:name, :c_value, :n_value)",
-                        {{"name", kdb::Value(name)}, {"c_value", kdb::Value(value)}, {"n_value", kdb::Value(++n)}});
+        session.execute(
+            "insert into keran.keran_session (name, c_value, n_value) values (:name, :c_value, :n_value)",
+            {{"name", kdb::Value(name)}, {"c_value", kdb::Value(value)}, {"n_value", kdb::Value(++n)}});
 }
 
 int run(const Options& o) {
@@ -134,7 +135,8 @@ int run(const Options& o) {
     if (!rolePassword.empty()) {
         for (char c : rolePassword)
             if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '$' && c != '#')
-                throw std::runtime_error("the role password setting may hold only letters, digits, '_', '$' and '#'");
+                throw std::runtime_error(
+                    "the role password setting may hold only letters, digits, '_', '$' and '#'");
         kdb_session_cpp(session)->execute("SET ROLE KERAN_USER IDENTIFIED BY " + rolePassword);
     }
     writeHandOver(*kdb_session_cpp(session), o, dbPath.string());
@@ -143,8 +145,8 @@ int run(const Options& o) {
     cleanup.library = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!cleanup.library) {
         const char* error = dlerror();
-        std::cerr << "keran-host: cannot load the library " << libraryPath << ": " << (error ? error : "unknown error")
-                  << "\n";
+        std::cerr << "keran-host: cannot load the library " << libraryPath << ": "
+                  << (error ? error : "unknown error") << "\n";
         return 3;
     }
     auto dbSync = reinterpret_cast<DBSyncFn>(dlsym(cleanup.library, "DBSync"));

@@ -31,7 +31,9 @@ namespace {
 
 std::atomic<bool> stopRequested{false};
 
-void onSignal(int) { stopRequested = true; }
+void onSignal(int) {
+    stopRequested = true;
+}
 
 int usage() {
     std::cerr << "usage: keran-jobqueue --config FILE [--minute-seconds N] [--poll-seconds N]\n";
@@ -46,30 +48,38 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
-            if (i + 1 >= argc) throw std::invalid_argument(a);
+            if (i + 1 >= argc)
+                throw std::invalid_argument(a);
             return argv[++i];
         };
         try {
-            if (a == "--config") configPath = value();
-            else if (a == "--minute-seconds") options.minuteSeconds = std::stod(value());
-            else if (a == "--poll-seconds") options.pollSeconds = std::stod(value());
-            else return usage();
+            if (a == "--config")
+                configPath = value();
+            else if (a == "--minute-seconds")
+                options.minuteSeconds = std::stod(value());
+            else if (a == "--poll-seconds")
+                options.pollSeconds = std::stod(value());
+            else
+                return usage();
         } catch (const std::exception&) {
             return usage();
         }
     }
-    if (options.minuteSeconds <= 0 || options.pollSeconds <= 0) return usage();
+    if (options.minuteSeconds <= 0 || options.pollSeconds <= 0)
+        return usage();
 
     try {
         // --config, else KERAN_CONFIG; refused when others may read it.
         auto settings = config::Config::load(config::Config::locate(configPath));
         std::string dir = settings.databasePath().string();
-        if (dir.empty()) throw std::runtime_error("the configuration has no [database] path");
+        if (dir.empty())
+            throw std::runtime_error("the configuration has no [database] path");
 
         // One runner per database.
         std::string lockPath = dir + "/jobqueue.lock";
         int lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (lock < 0) throw std::runtime_error("cannot open " + lockPath);
+        if (lock < 0)
+            throw std::runtime_error("cannot open " + lockPath);
         if (flock(lock, LOCK_EX | LOCK_NB) != 0) {
             std::cerr << "keran-jobqueue: another job queue is running on " << dir << "\n";
             return 1;
@@ -81,9 +91,7 @@ int main(int argc, char** argv) {
         // Opening the database once checks that it is one.
         kdb::Database::open(dir);
         auto connect = [&](const std::string& user) { return kdb::jobs::signInTrusted(dir, user); };
-        auto log = [](const std::string& line) {
-            std::cout << line << std::endl;
-        };
+        auto log = [](const std::string& line) { std::cout << line << std::endl; };
         kdb::jobs::JobQueue queue(connect, log, options);
         queue.recover();
         std::cout << "keran-jobqueue: running the job queue of " << dir << std::endl;

@@ -32,20 +32,29 @@ Options parseArguments(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> std::string {
-            if (i + 1 >= argc) throw std::runtime_error("option " + a + " needs a value");
+            if (i + 1 >= argc)
+                throw std::runtime_error("option " + a + " needs a value");
             return argv[++i];
         };
-        if (a == "--config") o.config = next();
-        else if (a.rfind("--config=", 0) == 0) o.config = a.substr(9);
-        else if (a == "--user") o.user = next();
-        else if (a.rfind("--user=", 0) == 0) o.user = a.substr(7);
-        else if (a == "--csv") o.csv = true;
-        else if (a == "--create") o.create = true;
+        if (a == "--config")
+            o.config = next();
+        else if (a.rfind("--config=", 0) == 0)
+            o.config = a.substr(9);
+        else if (a == "--user")
+            o.user = next();
+        else if (a.rfind("--user=", 0) == 0)
+            o.user = a.substr(7);
+        else if (a == "--csv")
+            o.csv = true;
+        else if (a == "--create")
+            o.create = true;
         else if (a == "--help" || a == "-h") {
             usage(std::cout);
             std::exit(0);
-        } else if (!a.empty() && a[0] == '-' && a != "-") throw std::runtime_error("unknown option " + a);
-        else o.scripts.push_back(a);
+        } else if (!a.empty() && a[0] == '-' && a != "-")
+            throw std::runtime_error("unknown option " + a);
+        else
+            o.scripts.push_back(a);
     }
     return o;
 }
@@ -60,10 +69,13 @@ public:
         std::string line;
         bool ok = true;
         while (std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            for (const auto& st : splitter.addLine(line)) ok = runOne(st.text) && ok;
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            for (const auto& st : splitter.addLine(line))
+                ok = runOne(st.text) && ok;
         }
-        for (const auto& st : splitter.finish()) ok = runOne(st.text) && ok;
+        for (const auto& st : splitter.finish())
+            ok = runOne(st.text) && ok;
         return ok;
     }
 
@@ -72,8 +84,11 @@ private:
         try {
             auto st = session_.prepare(text);
             st->execute();
-            if (st->isQuery()) printRows(*st);
-            else if (!csv_) std::cout << st->rowsAffected() << (st->rowsAffected() == 1 ? " row" : " rows") << " affected\n";
+            if (st->isQuery())
+                printRows(*st);
+            else if (!csv_)
+                std::cout << st->rowsAffected() << (st->rowsAffected() == 1 ? " row" : " rows")
+                          << " affected\n";
             return true;
         } catch (const kdb::Error& e) {
             std::cerr << e.what() << "\n";
@@ -88,9 +103,11 @@ private:
         std::vector<std::vector<std::string>> rows;
         while (st.fetch()) {
             std::vector<std::string> row;
-            for (std::size_t i = 0; i < cols.size(); ++i) row.push_back(kdb::shell::displayValue(st.value(i)));
+            for (std::size_t i = 0; i < cols.size(); ++i)
+                row.push_back(kdb::shell::displayValue(st.value(i)));
             if (csv_) {
-                if (rows.empty() && !headerDone_) printCsvHeader(cols);
+                if (rows.empty() && !headerDone_)
+                    printCsvHeader(cols);
                 printCsvRow(row);
                 rows.emplace_back();
             } else {
@@ -98,18 +115,22 @@ private:
             }
         }
         if (csv_) {
-            if (rows.empty() && !headerDone_) printCsvHeader(cols);
+            if (rows.empty() && !headerDone_)
+                printCsvHeader(cols);
             headerDone_ = false;
             return;
         }
         std::vector<std::size_t> width(cols.size());
-        for (std::size_t i = 0; i < cols.size(); ++i) width[i] = kdb::shell::displayWidth(cols[i].name);
+        for (std::size_t i = 0; i < cols.size(); ++i)
+            width[i] = kdb::shell::displayWidth(cols[i].name);
         for (const auto& r : rows)
-            for (std::size_t i = 0; i < r.size(); ++i) width[i] = std::max(width[i], kdb::shell::displayWidth(r[i]));
+            for (std::size_t i = 0; i < r.size(); ++i)
+                width[i] = std::max(width[i], kdb::shell::displayWidth(r[i]));
         auto printLine = [&](const std::vector<std::string>& cells) {
             for (std::size_t i = 0; i < cells.size(); ++i) {
                 std::cout << cells[i];
-                if (i + 1 < cells.size()) std::cout << std::string(width[i] - kdb::shell::displayWidth(cells[i]) + 1, ' ');
+                if (i + 1 < cells.size())
+                    std::cout << std::string(width[i] - kdb::shell::displayWidth(cells[i]) + 1, ' ');
             }
             std::cout << "\n";
         };
@@ -120,18 +141,21 @@ private:
         }
         printLine(header);
         printLine(dashes);
-        for (const auto& r : rows) printLine(r);
+        for (const auto& r : rows)
+            printLine(r);
         std::cout << "\n" << rows.size() << (rows.size() == 1 ? " row" : " rows") << " selected\n\n";
     }
 
     void printCsvHeader(const std::vector<kdb::ColumnInfo>& cols) {
-        for (std::size_t i = 0; i < cols.size(); ++i) std::cout << (i ? "," : "") << kdb::shell::csvField(cols[i].name);
+        for (std::size_t i = 0; i < cols.size(); ++i)
+            std::cout << (i ? "," : "") << kdb::shell::csvField(cols[i].name);
         std::cout << "\r\n";
         headerDone_ = true;
     }
 
     void printCsvRow(const std::vector<std::string>& row) {
-        for (std::size_t i = 0; i < row.size(); ++i) std::cout << (i ? "," : "") << kdb::shell::csvField(row[i]);
+        for (std::size_t i = 0; i < row.size(); ++i)
+            std::cout << (i ? "," : "") << kdb::shell::csvField(row[i]);
         std::cout << "\r\n";
     }
 
@@ -149,7 +173,8 @@ int main(int argc, char** argv) {
         if (o.create) {
             auto password = cfg.userPassword("SYSTEM");
             if (!password || password->empty())
-                throw std::runtime_error("no password for SYSTEM ([user:SYSTEM] password) in " + cfg.file().string());
+                throw std::runtime_error("no password for SYSTEM ([user:SYSTEM] password) in " +
+                                         cfg.file().string());
             kdb::Database::create(cfg.databasePath(), *password);
             std::cout << "database created at " << cfg.databasePath().string() << "\n";
             return 0;
@@ -159,7 +184,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         auto password = cfg.userPassword(o.user);
-        if (!password) throw std::runtime_error("no password for user " + o.user + " in " + cfg.file().string());
+        if (!password)
+            throw std::runtime_error("no password for user " + o.user + " in " + cfg.file().string());
         auto db = kdb::Database::open(cfg.databasePath());
         auto session = db->connect(o.user, *password);
         Shell shell(*session, o.csv);

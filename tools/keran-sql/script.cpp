@@ -10,14 +10,16 @@ namespace {
 
 std::string trim(std::string_view s) {
     std::size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string_view::npos) return {};
+    if (b == std::string_view::npos)
+        return {};
     std::size_t e = s.find_last_not_of(" \t\r\n");
     return std::string(s.substr(b, e - b + 1));
 }
 
 std::string upper(std::string s) {
     for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
     return s;
 }
 
@@ -28,14 +30,16 @@ std::vector<std::string> leadingWords(const std::string& text, std::size_t count
     while (i < text.size() && words.size() < count) {
         char c = text[i];
         if (c == '-' && i + 1 < text.size() && text[i + 1] == '-') {
-            while (i < text.size() && text[i] != '\n') ++i;
+            while (i < text.size() && text[i] != '\n')
+                ++i;
         } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
             std::size_t end = text.find("*/", i + 2);
             i = end == std::string::npos ? text.size() : end + 2;
         } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_') {
             std::size_t b = i;
-            while (i < text.size() && ((text[i] >= 'A' && text[i] <= 'Z') || (text[i] >= 'a' && text[i] <= 'z') ||
-                                       text[i] == '_' || (text[i] >= '0' && text[i] <= '9')))
+            while (i < text.size() &&
+                   ((text[i] >= 'A' && text[i] <= 'Z') || (text[i] >= 'a' && text[i] <= 'z') ||
+                    text[i] == '_' || (text[i] >= '0' && text[i] <= '9')))
                 ++i;
             words.push_back(upper(text.substr(b, i - b)));
         } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
@@ -49,18 +53,25 @@ std::vector<std::string> leadingWords(const std::string& text, std::size_t count
 
 } // namespace
 
-bool ScriptSplitter::bufferIsEmpty() const { return leadingWords(buffer_, 1).empty() && trim(buffer_).empty(); }
+bool ScriptSplitter::bufferIsEmpty() const {
+    return leadingWords(buffer_, 1).empty() && trim(buffer_).empty();
+}
 
 bool ScriptSplitter::startsProcedural() const {
     auto w = leadingWords(buffer_, 5);
-    if (w.empty()) return false;
-    if (w[0] == "BEGIN" || w[0] == "DECLARE") return true;
-    if (w[0] != "CREATE") return false;
+    if (w.empty())
+        return false;
+    if (w[0] == "BEGIN" || w[0] == "DECLARE")
+        return true;
+    if (w[0] != "CREATE")
+        return false;
     std::size_t k = 1;
-    if (k + 1 < w.size() && w[k] == "OR" && w[k + 1] == "REPLACE") k += 2;
-    if (k < w.size() && (w[k] == "EDITIONABLE" || w[k] == "NONEDITIONABLE")) ++k;
-    return k < w.size() && (w[k] == "PROCEDURE" || w[k] == "FUNCTION" || w[k] == "PACKAGE" || w[k] == "TRIGGER" ||
-                            w[k] == "TYPE");
+    if (k + 1 < w.size() && w[k] == "OR" && w[k + 1] == "REPLACE")
+        k += 2;
+    if (k < w.size() && (w[k] == "EDITIONABLE" || w[k] == "NONEDITIONABLE"))
+        ++k;
+    return k < w.size() && (w[k] == "PROCEDURE" || w[k] == "FUNCTION" || w[k] == "PACKAGE" ||
+                            w[k] == "TRIGGER" || w[k] == "TYPE");
 }
 
 std::vector<ScriptStatement> ScriptSplitter::addLine(std::string_view line) {
@@ -69,13 +80,15 @@ std::vector<ScriptStatement> ScriptSplitter::addLine(std::string_view line) {
     std::string t = trim(line);
     if (t == "/" && !inString_ && !inComment_) {
         // A lone slash runs what has been typed: the PL/SQL block, or a SQL statement.
-        if (!bufferIsEmpty()) out.push_back({trim(buffer_), startLine_});
+        if (!bufferIsEmpty())
+            out.push_back({trim(buffer_), startLine_});
         buffer_.clear();
         return out;
     }
     if (bufferIsEmpty()) {
         buffer_.clear();
-        if (t.empty()) return out;
+        if (t.empty())
+            return out;
         startLine_ = lineNumber_;
     }
     buffer_ += line;
@@ -92,7 +105,8 @@ std::vector<ScriptStatement> ScriptSplitter::addLine(std::string_view line) {
             continue;
         }
         if (inString_) {
-            if (c == '\'') inString_ = false;
+            if (c == '\'')
+                inString_ = false;
             continue;
         }
         if (c == '\'') {
@@ -111,8 +125,10 @@ std::vector<ScriptStatement> ScriptSplitter::addLine(std::string_view line) {
     }
     if (endsWithSemicolon && !inString_ && !inComment_ && !startsProcedural()) {
         std::string text = trim(buffer_);
-        while (!text.empty() && (text.back() == ';' || text.back() == ' ' || text.back() == '\n')) text.pop_back();
-        if (!text.empty()) out.push_back({text, startLine_});
+        while (!text.empty() && (text.back() == ';' || text.back() == ' ' || text.back() == '\n'))
+            text.pop_back();
+        if (!text.empty())
+            out.push_back({text, startLine_});
         buffer_.clear();
     }
     return out;
@@ -120,7 +136,8 @@ std::vector<ScriptStatement> ScriptSplitter::addLine(std::string_view line) {
 
 std::vector<ScriptStatement> ScriptSplitter::finish() {
     std::vector<ScriptStatement> out;
-    if (!bufferIsEmpty()) out.push_back({trim(buffer_), startLine_});
+    if (!bufferIsEmpty())
+        out.push_back({trim(buffer_), startLine_});
     buffer_.clear();
     return out;
 }
@@ -131,19 +148,25 @@ std::vector<ScriptStatement> splitScript(std::string_view text) {
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find('\n', start);
-        std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        for (auto& s : splitter.addLine(line)) all.push_back(std::move(s));
-        if (end == std::string_view::npos) break;
+        std::string_view line =
+            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        for (auto& s : splitter.addLine(line))
+            all.push_back(std::move(s));
+        if (end == std::string_view::npos)
+            break;
         start = end + 1;
     }
-    for (auto& s : splitter.finish()) all.push_back(std::move(s));
+    for (auto& s : splitter.finish())
+        all.push_back(std::move(s));
     return all;
 }
 
 std::string displayValue(const Value& value) {
     switch (value.kind()) {
-    case Value::Kind::Null: return {};
-    case Value::Kind::Text: return value.text();
+    case Value::Kind::Null:
+        return {};
+    case Value::Kind::Text:
+        return value.text();
     case Value::Kind::Number: {
         double d = value.number();
         char buf[64];
@@ -168,13 +191,15 @@ std::string displayValue(const Value& value) {
         long long mp = (5 * doy + 2) / 153;
         long long d = doy - (153 * mp + 2) / 5 + 1;
         long long m = mp < 10 ? mp + 3 : mp - 9;
-        if (m <= 2) ++y;
+        if (m <= 2)
+            ++y;
         char buf[128];
-        std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld", y, m, d, secs / 3600, secs / 60 % 60,
-                      secs % 60);
+        std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld", y, m, d, secs / 3600,
+                      secs / 60 % 60, secs % 60);
         return buf;
     }
-    case Value::Kind::Blob: return value.toString();
+    case Value::Kind::Blob:
+        return value.toString();
     }
     return {};
 }
@@ -182,15 +207,18 @@ std::string displayValue(const Value& value) {
 std::size_t displayWidth(std::string_view text) {
     std::size_t columns = 0;
     for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80) ++columns;
+        if ((c & 0xC0) != 0x80)
+            ++columns;
     return columns;
 }
 
 std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
     std::string out = "\"";
     for (char c : text) {
-        if (c == '"') out += '"';
+        if (c == '"')
+            out += '"';
         out += c;
     }
     return out + "\"";

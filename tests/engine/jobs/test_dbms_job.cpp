@@ -24,7 +24,8 @@ END;
         app = db->connect("APP", "AppPw1");
     }
     Value job(double n, const char* column) {
-        return scalar(*system, std::string("SELECT ") + column + " FROM DBA_JOBS WHERE JOB = :j", {{"j", Value(n)}});
+        return scalar(*system, std::string("SELECT ") + column + " FROM DBA_JOBS WHERE JOB = :j",
+                      {{"j", Value(n)}});
     }
     TempDir dir;
     std::shared_ptr<kdb::Database> db;
@@ -71,8 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "ORA-23421: job number 99 is not a job in the job queue\nORA-06512: at line 1"},
         ErrorCase{"broken_unknown", "BEGIN\n  DBMS_JOB.BROKEN(98, TRUE);\nEND;",
                   "ORA-23421: job number 98 is not a job in the job queue\nORA-06512: at line 2"},
-        ErrorCase{"unknown_entry", "BEGIN DBMS_JOB.NAO_EXISTE(7); END;",
-                  "ORA-06550: line 1, column 7:\nPLS-00201: identifier 'DBMS_JOB.NAO_EXISTE' must be declared"}),
+        ErrorCase{
+            "unknown_entry", "BEGIN DBMS_JOB.NAO_EXISTE(7); END;",
+            "ORA-06550: line 1, column 7:\nPLS-00201: identifier 'DBMS_JOB.NAO_EXISTE' must be declared"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DbmsJob, WhatMustBePlsql) {
@@ -117,7 +119,9 @@ TEST_F(DbmsJob, JobChangesBelongToTheCallersTransaction) {
 }
 
 TEST_F(DbmsJob, IntervalMustBeADateExpression) {
-    EXPECT_NE(errorOf(*app, "BEGIN DBMS_JOB.ISUBMIT(8, 'app.nada;', SYSDATE, '(sysdate + (1/24/60) *)'); END;"), "");
+    EXPECT_NE(
+        errorOf(*app, "BEGIN DBMS_JOB.ISUBMIT(8, 'app.nada;', SYSDATE, '(sysdate + (1/24/60) *)'); END;"),
+        "");
     EXPECT_TRUE(scalar(*system, "SELECT COUNT(*) FROM DBA_JOBS") == Value(0));
 }
 

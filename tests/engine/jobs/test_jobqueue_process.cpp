@@ -30,13 +30,15 @@ class Process {
 public:
     Process(std::vector<std::string> args, const fs::path& output) {
         std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
+        for (auto& a : args)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
     ~Process() {
@@ -107,7 +109,8 @@ END;
         auto until = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < until) {
             Value v = scalar(*system, sql);
-            if (!v.isNull() && v.number() != 0) return true;
+            if (!v.isNull() && v.number() != 0)
+                return true;
             std::this_thread::sleep_for(100ms);
         }
         return false;
@@ -119,8 +122,9 @@ END;
 };
 
 TEST_F(JobQueueProcess, RunsEveryThreeSecondsBreaksFailuresAndStopsRemovedJobs) {
-    app->execute("BEGIN DBMS_JOB.ISUBMIT(1, ' begin     app.marca(1);     COMMIT;        end;             ', SYSDATE, "
-                 "'(sysdate + (1/24/60) *0.05)'); END;");
+    app->execute(
+        "BEGIN DBMS_JOB.ISUBMIT(1, ' begin     app.marca(1);     COMMIT;        end;             ', SYSDATE, "
+        "'(sysdate + (1/24/60) *0.05)'); END;");
     app->execute("BEGIN DBMS_JOB.ISUBMIT(2, 'app.falha;', SYSDATE, 'SYSDATE + 1'); END;");
     // Back-off minutes of a tenth of a millisecond: 16 failures within seconds.
     auto p = runner({"--minute-seconds", "0.0001"});
@@ -129,7 +133,8 @@ TEST_F(JobQueueProcess, RunsEveryThreeSecondsBreaksFailuresAndStopsRemovedJobs) 
     auto st = system->prepare("SELECT quando FROM app.execucoes ORDER BY quando");
     st->execute();
     std::vector<double> at;
-    while (st->fetch()) at.push_back(st->value(0).number());
+    while (st->fetch())
+        at.push_back(st->value(0).number());
     // SYSDATE counts whole seconds, and a loaded machine may start a run late.
     for (std::size_t i = 1; i < at.size(); ++i) {
         EXPECT_GE((at[i] - at[i - 1]) * 86400, 1.9) << i;
@@ -156,12 +161,14 @@ TEST_F(JobQueueProcess, RunsEveryThreeSecondsBreaksFailuresAndStopsRemovedJobs) 
     EXPECT_EQ(p->stop(SIGTERM), 0);
     std::string text = readAll(log);
     EXPECT_NE(text.find("job 1 (APP) ok"), std::string::npos) << text;
-    EXPECT_NE(text.find("job 2 (APP) failed (16 failures, now broken): ORA-20050: sem servico"), std::string::npos)
+    EXPECT_NE(text.find("job 2 (APP) failed (16 failures, now broken): ORA-20050: sem servico"),
+              std::string::npos)
         << text;
 }
 
 TEST_F(JobQueueProcess, KilledMidJobLeavesNothingAndTheJobRunsAgain) {
-    app->execute("BEGIN DBMS_JOB.ISUBMIT(3, 'app.marca(3); DBMS_LOCK.SLEEP(2);', SYSDATE, 'SYSDATE + 1'); END;");
+    app->execute(
+        "BEGIN DBMS_JOB.ISUBMIT(3, 'app.marca(3); DBMS_LOCK.SLEEP(2);', SYSDATE, 'SYSDATE + 1'); END;");
     {
         auto p = runner();
         ASSERT_TRUE(waitFor("SELECT COUNT(*) FROM DBA_JOBS WHERE JOB = 3 AND THIS_DATE IS NOT NULL", 10s));
@@ -175,7 +182,8 @@ TEST_F(JobQueueProcess, KilledMidJobLeavesNothingAndTheJobRunsAgain) {
 }
 
 TEST_F(JobQueueProcess, TerminationLetsTheRunningJobFinish) {
-    app->execute("BEGIN DBMS_JOB.ISUBMIT(4, 'DBMS_LOCK.SLEEP(1.5); app.marca(4);', SYSDATE, 'SYSDATE + 1'); END;");
+    app->execute(
+        "BEGIN DBMS_JOB.ISUBMIT(4, 'DBMS_LOCK.SLEEP(1.5); app.marca(4);', SYSDATE, 'SYSDATE + 1'); END;");
     auto p = runner();
     ASSERT_TRUE(waitFor("SELECT COUNT(*) FROM DBA_JOBS WHERE JOB = 4 AND THIS_DATE IS NOT NULL", 10s));
     EXPECT_EQ(p->stop(SIGTERM), 0);
@@ -203,7 +211,10 @@ TEST_F(JobQueueProcess, TwoProcessesNeverShareAJobNumber) {
                 s->execute("BEGIN DBMS_JOB.ISUBMIT(42, 'app.marca(42);', SYSDATE + 1, 'SYSDATE + 1'); END;");
                 code = 0;
             } catch (const kdb::Error& e) {
-                code = std::string(e.what()).rfind("ORA-00001: unique constraint (SYS.I_JOB_JOB) violated", 0) == 0 ? 1 : 3;
+                code = std::string(e.what()).rfind("ORA-00001: unique constraint (SYS.I_JOB_JOB) violated",
+                                                   0) == 0
+                           ? 1
+                           : 3;
             } catch (...) {
                 code = 4;
             }

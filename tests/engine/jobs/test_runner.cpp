@@ -34,11 +34,12 @@ END;
         app = db->connect("APP", "AppPw1");
     }
     void submit(int job, const std::string& what, const std::string& next, const std::string& interval) {
-        app->execute("BEGIN DBMS_JOB.ISUBMIT(" + std::to_string(job) + ", '" + what + "', " + next + ", " + interval +
-                     "); END;");
+        app->execute("BEGIN DBMS_JOB.ISUBMIT(" + std::to_string(job) + ", '" + what + "', " + next + ", " +
+                     interval + "); END;");
     }
     Value job(int n, const char* column) {
-        return scalar(*system, std::string("SELECT ") + column + " FROM DBA_JOBS WHERE JOB = " + std::to_string(n));
+        return scalar(*system,
+                      std::string("SELECT ") + column + " FROM DBA_JOBS WHERE JOB = " + std::to_string(n));
     }
     kdb::jobs::JobQueue queue(std::vector<std::string>& log) {
         auto path = dir.path();
@@ -67,7 +68,8 @@ TEST_F(Runner, RunsDueUnbrokenJobsInNextDateOrder) {
     EXPECT_NE(log[1].find("job 1 (APP) ok"), std::string::npos) << log[1];
 
     EXPECT_EQ(scalar(*system, "SELECT COUNT(*) FROM app.execucoes"), Value(2));
-    EXPECT_EQ(scalar(*system, "SELECT COUNT(*) FROM DBA_JOBS WHERE JOB = 2"), Value(0)) << "NULL interval runs once";
+    EXPECT_EQ(scalar(*system, "SELECT COUNT(*) FROM DBA_JOBS WHERE JOB = 2"), Value(0))
+        << "NULL interval runs once";
     EXPECT_NEAR(job(1, "LAST_DATE").number(), nowSerial(), 5.0 / 86400);
     EXPECT_NEAR(job(1, "NEXT_DATE").number(), nowSerial() + 1, 5.0 / 86400);
     EXPECT_TRUE(job(1, "THIS_DATE").isNull());

@@ -12,7 +12,8 @@ namespace plsql_test {
 
 TempDir::TempDir() {
     std::string pattern = (fs::temp_directory_path() / "kdb-plsql-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
 }
 
@@ -26,13 +27,15 @@ namespace {
 std::string upper(std::string_view s) {
     std::string out(s);
     for (auto& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
     return out;
 }
 
 std::string trim(std::string_view s) {
     auto a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string_view::npos) return {};
+    if (a == std::string_view::npos)
+        return {};
     auto b = s.find_last_not_of(" \t\r\n");
     return std::string(s.substr(a, b - a + 1));
 }
@@ -41,15 +44,18 @@ bool startsProcedural(const std::string& statement) {
     std::istringstream in(upper(statement));
     std::string a, b, c, d;
     in >> a >> b >> c >> d;
-    if (a == "BEGIN" || a == "DECLARE") return true;
-    if (a != "CREATE") return false;
+    if (a == "BEGIN" || a == "DECLARE")
+        return true;
+    if (a != "CREATE")
+        return false;
     std::string kind = b == "OR" ? d : b;
     return kind == "PROCEDURE" || kind == "FUNCTION" || kind == "PACKAGE";
 }
 
 std::string readFile(const fs::path& p) {
     std::ifstream in(p);
-    if (!in) throw std::runtime_error("cannot read " + p.string());
+    if (!in)
+        throw std::runtime_error("cannot read " + p.string());
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
@@ -64,9 +70,11 @@ std::vector<std::string> splitScript(std::string_view text) {
     std::string line;
     while (std::getline(in, line)) {
         std::string t = trim(line);
-        if (current.empty() && (t.empty() || t.rfind("--", 0) == 0)) continue;
+        if (current.empty() && (t.empty() || t.rfind("--", 0) == 0))
+            continue;
         if (t == "/") {
-            if (!trim(current).empty()) out.push_back(current);
+            if (!trim(current).empty())
+                out.push_back(current);
             current.clear();
             continue;
         }
@@ -78,7 +86,8 @@ std::vector<std::string> splitScript(std::string_view text) {
             current.clear();
         }
     }
-    if (!trim(current).empty()) out.push_back(current);
+    if (!trim(current).empty())
+        out.push_back(current);
     return out;
 }
 
@@ -94,9 +103,9 @@ void runScript(kdb::Session& session, std::string_view text) {
 
 const std::map<std::string, std::string>& passwords() {
     static const std::map<std::string, std::string> p = {
-        {"SYSTEM", "SysTest1"},    {"KERAN", "KeranTest1"},     {"KERAN_MAT", "MatTest1"},
-        {"KERAN_FIS", "FisTest1"}, {"KERAN_PEC", "PecTest1"},   {"KERAN_PCP", "PcpTest1"},
-        {"KERAN_USER", "ROLE9X7"}, {"GESTOR", "GestorTest1"},   {"OPERADOR", "OperTest1"},
+        {"SYSTEM", "SysTest1"},    {"KERAN", "KeranTest1"},   {"KERAN_MAT", "MatTest1"},
+        {"KERAN_FIS", "FisTest1"}, {"KERAN_PEC", "PecTest1"}, {"KERAN_PCP", "PcpTest1"},
+        {"KERAN_USER", "ROLE9X7"}, {"GESTOR", "GestorTest1"}, {"OPERADOR", "OperTest1"},
         {"AUDITOR", "AudTest1"},   {"API", "ApiTest1"},
     };
     return p;
@@ -108,7 +117,8 @@ std::shared_ptr<kdb::Database> buildHostDatabase(const fs::path& dir) {
     fs::path root = KERAN_SOURCE_DIR;
     std::vector<fs::path> files;
     for (auto& e : fs::directory_iterator(root / "hostdb"))
-        if (e.path().extension() == ".sql") files.push_back(e.path());
+        if (e.path().extension() == ".sql")
+            files.push_back(e.path());
     std::sort(files.begin(), files.end());
     files.push_back(root / "hostdb" / "demo" / "00_usuarios_demo.sql");
     files.push_back(root / "hostdb" / "demo" / "10_procedimentos_demo.sql");
@@ -131,9 +141,11 @@ std::shared_ptr<kdb::Database> buildHostDatabase(const fs::path& dir) {
 
 kdb::Value scalar(kdb::Session& session, std::string_view sql, const Binds& binds) {
     auto st = session.prepare(sql);
-    for (auto& [n, v] : binds) st->bind(n, v);
+    for (auto& [n, v] : binds)
+        st->bind(n, v);
     st->execute();
-    if (!st->fetch()) return {};
+    if (!st->fetch())
+        return {};
     return st->value(0);
 }
 

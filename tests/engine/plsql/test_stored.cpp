@@ -80,8 +80,10 @@ END;
     auto st = system->prepare("select nome, app.so_digitos(doc), doc from app.firma");
     st->execute();
     std::vector<std::string> rows;
-    while (st->fetch()) rows.push_back(st->value(0).text() + "|" + st->value(1).text() + "|" + st->value(2).text());
-    EXPECT_EQ(rows, (std::vector<std::string>{"Alfa|12345#3|12.345", "Beta|67890#3|67-890", "Gama|11#3|1/1"}));
+    while (st->fetch())
+        rows.push_back(st->value(0).text() + "|" + st->value(1).text() + "|" + st->value(2).text());
+    EXPECT_EQ(rows,
+              (std::vector<std::string>{"Alfa|12345#3|12.345", "Beta|67890#3|67-890", "Gama|11#3|1/1"}));
 }
 
 TEST_F(Stored, ClosingASessionThatRanStoredCodeRollsBackAndFreesTheTable) {
@@ -108,7 +110,8 @@ END;
 TEST_F(Stored, ReplacingAUnitReachesOtherSessions) {
     auto other = connect("SYSTEM", "SysPw1");
     EXPECT_EQ(scalar(*other, "SELECT app.dobro(2) FROM dual"), Value(4));
-    system->execute("CREATE OR REPLACE FUNCTION app.dobro(p IN NUMBER) RETURN NUMBER IS\nBEGIN\n  RETURN p * 3;\nEND;");
+    system->execute(
+        "CREATE OR REPLACE FUNCTION app.dobro(p IN NUMBER) RETURN NUMBER IS\nBEGIN\n  RETURN p * 3;\nEND;");
     EXPECT_EQ(scalar(*other, "SELECT app.dobro(2) FROM dual"), Value(6));
     system->execute("DROP FUNCTION app.dobro");
     EXPECT_NE(errorOf(*other, "BEGIN :x := app.dobro(2); END;", {{"x", Value()}}), "");
@@ -125,8 +128,9 @@ TEST_F(Stored, UnitWithSyntaxErrorsIsRefusedAndNotStored) {
 TEST_F(Stored, ExecuteNeedsAGrantThroughAnEnabledRole) {
     auto clerk = connect("CLERK", "ClerkPw1");
     const char* call = "BEGIN APP.PKG_ESTADO.SET_VALOR(2); END;";
-    EXPECT_EQ(errorOf(*clerk, call),
-              "ORA-06550: line 1, column 7:\nPLS-00201: identifier 'APP.PKG_ESTADO.SET_VALOR' must be declared");
+    EXPECT_EQ(
+        errorOf(*clerk, call),
+        "ORA-06550: line 1, column 7:\nPLS-00201: identifier 'APP.PKG_ESTADO.SET_VALOR' must be declared");
     // The owner always may; a grant to the user or to one of its roles lets others.
     auto owner = connect("APP", "AppPw1");
     EXPECT_EQ(errorOf(*owner, call), "");
@@ -184,8 +188,8 @@ GRANT ra, rb, app_user TO clerk;
     }
     static std::string mayRun(kdb::Session& s) {
         std::string out;
-        for (const char* call : {"BEGIN :x := app.fa; END;", "BEGIN :x := app.fb; END;", "BEGIN :x := app.fn; END;",
-                                 "BEGIN :x := app.pkg_estado.get_valor; END;"}) {
+        for (const char* call : {"BEGIN :x := app.fa; END;", "BEGIN :x := app.fb; END;",
+                                 "BEGIN :x := app.fn; END;", "BEGIN :x := app.pkg_estado.get_valor; END;"}) {
             std::string e = errorOf(s, call, {{"x", Value()}});
             out += e.empty() ? "ABNP"[out.size()] : '-';
         }
@@ -212,7 +216,8 @@ TEST_F(DefaultRoles, ASessionStartsWithTheDefaultRolesThatNeedNoPassword) {
         {{"ALTER USER clerk DEFAULT ROLE NONE", "ALTER USER clerk DEFAULT ROLE ALL"}, "ABN-"},
         // A role granted again is default only when the stored mode makes it one.
         {{"ALTER USER clerk DEFAULT ROLE ra, rb", "REVOKE rb FROM clerk", "GRANT rb TO clerk"}, "A---"},
-        {{"ALTER USER clerk DEFAULT ROLE ALL EXCEPT ra", "REVOKE ra FROM clerk", "GRANT ra TO clerk"}, "ABN-"},
+        {{"ALTER USER clerk DEFAULT ROLE ALL EXCEPT ra", "REVOKE ra FROM clerk", "GRANT ra TO clerk"},
+         "ABN-"},
         {{"ALTER USER clerk DEFAULT ROLE NONE", "GRANT r_outro TO clerk"}, "----"},
         // A user dropped and created again starts over with DEFAULT ROLE ALL.
         {{"ALTER USER clerk DEFAULT ROLE NONE", "DROP USER clerk", "CREATE USER clerk IDENTIFIED BY ClerkPw1",
@@ -222,7 +227,8 @@ TEST_F(DefaultRoles, ASessionStartsWithTheDefaultRolesThatNeedNoPassword) {
     for (const auto& c : cases) {
         std::string label = c.statements.empty() ? std::string("(none)") : c.statements.back();
         SCOPED_TRACE(label);
-        for (const auto& st : c.statements) ASSERT_EQ(errorOf(*system, st), "") << st;
+        for (const auto& st : c.statements)
+            ASSERT_EQ(errorOf(*system, st), "") << st;
         EXPECT_EQ(signedIn(), c.expected);
         system->execute("ALTER USER clerk DEFAULT ROLE ALL");
         ASSERT_EQ(errorOf(*system, "GRANT ra, rb, app_user TO clerk"), "");
@@ -259,21 +265,24 @@ TEST_F(DefaultRoles, SetRoleChangesTheRolesOfTheSessionOnly) {
     auto early = connect("CLERK", "ClerkPw1");
     system->execute("ALTER USER clerk DEFAULT ROLE NONE");
     EXPECT_EQ(mayRun(*early), "ABN-");
-    EXPECT_EQ(errorOf(*clerk, "SET ROLE ALL EXCEPT r_outro"), "ORA-01924: role 'R_OUTRO' not granted or does not exist");
+    EXPECT_EQ(errorOf(*clerk, "SET ROLE ALL EXCEPT r_outro"),
+              "ORA-01924: role 'R_OUTRO' not granted or does not exist");
 }
 
 TEST_F(DefaultRoles, AlterUserDefaultRoleChecksItsArguments) {
     const std::pair<std::string, std::string> cases[] = {
         {"ALTER USER clerk DEFAULT ROLE r_outro", "ORA-01955: DEFAULT ROLE 'R_OUTRO' not granted to user"},
         {"ALTER USER clerk DEFAULT ROLE ra, rn", "ORA-01955: DEFAULT ROLE 'RN' not granted to user"},
-        {"ALTER USER clerk DEFAULT ROLE ALL EXCEPT r_outro", "ORA-01955: DEFAULT ROLE 'R_OUTRO' not granted to user"},
+        {"ALTER USER clerk DEFAULT ROLE ALL EXCEPT r_outro",
+         "ORA-01955: DEFAULT ROLE 'R_OUTRO' not granted to user"},
         {"ALTER USER clerk DEFAULT ROLE nada", "ORA-01919: role 'NADA' does not exist"},
         {"ALTER USER ninguem DEFAULT ROLE NONE", "ORA-01918: user 'NINGUEM' does not exist"},
         {"ALTER USER clerk DEFAULT NONE", "ORA-00922: missing or invalid option"},
         {"ALTER USER clerk DEFAULT ROLE", "ORA-00921: unexpected end of SQL command"},
         {"ALTER USER clerk DEFAULT ROLE NONE ra", "ORA-00933: SQL command not properly ended"},
     };
-    for (const auto& [statement, error] : cases) EXPECT_EQ(errorOf(*system, statement), error) << statement;
+    for (const auto& [statement, error] : cases)
+        EXPECT_EQ(errorOf(*system, statement), error) << statement;
     // Only an administrator changes default roles, even the user's own.
     auto clerk = connect("CLERK", "ClerkPw1");
     EXPECT_EQ(errorOf(*clerk, "ALTER USER clerk DEFAULT ROLE NONE"), "ORA-01031: insufficient privileges");

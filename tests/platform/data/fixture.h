@@ -16,8 +16,8 @@ namespace datatest {
 
 inline std::filesystem::path makeTempDir(const std::string& prefix) {
     std::random_device rd;
-    const auto dir = std::filesystem::temp_directory_path() / (prefix + "-" + std::to_string(rd()) + "-" +
-                                                                std::to_string(::getpid()));
+    const auto dir = std::filesystem::temp_directory_path() /
+                     (prefix + "-" + std::to_string(rd()) + "-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     return dir;
 }

@@ -14,13 +14,16 @@ class QueryTest : public datatest::EngineFixture {
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
-        exec("CREATE TABLE item (id NUMBER(10) PRIMARY KEY, nome VARCHAR2(30), valor NUMBER, quando DATE, obs CLOB)");
-        exec("INSERT INTO item VALUES (1, 'Alfa', 1.5, TO_DATE('2024-02-29 13:05:09', 'YYYY-MM-DD HH24:MI:SS'), 'nota')");
+        exec("CREATE TABLE item (id NUMBER(10) PRIMARY KEY, nome VARCHAR2(30), valor NUMBER, quando DATE, "
+             "obs CLOB)");
+        exec("INSERT INTO item VALUES (1, 'Alfa', 1.5, TO_DATE('2024-02-29 13:05:09', 'YYYY-MM-DD "
+             "HH24:MI:SS'), 'nota')");
         exec("INSERT INTO item VALUES (2, 'beta', 2, TO_DATE('2024-03-01', 'YYYY-MM-DD'), NULL)");
         exec("INSERT INTO item VALUES (3, 'Gama', NULL, NULL, NULL)");
         exec("INSERT INTO item VALUES (4, 'Delta', 4, NULL, NULL)");
         exec("INSERT INTO item VALUES (5, 'alfa', 5, NULL, NULL)");
-        upd.ModifySQL.SetText("update item\nset\n  id = :id,\n  nome = :nome,\n  valor = :valor\nwhere\n  id = :OLD_id");
+        upd.ModifySQL.SetText(
+            "update item\nset\n  id = :id,\n  nome = :nome,\n  valor = :valor\nwhere\n  id = :OLD_id");
         upd.InsertSQL.SetText("insert into item (id, nome, valor)\nvalues (:id, :nome, :valor)");
         upd.DeleteSQL.SetText("delete from item\nwhere\n  id = :OLD_id");
     }
@@ -221,9 +224,9 @@ TEST_F(QueryTest, EventsRunInOrder) {
     q.Delete();
     q.Close();
     const std::vector<std::string> expected = {
-        "BeforeOpen", "AfterOpen",   "AfterScroll", "BeforeScroll", "AfterScroll",  "BeforeInsert",
-        "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll",  "BeforePost",   "AfterPost",
-        "BeforeDelete", "BeforeScroll", "AfterDelete", "AfterScroll", "BeforeClose",  "AfterClose"};
+        "BeforeOpen",   "AfterOpen",    "AfterScroll", "BeforeScroll", "AfterScroll", "BeforeInsert",
+        "BeforeScroll", "OnNewRecord",  "AfterInsert", "AfterScroll",  "BeforePost",  "AfterPost",
+        "BeforeDelete", "BeforeScroll", "AfterDelete", "AfterScroll",  "BeforeClose", "AfterClose"};
     EXPECT_EQ(log, expected);
 }
 
@@ -412,7 +415,8 @@ TEST_F(QueryTest, DataSourceFollowsStateAndData) {
     q.Edit();
     q.FieldByName("NOME").SetAsString("x");
     q.Post();
-    EXPECT_EQ(states, (std::vector<DataSetState>{DataSetState::Browse, DataSetState::Edit, DataSetState::Browse}));
+    EXPECT_EQ(states,
+              (std::vector<DataSetState>{DataSetState::Browse, DataSetState::Edit, DataSetState::Browse}));
     EXPECT_EQ(fieldChanges, std::vector<std::string>{"NOME"});
 
     // Disabled controls hear nothing while the data set walks, then one change.

@@ -14,19 +14,21 @@ class RowsTest : public datatest::EngineFixture {
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
-        exec("CREATE TABLE doc (id NUMBER(10) PRIMARY KEY, nome VARCHAR2(40), texto CLOB, dado BLOB, quando DATE)");
+        exec("CREATE TABLE doc (id NUMBER(10) PRIMARY KEY, nome VARCHAR2(40), texto CLOB, dado BLOB, quando "
+             "DATE)");
         upd.ModifySQL.SetText("update doc set nome = :nome, texto = :texto, dado = :dado where id = :OLD_id");
         upd.InsertSQL.SetText("insert into doc (id, nome) values (:id, :nome)");
         upd.DeleteSQL.SetText("delete from doc where id = :OLD_id");
     }
 
     void insert(int id, const std::string& nome, const std::string& texto = "", const kdb::Blob& dado = {}) {
-        admin_->execute("insert into doc (id, nome, texto, dado, quando) values (:id, :nome, :texto, :dado, :quando)",
-                        {{"id", kdb::Value(id)},
-                         {"nome", kdb::Value(nome)},
-                         {"texto", kdb::Value(texto)},
-                         {"dado", dado.empty() ? kdb::Value() : kdb::Value(dado)},
-                         {"quando", kdb::Value::date(45000 + id)}});
+        admin_->execute(
+            "insert into doc (id, nome, texto, dado, quando) values (:id, :nome, :texto, :dado, :quando)",
+            {{"id", kdb::Value(id)},
+             {"nome", kdb::Value(nome)},
+             {"texto", kdb::Value(texto)},
+             {"dado", dado.empty() ? kdb::Value() : kdb::Value(dado)},
+             {"quando", kdb::Value::date(45000 + id)}});
     }
 
     void open(Query& q, bool cached = false) {
@@ -75,8 +77,8 @@ TEST_F(RowsTest, ValuesOfEverySizeReadBackAndEditInPlace) {
         kdb::Blob dado;
     };
     const Edit edits[] = {
-        {4, std::string(20, 'e'), "curto", {}},            // long text shrinks; big text becomes short
-        {3, std::string(39, 'f'), bigText + "y", {9, 9}},  // long text grows; blob replaced
+        {4, std::string(20, 'e'), "curto", {}},              // long text shrinks; big text becomes short
+        {3, std::string(39, 'f'), bigText + "y", {9, 9}},    // long text grows; blob replaced
         {1, std::string(16, 'g'), std::string(15, 'h'), {}}, // short text becomes long
     };
     for (const Edit& e : edits) {

@@ -26,7 +26,8 @@ TEST_P(ParseSql, FindsParametersAndLiteralColons) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParseSql,
     testing::Values(
-        ParseCase{"select * from t where a = :A and b = :b_2", "select * from t where a = :A and b = :b_2",
+        ParseCase{"select * from t where a = :A and b = :b_2",
+                  "select * from t where a = :A and b = :b_2",
                   {"A", "b_2"}},
         ParseCase{"where a = :1 and b = :1", "where a = :1 and b = :1", {"1"}},
         ParseCase{"where a = :x and b = :X", "where a = :x and b = :X", {"x"}},
@@ -75,8 +76,9 @@ TEST(Variant, ConversionsFollowThePlatform) {
         double value;
         const char* text;
     };
-    for (const Case& c : {Case{1.5, "1.5"}, Case{100000, "100000"}, Case{0.1, "0.1"}, Case{1e20, "1E20"},
-                          Case{-2.25, "-2.25"}, Case{1e-6, "1E-6"}, Case{123456789012345.0, "123456789012345"}})
+    for (const Case& c :
+         {Case{1.5, "1.5"}, Case{100000, "100000"}, Case{0.1, "0.1"}, Case{1e20, "1E20"},
+          Case{-2.25, "-2.25"}, Case{1e-6, "1E-6"}, Case{123456789012345.0, "123456789012345"}})
         EXPECT_EQ(floatToStr(c.value), c.text) << c.value;
 
     formatSettings().decimalSeparator = ',';

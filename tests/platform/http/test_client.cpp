@@ -5,8 +5,8 @@
 
 #include <chrono>
 #include <memory>
-#include <sys/socket.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -110,7 +110,8 @@ TEST_F(HttpClientTest, TransportFailuresRaiseReadableErrors) {
         } catch (const http::ProtocolError&) {
             ADD_FAILURE() << c.behaviour;
         } catch (const http::Error& e) {
-            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << c.behaviour << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos)
+                << c.behaviour << ": " << e.what();
             EXPECT_EQ(std::string(e.what()).find("s3cr3t"), std::string::npos);
         }
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << c.behaviour;
@@ -138,7 +139,8 @@ TEST(HttpClient, ConnectionRefusedRaisesError) {
     } catch (const http::ProtocolError&) {
         ADD_FAILURE();
     } catch (const http::Error& e) {
-        EXPECT_NE(std::string(e.what()).find("Failed to connect to 127.0.0.1 port"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("Failed to connect to 127.0.0.1 port"), std::string::npos)
+            << e.what();
     }
 }
 

@@ -23,18 +23,20 @@ class DataControls : public uitest::EngineFixture {
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
-        exec("CREATE TABLE recurso (id NUMBER PRIMARY KEY, nome VARCHAR2(40), tipo VARCHAR2(1), ativo VARCHAR2(1), "
+        exec("CREATE TABLE recurso (id NUMBER PRIMARY KEY, nome VARCHAR2(40), tipo VARCHAR2(1), ativo "
+             "VARCHAR2(1), "
              "id_api NUMBER, obs CLOB)");
         exec("CREATE TABLE api (id_api NUMBER PRIMARY KEY, nome_api VARCHAR2(40))");
         exec("INSERT INTO api VALUES (1, 'Nuvem')");
         exec("INSERT INTO api VALUES (2, 'Frete')");
         admin_->begin();
         for (int i = 1; i <= 600; ++i)
-            exec("INSERT INTO recurso VALUES (" + std::to_string(i) + ", 'Recurso " + std::to_string(i) + "', 'P', '" +
-                 (i % 3 == 0 ? "N" : "S") + "', 1, NULL)");
+            exec("INSERT INTO recurso VALUES (" + std::to_string(i) + ", 'Recurso " + std::to_string(i) +
+                 "', 'P', '" + (i % 3 == 0 ? "N" : "S") + "', 1, NULL)");
         admin_->commit();
-        upd.ModifySQL.SetText("update recurso set nome = :nome, tipo = :tipo, ativo = :ativo, id_api = :id_api, "
-                              "obs = :obs where id = :OLD_id");
+        upd.ModifySQL.SetText(
+            "update recurso set nome = :nome, tipo = :tipo, ativo = :ativo, id_api = :id_api, "
+            "obs = :obs where id = :OLD_id");
         q.SQL().Add("select id, nome, tipo, ativo, id_api, obs");
         q.SQL().Add("  from recurso");
         q.SQL().Add(" order by id");
@@ -192,8 +194,13 @@ TEST_F(DataControls, GridColumnsColoursTitlesAndChecks) {
     DBGrid& g = *w.grid;
     g.AddColumn({.name = "colId", .fieldName = "ID", .title = "Código", .width = 50, .readOnly = true});
     g.AddColumn({.name = "colNome", .fieldName = "NOME", .title = "Nome", .width = 150});
-    g.AddColumn({.name = "colAtivo", .fieldName = "ATIVO", .title = "Ativo", .width = 40,
-                 .kind = ColumnKind::CheckBox, .checkedValue = "S", .uncheckedValue = "N"});
+    g.AddColumn({.name = "colAtivo",
+                 .fieldName = "ATIVO",
+                 .title = "Ativo",
+                 .width = 40,
+                 .kind = ColumnKind::CheckBox,
+                 .checkedValue = "S",
+                 .uncheckedValue = "N"});
     g.AddColumn({.name = "colObs", .fieldName = "OBS", .title = "Obs", .kind = ColumnKind::Memo});
     g.AddColumn({.name = "colApi", .fieldName = "ID_API", .title = "", .visible = false});
     g.OnCustomDrawCell = [](DBGrid& grid, int row, int, bool, CellStyle& style) {
@@ -275,9 +282,15 @@ TEST_F(DataControls, CheckBoxColumnPostsAtOnce) {
     Window w;
     DBGrid& g = *w.grid;
     g.AddColumn({.name = "colId", .fieldName = "ID", .title = "Id", .width = 50, .readOnly = true});
-    g.AddColumn({.name = "colAtivo", .fieldName = "ATIVO", .title = "", .width = 40,
-                 .kind = ColumnKind::CheckBox, .checkedValue = "S", .uncheckedValue = "N",
-                 .blankTitle = true, .postImmediately = true});
+    g.AddColumn({.name = "colAtivo",
+                 .fieldName = "ATIVO",
+                 .title = "",
+                 .width = 40,
+                 .kind = ColumnKind::CheckBox,
+                 .checkedValue = "S",
+                 .uncheckedValue = "N",
+                 .blankTitle = true,
+                 .postImmediately = true});
     g.SetDataSource(&ds);
     q.Open();
     w.show();

@@ -9,7 +9,9 @@
 #if defined(__SANITIZE_ADDRESS__)
 // The system's font and message-bus libraries keep memory they never free; the leak
 // checker would fail every windowed test program on it at exit.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
 #endif
 
 int main(int argc, char** argv) {

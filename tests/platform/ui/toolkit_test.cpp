@@ -34,7 +34,10 @@ public:
         strip = new ToolbarStrip(this);
         layout->addWidget(strip);
         B_Sair = strip->addButton("B_Sair", "&Sair", "Fechar a tela");
-        B_Sair->OnClick = [this](QObject*) { ++sairClicks; Close(); };
+        B_Sair->OnClick = [this](QObject*) {
+            ++sairClicks;
+            Close();
+        };
         edit = new QLineEdit(this);
         memo = new QPlainTextEdit(this);
         grid = new DBGrid(this);
@@ -71,9 +74,9 @@ TEST(Dialogs, RecordsCaptionsTextsAndAnswersInEachLanguage) {
         BoxKind kind;
         const char* caption;
     } cases[] = {
-        {Portuguese, BoxKind::Warning, "Advertência"},   {Portuguese, BoxKind::Information, "Informação"},
+        {Portuguese, BoxKind::Warning, "Advertência"},      {Portuguese, BoxKind::Information, "Informação"},
         {Portuguese, BoxKind::Confirmation, "Confirmação"}, {Portuguese, BoxKind::Error, "Erro"},
-        {Spanish, BoxKind::Confirmation, "Confirmación"}, {English, BoxKind::Warning, "Warning"},
+        {Spanish, BoxKind::Confirmation, "Confirmación"},   {English, BoxKind::Warning, "Warning"},
     };
     LanguageDispatcher dispatcher;
     setMainLanguageSource(&dispatcher);
@@ -93,14 +96,17 @@ TEST(Dialogs, RecordsCaptionsTextsAndAnswersInEachLanguage) {
     EXPECT_EQ(Dialogs::confirm("sem resposta"), mrNo); // nothing scripted: the safe answer
     Dialogs::information(std::string("Execução concluida."));
     EXPECT_EQ(script.unanswered(), 1);
-    EXPECT_EQ(script.texts(), QStringList({"Deseja excluir registro?", "Dados alterados. Deseja gravar o registro?",
-                                           "sem resposta", "Execução concluida."}));
+    EXPECT_EQ(script.texts(),
+              QStringList({"Deseja excluir registro?", "Dados alterados. Deseja gravar o registro?",
+                           "sem resposta", "Execução concluida."}));
     EXPECT_EQ(script.boxes()[1].buttons, BoxButtons::YesNoCancel);
 }
 
 TEST(Handlers, ExceptionEscapingAClickReachesTheApplicationHandler) {
     TestForm form;
-    form.B_Sair->OnClick = [](QObject*) { throw std::runtime_error("ORA-00942: table or view does not exist"); };
+    form.B_Sair->OnClick = [](QObject*) {
+        throw std::runtime_error("ORA-00942: table or view does not exist");
+    };
     form.show();
 
     // Without a handler of its own the application shows the plain error box.
@@ -117,7 +123,9 @@ TEST(Handlers, ExceptionEscapingAClickReachesTheApplicationHandler) {
         form.B_Sair->OnClick = [](QObject*) { data::abort(); };
         QTest::mouseClick(form.B_Sair, Qt::LeftButton);
         EXPECT_TRUE(script.boxes().empty());
-        form.B_Sair->OnClick = [](QObject*) { throw std::runtime_error("ORA-00942: table or view does not exist"); };
+        form.B_Sair->OnClick = [](QObject*) {
+            throw std::runtime_error("ORA-00942: table or view does not exist");
+        };
     }
     // With a handler installed it gets the exception itself; a menu shortcut too; a
     // silent abort never reaches it.

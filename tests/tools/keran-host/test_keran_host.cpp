@@ -24,7 +24,8 @@ std::string quoted(const std::string& s) {
 Outcome run(const std::string& arguments) {
     // The minimal platform stands in for the ERP's screen: windows really show and
     // modal loops really run, with nothing drawn anywhere.
-    const std::string command = "QT_QPA_PLATFORM=minimal " + quoted(KERAN_HOST_PATH) + " " + arguments + " 2>&1";
+    const std::string command =
+        "QT_QPA_PLATFORM=minimal " + quoted(KERAN_HOST_PATH) + " " + arguments + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
         return {-1, "popen failed"};
@@ -52,8 +53,8 @@ protected:
 TEST_F(KeranHost, LoadsSynchronisesAndReleasesTheLibrary) {
     // The console opens modally or modelessly and is closed by the scripted session.
     for (const char* extra : {"", " --language 3 --company 7", " --modeless"}) {
-        const Outcome r = run("--config " + quoted(config_) + " --user GESTOR --library " + quoted(KERAN_LIBRARY_PATH) +
-                          " --close-after 1500" + extra);
+        const Outcome r = run("--config " + quoted(config_) + " --user GESTOR --library " +
+                              quoted(KERAN_LIBRARY_PATH) + " --close-after 1500" + extra);
         EXPECT_EQ(r.status, 0) << r.output;
         EXPECT_NE(r.output.find("synchronised"), std::string::npos) << r.output;
         expectNoPassword(r.output);

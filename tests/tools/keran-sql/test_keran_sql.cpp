@@ -23,7 +23,8 @@ TEST(ScriptSplitter, EndsStatementsAtSemicolonsAndBlocksAtSlashLines) {
         {"insert into t values ('a\n;b');\n", {"insert into t values ('a\n;b')"}},
         {"select 1 from dual -- trailing; comment\n;\n", {"select 1 from dual -- trailing; comment"}},
         {"/* a; */ select 1 from dual;", {"/* a; */ select 1 from dual"}},
-        {"begin\n  x := 1;\n  y := 2;\nend;\n/\nselect 1 from dual;\n", {"begin\n  x := 1;\n  y := 2;\nend;", "select 1 from dual"}},
+        {"begin\n  x := 1;\n  y := 2;\nend;\n/\nselect 1 from dual;\n",
+         {"begin\n  x := 1;\n  y := 2;\nend;", "select 1 from dual"}},
         {"create or replace package body p as\n procedure a is begin null; end;\nend p;\n/\n",
          {"create or replace package body p as\n procedure a is begin null; end;\nend p;"}},
         {"declare v number;\nbegin null; end;\n/\n", {"declare v number;\nbegin null; end;"}},
@@ -33,7 +34,8 @@ TEST(ScriptSplitter, EndsStatementsAtSemicolonsAndBlocksAtSlashLines) {
     };
     for (const auto& c : cases) {
         std::vector<std::string> got;
-        for (const auto& s : kdb::shell::splitScript(c.script)) got.push_back(s.text);
+        for (const auto& s : kdb::shell::splitScript(c.script))
+            got.push_back(s.text);
         EXPECT_EQ(got, c.statements) << c.script;
     }
 }
@@ -69,7 +71,8 @@ protected:
         std::filesystem::path in = dir_ / "stdin.txt", out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
         std::ofstream(in) << input;
         std::string cmd = KERAN_SQL_BINARY;
-        for (const auto& a : args) cmd += " '" + a + "'";
+        for (const auto& a : args)
+            cmd += " '" + a + "'";
         cmd += " < '" + in.string() + "' > '" + out.string() + "' 2> '" + err.string() + "'";
         int status = std::system(cmd.c_str());
         auto slurp = [](const std::filesystem::path& p) {
@@ -87,25 +90,29 @@ TEST_F(KeranSql, CreatesRunsScriptsAndReportsFailures) {
     EXPECT_TRUE(std::filesystem::exists(dir_ / "db" / "main.db"));
     EXPECT_EQ(run({"--create", "--config", config_.string()}).status, 1) << "an existing database is kept";
 
-    Outcome setup = run({"--config", config_.string(), "--user", "system"},
-                    "create user keran_mat identified by \"mat pass\";\n"
-                    "create table keran_mat.t (id number, nome varchar2(10), d date);\n"
-                    "insert into keran_mat.t values (1, 'a,b', to_date('06/03/2024 12:00', 'DD/MM/YYYY HH24:MI'));\n"
-                    "insert into keran_mat.t values (2.5, null, null);\n");
+    Outcome setup =
+        run({"--config", config_.string(), "--user", "system"},
+            "create user keran_mat identified by \"mat pass\";\n"
+            "create table keran_mat.t (id number, nome varchar2(10), d date);\n"
+            "insert into keran_mat.t values (1, 'a,b', to_date('06/03/2024 12:00', 'DD/MM/YYYY HH24:MI'));\n"
+            "insert into keran_mat.t values (2.5, null, null);\n");
     EXPECT_EQ(setup.status, 0) << setup.err;
 
     std::ofstream(dir_ / "q.sql") << "select id, nome, d from t order by id;\nselect count(*) n from t\n/\n";
-    Outcome csv = run({"--config", config_.string(), "--user", "KERAN_MAT", "--csv", (dir_ / "q.sql").string()});
+    Outcome csv =
+        run({"--config", config_.string(), "--user", "KERAN_MAT", "--csv", (dir_ / "q.sql").string()});
     EXPECT_EQ(csv.status, 0) << csv.err;
     EXPECT_EQ(csv.out, "ID,NOME,D\r\n1,\"a,b\",2024-03-06 12:00:00\r\n2.5,,\r\nN\r\n2\r\n");
     EXPECT_EQ(csv.out.find("mat pass"), std::string::npos);
 
     // A failing statement is reported and the rest still runs; the exit status says so.
-    Outcome bad = run({"--config", config_.string(), "--user", "keran_mat"},
-                  "select nada from t;\ninsert into t (id) values (3);\nselect count(*) from nao_existe;\n");
+    Outcome bad =
+        run({"--config", config_.string(), "--user", "keran_mat"},
+            "select nada from t;\ninsert into t (id) values (3);\nselect count(*) from nao_existe;\n");
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.err, "ORA-00904: \"NADA\": invalid identifier\nORA-00942: table or view does not exist\n");
-    Outcome count = run({"--config", config_.string(), "--user", "keran_mat", "--csv"}, "select count(*) from t;\n");
+    Outcome count =
+        run({"--config", config_.string(), "--user", "keran_mat", "--csv"}, "select count(*) from t;\n");
     EXPECT_EQ(count.out, "COUNT(*)\r\n3\r\n");
 
     // Table output lines columns up by characters, so accented text does not push them.
@@ -121,7 +128,8 @@ TEST_F(KeranSql, RefusesUnsafeConfigurationsAndUnknownAccounts) {
     EXPECT_NE(noUser.err.find("no password for user nobody"), std::string::npos);
 
     config::writePrivateFile(dir_ / "wrong.conf", "[database]\npath = db\n[user:system]\npassword = wrong\n");
-    Outcome wrong = run({"--config", (dir_ / "wrong.conf").string(), "--user", "system"}, "select 1 from dual;\n");
+    Outcome wrong =
+        run({"--config", (dir_ / "wrong.conf").string(), "--user", "system"}, "select 1 from dual;\n");
     EXPECT_EQ(wrong.status, 1);
     EXPECT_EQ(wrong.err, "ORA-01017: invalid username/password; logon denied\n");
 
