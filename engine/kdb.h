@@ -2,6 +2,8 @@
 // engine include. It runs Oracle-dialect SQL and PL/SQL on SQLite storage.
 #pragma once
 
+#include "engine/ora_codes.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
