@@ -33,7 +33,7 @@ std::unique_ptr<backend::Connection> openMain(const DatabaseState& state) {
     try {
         return backend::openSqlite(DatabaseState::mainFile(state.directory), state.busyTimeoutMs);
     } catch (const backend::Failure&) {
-        throw oraError(1034, "ORACLE not available");
+        throw oraError(ora::NotAvailable, "ORACLE not available");
     }
 }
 
@@ -52,13 +52,13 @@ Database::~Database() = default;
 std::shared_ptr<Database> Database::create(const std::filesystem::path& dir,
                                            std::string_view systemPassword) {
     if (systemPassword.empty())
-        throw oraError(988);
+        throw oraError(ora::InvalidPassword);
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec)
-        throw oraError(1501, "CREATE DATABASE failed: cannot create directory");
+        throw oraError(ora::CreateDatabaseFailed, "CREATE DATABASE failed: cannot create directory");
     if (std::filesystem::exists(DatabaseState::mainFile(dir)))
-        throw oraError(1501, "CREATE DATABASE failed: database exists");
+        throw oraError(ora::CreateDatabaseFailed, "CREATE DATABASE failed: database exists");
     auto state = std::make_shared<DatabaseState>();
     state->directory = dir;
     {
@@ -76,7 +76,7 @@ std::shared_ptr<Database> Database::create(const std::filesystem::path& dir,
             c.reset();
             conn->execute("COMMIT");
         } catch (const backend::Failure&) {
-            throw oraError(1501, "CREATE DATABASE failed");
+            throw oraError(ora::CreateDatabaseFailed, "CREATE DATABASE failed");
         }
     }
     auto impl = std::make_unique<Impl>();
@@ -89,7 +89,7 @@ std::shared_ptr<Database> Database::create(const std::filesystem::path& dir,
 
 std::shared_ptr<Database> Database::open(const std::filesystem::path& dir) {
     if (!std::filesystem::exists(DatabaseState::mainFile(dir)))
-        throw oraError(1034, "ORACLE not available");
+        throw oraError(ora::NotAvailable, "ORACLE not available");
     auto impl = std::make_unique<Impl>();
     impl->state = std::make_shared<DatabaseState>();
     impl->state->directory = dir;
@@ -112,21 +112,21 @@ std::unique_ptr<Session> Database::connect(std::string_view user, std::string_vi
             stored.iterations = static_cast<int>(c->column(2, false).number());
         }
     } catch (const backend::Failure&) {
-        throw oraError(1034, "ORACLE not available");
+        throw oraError(ora::NotAvailable, "ORACLE not available");
     }
     // The same work is done for an unknown user, so timing does not tell names apart.
     if (stored.iterations == 0) {
         verifyPassword(password, PasswordHash{Blob(16), Blob(32), 100000});
-        throw oraError(1017);
+        throw oraError(ora::LogonDenied);
     }
     if (!verifyPassword(password, stored))
-        throw oraError(1017);
+        throw oraError(ora::LogonDenied);
     try {
         auto impl = std::make_unique<Session::Impl>(impl_->state, std::move(conn), name);
         plsql::signIn(*impl);
         return std::unique_ptr<Session>(new Session(std::move(impl)));
     } catch (const backend::Failure&) {
-        throw oraError(1034, "ORACLE not available");
+        throw oraError(ora::NotAvailable, "ORACLE not available");
     }
 }
 
@@ -167,7 +167,7 @@ extern "C" {
 kdb_database* kdb_open(const char* directory) {
     return guarded([&]() -> kdb_database* {
         if (!directory)
-            throw kdb::oraError(1034, "ORACLE not available");
+            throw kdb::oraError(kdb::ora::NotAvailable, "ORACLE not available");
         return new kdb_database{kdb::Database::open(directory)};
     });
 }
@@ -179,7 +179,7 @@ void kdb_close(kdb_database* db) {
 kdb_session* kdb_connect(kdb_database* db, const char* user, const char* password) {
     return guarded([&]() -> kdb_session* {
         if (!db || !user || !password)
-            throw kdb::oraError(1017);
+            throw kdb::oraError(kdb::ora::LogonDenied);
         return new kdb_session{db->db->connect(user, password)};
     });
 }

@@ -38,14 +38,16 @@ public:
         : session_(session), st_(std::move(st)), text_(std::move(text)) {}
 
     const std::vector<std::string>& paramNames() const override { return noParams_; }
-    void bind(std::string_view, const Value&) override { throw oraError(1036); }
+    void bind(std::string_view, const Value&) override { throw oraError(ora::IllegalVariable); }
     void clearBindings() override {}
     bool fetch() override { return false; }
     bool isQuery() const override { return false; }
     const std::vector<ColumnInfo>& columns() const override { return noColumns_; }
-    const Value& value(std::size_t) const override { throw oraError(1007, "variable not in select list"); }
+    const Value& value(std::size_t) const override {
+        throw oraError(ora::NotInSelectList, "variable not in select list");
+    }
     long long rowsAffected() const override { return affected_; }
-    Value boundValue(std::string_view) const override { throw oraError(1036); }
+    Value boundValue(std::string_view) const override { throw oraError(ora::IllegalVariable); }
 
     void execute() override {
         if (st_.kind == StatementKind::Commit)
@@ -82,7 +84,7 @@ private:
 
     void requireAdministrator() {
         if (!session_.isAdministrator())
-            throw oraError(1031);
+            throw oraError(ora::InsufficientPrivileges);
     }
 
     // Objects go into their schema's file; a schema gets its file with its first object.
@@ -168,7 +170,7 @@ private:
         case StatementKind::DropUser:
             return dropUser();
         default:
-            throw oraError(900);
+            throw oraError(ora::InvalidStatement);
         }
     }
 
@@ -190,9 +192,9 @@ private:
         std::string schema = schemaOf(st_.table);
         std::string table = st_.table.back().name;
         if (!userExists(schema))
-            throw oraError(1918, "user '" + schema + "' does not exist");
+            throw oraError(ora::UserNotFound, "user '" + schema + "' does not exist");
         if (nameTaken(schema, table))
-            throw oraError(955);
+            throw oraError(ora::NameInUse);
         std::string storageName = st_.temporary ? schema + "$" + table : table;
         std::string qualified =
             st_.temporary ? "temp." + quoteIdentifier(storageName)
@@ -203,7 +205,7 @@ private:
             std::vector<std::string> params;
             selectSql = sql::translateQuery(*st_.select, session_.catalog(), cols, params);
             if (!params.empty())
-                throw oraError(1027, "bind variables not allowed for data definition operations");
+                throw oraError(ora::BindInDdl, "bind variables not allowed for data definition operations");
             for (const auto& c : cols) {
                 sql::ColumnDef def;
                 def.name = {c.name, true};
@@ -227,7 +229,7 @@ private:
         for (const auto& def : st_.columnDefs) {
             for (const auto& s : seen)
                 if (s == def.name.name)
-                    throw oraError(957);
+                    throw oraError(ora::DuplicateColumn);
             seen.push_back(def.name.name);
             bool inPk = std::find(pkColumns.begin(), pkColumns.end(), def.name.name) != pkColumns.end();
             body += (body.empty() ? "" : ", ") + columnSql(def, def.notNull || inPk);
@@ -246,7 +248,7 @@ private:
                 continue;
             for (const auto& col : c.columns)
                 if (std::find(seen.begin(), seen.end(), col.name) == seen.end())
-                    throw oraError(904, "\"" + col.name + "\": invalid identifier");
+                    throw oraError(ora::InvalidIdentifier, "\"" + col.name + "\": invalid identifier");
             std::string name = c.name ? c.name->name : newConstraintName();
             std::string cols;
             for (const auto& col : c.columns)
@@ -286,7 +288,7 @@ private:
         std::string schema = schemaOf(st_.table);
         auto info = session_.catalog().findTable(schema, st_.table.back().name, false);
         if (!info || info->view)
-            throw oraError(942);
+            throw oraError(ora::TableNotFound);
         return *info;
     }
 
@@ -312,7 +314,7 @@ private:
             for (const auto& def : st_.columnDefs) {
                 for (const auto& c : info.columns)
                     if (c.name == def.name.name)
-                        throw oraError(1430);
+                        throw oraError(ora::ColumnExists);
                 exec("ALTER TABLE " + info.storage + " ADD COLUMN " +
                      columnSql(def, def.notNull && def.defaultValue));
             }
@@ -342,21 +344,21 @@ private:
         std::string schema = schemaOf(st_.table);
         std::string name = st_.table.back().name;
         if (!userExists(schema))
-            throw oraError(1918, "user '" + schema + "' does not exist");
+            throw oraError(ora::UserNotFound, "user '" + schema + "' does not exist");
         bool isView = exists("SELECT 1 FROM main.KDB_VIEWS WHERE SCHEMA_NAME = ?1 AND NAME = ?2",
                              {Value(schema), Value(name)});
         if (isView && !st_.orReplace)
-            throw oraError(955);
+            throw oraError(ora::NameInUse);
         if (!isView && nameTaken(schema, name))
-            throw oraError(955);
+            throw oraError(ora::NameInUse);
         std::vector<ColumnInfo> cols;
         std::vector<std::string> params;
         sql::translateQuery(*st_.select, session_.catalog(), cols, params);
         if (!params.empty())
-            throw oraError(1027, "bind variables not allowed for data definition operations");
+            throw oraError(ora::BindInDdl, "bind variables not allowed for data definition operations");
         if (!st_.columns.empty()) {
             if (st_.columns.size() != cols.size())
-                throw oraError(1730, "invalid number of column names specified");
+                throw oraError(ora::ColumnNameCount, "invalid number of column names specified");
             for (std::size_t i = 0; i < cols.size(); ++i)
                 cols[i].name = st_.columns[i].name;
         }
@@ -378,7 +380,7 @@ private:
         std::string name = st_.table.back().name;
         if (!exists("SELECT 1 FROM main.KDB_VIEWS WHERE SCHEMA_NAME = ?1 AND NAME = ?2",
                     {Value(schema), Value(name)}))
-            throw oraError(942);
+            throw oraError(ora::TableNotFound);
         bindExec("DELETE FROM main.KDB_VIEWS WHERE SCHEMA_NAME = ?1 AND NAME = ?2",
                  {Value(schema), Value(name)});
         bindExec("DELETE FROM main.KDB_VIEW_COLUMNS WHERE SCHEMA_NAME = ?1 AND VIEW_NAME = ?2",
@@ -394,7 +396,7 @@ private:
             for (const auto& c : info.columns)
                 known = known || c.name == st_.columns[i].name;
             if (!known)
-                throw oraError(904, "\"" + st_.columns[i].name + "\": invalid identifier");
+                throw oraError(ora::InvalidIdentifier, "\"" + st_.columns[i].name + "\": invalid identifier");
             cols +=
                 (i ? ", " : "") + quoteIdentifier(st_.columns[i].name) + (st_.descending[i] ? " DESC" : "");
         }
@@ -404,7 +406,7 @@ private:
         std::string indexName = info.temporary ? info.schema + "$" + name : name;
         if (exists("SELECT 1 FROM " + storageSchema + ".sqlite_master WHERE type = 'index' AND name = ?1",
                    {Value(indexName)}))
-            throw oraError(955);
+            throw oraError(ora::NameInUse);
         std::string ddl = std::string(st_.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") +
                           (info.temporary ? "IF NOT EXISTS " : "") + storageSchema + "." +
                           quoteIdentifier(indexName) + " ON " + quoteIdentifier(table) + " (" + cols + ");";
@@ -424,7 +426,7 @@ private:
         if (storage.empty() || !exists("SELECT 1 FROM " + quoteIdentifier(storage) +
                                            ".sqlite_master WHERE type = 'index' AND name = ?1",
                                        {Value(name)}))
-            throw oraError(1418);
+            throw oraError(ora::IndexNotFound);
         exec("DROP INDEX " + quoteIdentifier(storage) + "." + quoteIdentifier(name));
         bindExec("DELETE FROM main.KDB_CONSTRAINTS WHERE SCHEMA_NAME = ?1 AND NAME = ?2",
                  {Value(schema), Value(name)});
@@ -434,9 +436,9 @@ private:
         std::string schema = schemaOf(st_.table);
         std::string name = st_.table.back().name;
         if (!userExists(schema))
-            throw oraError(1918, "user '" + schema + "' does not exist");
+            throw oraError(ora::UserNotFound, "user '" + schema + "' does not exist");
         if (nameTaken(schema, name))
-            throw oraError(955);
+            throw oraError(ora::NameInUse);
         bindExec("INSERT INTO main.KDB_SEQUENCES (SCHEMA_NAME, NAME, NEXT_VALUE, INCREMENT) VALUES (?1, ?2, "
                  "?3, ?4)",
                  {Value(schema), Value(name), Value(st_.start), Value(st_.increment)});
@@ -447,14 +449,14 @@ private:
         std::string name = st_.table.back().name;
         if (!exists("SELECT 1 FROM main.KDB_SEQUENCES WHERE SCHEMA_NAME = ?1 AND NAME = ?2",
                     {Value(schema), Value(name)}))
-            throw oraError(2289);
+            throw oraError(ora::SequenceNotFound);
         bindExec("DELETE FROM main.KDB_SEQUENCES WHERE SCHEMA_NAME = ?1 AND NAME = ?2",
                  {Value(schema), Value(name)});
     }
 
     void storePassword(const std::string& user, bool insert) {
         if (st_.password.empty())
-            throw oraError(988);
+            throw oraError(ora::InvalidPassword);
         PasswordHash h = hashPassword(st_.password);
         if (insert)
             bindExec("INSERT INTO main.KDB_USERS (NAME, SALT, HASH, ITERATIONS, CREATED) VALUES (?1, ?2, ?3, "
@@ -470,16 +472,16 @@ private:
         requireAdministrator();
         std::string user = st_.table[0].name;
         if (userExists(user))
-            throw oraError(1920);
+            throw oraError(ora::NameConflict);
         storePassword(user, true);
     }
 
     void alterUser() {
         std::string user = st_.table[0].name;
         if (!session_.isAdministrator() && user != session_.user())
-            throw oraError(1031);
+            throw oraError(ora::InsufficientPrivileges);
         if (!userExists(user))
-            throw oraError(1918, "user '" + user + "' does not exist");
+            throw oraError(ora::UserNotFound, "user '" + user + "' does not exist");
         storePassword(user, false);
     }
 
@@ -487,11 +489,11 @@ private:
         requireAdministrator();
         std::string user = st_.table[0].name;
         if (user == "SYSTEM")
-            throw oraError(1031);
+            throw oraError(ora::InsufficientPrivileges);
         if (!userExists(user))
-            throw oraError(1918, "user '" + user + "' does not exist");
+            throw oraError(ora::UserNotFound, "user '" + user + "' does not exist");
         if (exists("SELECT 1 FROM main.KDB_SCHEMAS WHERE NAME = ?1", {Value(user)}))
-            throw oraError(1922, "CASCADE must be specified to drop '" + user + "'");
+            throw oraError(ora::CascadeRequired, "CASCADE must be specified to drop '" + user + "'");
         bindExec("DELETE FROM main.KDB_USERS WHERE NAME = ?1", {Value(user)});
         // The user's grants and default roles go too: a user created again under the
         // name starts with none and with DEFAULT ROLE ALL.

@@ -27,7 +27,7 @@ private:
     int code_;
 };
 
-// Builds an Error from its code and message: Error(942, ...) reads
+// Builds an Error from its code and message: Error(ora::TableNotFound, ...) reads
 // "ORA-00942: table or view does not exist" when `message` is empty.
 Error oraError(int code, std::string_view message = {});
 

@@ -346,15 +346,15 @@ std::string Session::Impl::createSchemaStorage(const std::string& schema) {
     auto user = connection_->prepare("SELECT 1 FROM main.KDB_USERS WHERE NAME = ?1");
     user->bind(0, Value(schema));
     if (!user->step())
-        throw oraError(1918, "user '" + schema + "' does not exist");
+        throw oraError(ora::UserNotFound, "user '" + schema + "' does not exist");
     user.reset();
     std::string file = sql::lowerAscii(schema) + ".db";
     try {
         connection_->attach(database_->directory / file, schema);
     } catch (const backend::Failure&) {
         // The storage attaches a limited number of files (ten, main.db and temp included).
-        throw oraError(1658, "unable to create storage for schema " + schema +
-                                 ": no more schemas can hold objects in this database");
+        throw oraError(ora::StorageUnavailable, "unable to create storage for schema " + schema +
+                                                    ": no more schemas can hold objects in this database");
     }
     auto c = connection_->prepare("INSERT OR IGNORE INTO main.KDB_SCHEMAS (NAME, FILE) VALUES (?1, ?2)");
     c->bind(0, Value(schema));
@@ -395,7 +395,7 @@ double Session::Impl::nextValue(const std::string& sequence) {
     c->bind(0, Value(schema));
     c->bind(1, Value(name));
     if (!c->step())
-        throw oraError(2289);
+        throw oraError(ora::SequenceNotFound);
     double value = c->column(0, false).number();
     double increment = c->column(1, false).number();
     c.reset();
@@ -418,7 +418,8 @@ double Session::Impl::currentValue(const std::string& sequence) const {
     auto it = std::find_if(currentValues_.begin(), currentValues_.end(),
                            [&](const auto& p) { return p.first == sequence; });
     if (it == currentValues_.end())
-        throw oraError(8002, "sequence " + sequence + ".CURRVAL is not yet defined in this session");
+        throw oraError(ora::SequenceNotYetDefined,
+                       "sequence " + sequence + ".CURRVAL is not yet defined in this session");
     return it->second;
 }
 

@@ -96,7 +96,7 @@ Error oracleError(Session::Impl& session, const backend::Failure& failure,
         }
         if (name.empty())
             name = "SYS_C" + table;
-        return oraError(1, "unique constraint (" + schema + "." + name + ") violated");
+        return oraError(ora::UniqueViolated, "unique constraint (" + schema + "." + name + ") violated");
     }
     case backend::FailureKind::NotNull: {
         std::size_t dot = failure.detail().find('.');
@@ -104,39 +104,41 @@ Error oracleError(Session::Impl& session, const backend::Failure& failure,
         std::string column = failure.detail().substr(dot + 1);
         std::string target = "(\"" + schema + "\".\"" + table + "\".\"" + column + "\")";
         if (translation && translation->kind == sql::StatementKind::Update)
-            return oraError(1407, "cannot update " + target + " to NULL");
-        return oraError(1400, "cannot insert NULL into " + target);
+            return oraError(ora::CannotUpdateToNull, "cannot update " + target + " to NULL");
+        return oraError(ora::CannotInsertNull, "cannot insert NULL into " + target);
     }
     case backend::FailureKind::Check: {
         const std::string& name = failure.detail();
         if (name.rfind("KDB_LEN$", 0) == 0) {
             std::vector<std::string> parts = split(name, "$"); // KDB_LEN$COLUMN$MAX
             std::string table = translation ? translation->targetTable : "";
-            return oraError(12899, "value too large for column \"" + schema + "\".\"" + table + "\".\"" +
-                                       (parts.size() > 1 ? parts[1] : "") +
-                                       "\" (maximum: " + (parts.size() > 2 ? parts[2] : "") + ")");
+            return oraError(ora::ValueTooLarge, "value too large for column \"" + schema + "\".\"" + table +
+                                                    "\".\"" + (parts.size() > 1 ? parts[1] : "") +
+                                                    "\" (maximum: " + (parts.size() > 2 ? parts[2] : "") +
+                                                    ")");
         }
-        return oraError(2290, "check constraint (" + schema + "." + name + ") violated");
+        return oraError(ora::CheckViolated, "check constraint (" + schema + "." + name + ") violated");
     }
     case backend::FailureKind::NoTable:
-        return oraError(942);
+        return oraError(ora::TableNotFound);
     case backend::FailureKind::NoColumn: {
         std::string column = failure.detail();
         std::size_t dot = column.rfind('.');
         if (dot != std::string::npos)
             column = column.substr(dot + 1);
-        return oraError(904, "\"" + column + "\": invalid identifier");
+        return oraError(ora::InvalidIdentifier, "\"" + column + "\": invalid identifier");
     }
     case backend::FailureKind::Busy:
-        return oraError(54, "resource busy and acquire with NOWAIT specified or timeout expired");
+        return oraError(ora::ResourceBusy,
+                        "resource busy and acquire with NOWAIT specified or timeout expired");
     case backend::FailureKind::TooBig:
-        return oraError(1401);
+        return oraError(ora::ValueTooLargeInsert);
     case backend::FailureKind::Syntax:
     case backend::FailureKind::Other:
         break;
     }
-    return oraError(600, "internal error code, arguments: [storage], [" +
-                             std::to_string(static_cast<int>(failure.kind())) + "]");
+    return oraError(ora::Internal, "internal error code, arguments: [storage], [" +
+                                       std::to_string(static_cast<int>(failure.kind())) + "]");
 }
 
 // ---------------------------------------------------------------- DML and queries
@@ -178,7 +180,7 @@ public:
             upper.erase(0, 1);
         auto it = std::find(tr_->params.begin(), tr_->params.end(), upper);
         if (it == tr_->params.end())
-            throw oraError(1036);
+            throw oraError(ora::IllegalVariable);
         std::size_t i = static_cast<std::size_t>(it - tr_->params.begin());
         // An empty text is NULL, as in Oracle.
         if (value.kind() == Value::Kind::Text && value.text().empty())
@@ -195,7 +197,7 @@ public:
 
     void execute() override {
         if (std::find(bound_.begin(), bound_.end(), false) != bound_.end())
-            throw oraError(1008);
+            throw oraError(ora::NotAllBound);
         session_.startStatement();
         close();
         bufferedMode_ = false;
@@ -263,7 +265,7 @@ public:
 
     const Value& value(std::size_t column) const override {
         if (column >= row_.size())
-            throw oraError(1007, "variable not in select list");
+            throw oraError(ora::NotInSelectList, "variable not in select list");
         return row_[column];
     }
 
@@ -273,7 +275,7 @@ public:
         std::string upper = sql::upperAscii(name);
         auto it = std::find(tr_->params.begin(), tr_->params.end(), upper);
         if (it == tr_->params.end())
-            throw oraError(1036);
+            throw oraError(ora::IllegalVariable);
         return binds_[static_cast<std::size_t>(it - tr_->params.begin())];
     }
 
@@ -293,7 +295,7 @@ private:
             bound[i] = bound_[old];
         }
         if (std::find(bound.begin(), bound.end(), false) != bound.end())
-            throw oraError(1008);
+            throw oraError(ora::NotAllBound);
         tr_ = fresh;
         binds_ = std::move(binds);
         bound_ = std::move(bound);

@@ -17,7 +17,7 @@ Blob derive(std::string_view password, const Blob& salt, int iterations) {
     if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(),
                           static_cast<int>(salt.size()), iterations, EVP_sha256(), kHashBytes,
                           out.data()) != 1)
-        throw oraError(600, "internal error code, arguments: [password hashing]");
+        throw oraError(ora::Internal, "internal error code, arguments: [password hashing]");
     return out;
 }
 
@@ -27,7 +27,7 @@ PasswordHash hashPassword(std::string_view password) {
     PasswordHash h;
     h.salt.resize(kSaltBytes);
     if (RAND_bytes(h.salt.data(), kSaltBytes) != 1)
-        throw oraError(600, "internal error code, arguments: [random salt]");
+        throw oraError(ora::Internal, "internal error code, arguments: [random salt]");
     h.iterations = kIterations;
     h.hash = derive(password, h.salt, h.iterations);
     return h;

@@ -21,24 +21,24 @@ double Value::number() const {
     case Kind::Blob:
         break;
     }
-    throw oraError(932, "inconsistent datatypes: expected NUMBER got BLOB");
+    throw oraError(ora::InconsistentDatatypes, "inconsistent datatypes: expected NUMBER got BLOB");
 }
 
 const std::string& Value::text() const {
     if (kind() != Kind::Text)
-        throw oraError(932, "inconsistent datatypes: expected CHAR");
+        throw oraError(ora::InconsistentDatatypes, "inconsistent datatypes: expected CHAR");
     return std::get<std::string>(v_);
 }
 
 double Value::dateSerial() const {
     if (kind() != Kind::Date)
-        throw oraError(932, "inconsistent datatypes: expected DATE");
+        throw oraError(ora::InconsistentDatatypes, "inconsistent datatypes: expected DATE");
     return std::get<Date>(v_).serial;
 }
 
 const Blob& Value::blob() const {
     if (kind() != Kind::Blob)
-        throw oraError(932, "inconsistent datatypes: expected BLOB");
+        throw oraError(ora::InconsistentDatatypes, "inconsistent datatypes: expected BLOB");
     return std::get<Blob>(v_);
 }
 

@@ -20,17 +20,17 @@ namespace {
 constexpr int kMaxFailures = 16;
 
 Error notAJob(double job) {
-    return oraError(23421, "job number " + std::to_string(static_cast<long long>(job)) +
-                               " is not a job in the job queue");
+    return oraError(ora::JobNotInQueue, "job number " + std::to_string(static_cast<long long>(job)) +
+                                            " is not a job in the job queue");
 }
 
 Error jobInUse() {
-    return oraError(1, "unique constraint (SYS.I_JOB_JOB) violated");
+    return oraError(ora::UniqueViolated, "unique constraint (SYS.I_JOB_JOB) violated");
 }
 
 double jobNumber(const Value& v) {
     if (v.isNull())
-        throw oraError(6502, "PL/SQL: numeric or value error");
+        throw oraError(ora::NumericOrValueError, "PL/SQL: numeric or value error");
     return std::trunc(v.number());
 }
 
@@ -47,7 +47,7 @@ void requireJob(Session::Impl& s, double job) {
 
 void checkWhat(const std::string& what) {
     if (what.empty())
-        throw oraError(23319, "parameter value WHAT is not appropriate");
+        throw oraError(ora::JobWhatInvalid, "parameter value WHAT is not appropriate");
     plsql::parseAnonymous(jobBlockText(what), true);
 }
 
@@ -111,7 +111,7 @@ std::optional<double> evaluateInterval(Session::Impl& s, const std::string& inte
     if (v.isNull())
         return std::nullopt;
     if (v.kind() != Value::Kind::Date && v.kind() != Value::Kind::Number)
-        throw oraError(23420, "interval must evaluate to a time in the future");
+        throw oraError(ora::IntervalNotInFuture, "interval must evaluate to a time in the future");
     return v.number();
 }
 
@@ -222,7 +222,7 @@ void registerDbmsJob() {
                                // success mends a broken job.
                                auto outcome = runJob(s, job);
                                if (!outcome.ok)
-                                   throw Error(12011, outcome.error);
+                                   throw Error(ora::JobFailed, outcome.error);
                                return Value();
                            }));
 }

@@ -15,7 +15,7 @@ std::unique_ptr<Session::Impl> signInTrusted(const std::filesystem::path& direct
     auto connection = backend::openSqlite(DatabaseState::mainFile(directory), state->busyTimeoutMs);
     auto session = std::make_unique<Session::Impl>(state, std::move(connection), user);
     if (user != "SYSTEM" && !plsql::catalog::userExists(*session, user))
-        throw oraError(1918, "user '" + user + "' does not exist");
+        throw oraError(ora::UserNotFound, "user '" + user + "' does not exist");
     session->refreshStorage();
     return session;
 }

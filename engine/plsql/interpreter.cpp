@@ -52,12 +52,13 @@ PlError plError(int code, const std::string& message = {}) {
 }
 
 Error pls00201(int line, int column, const std::string& name) {
-    return oraError(6550, "line " + std::to_string(line) + ", column " + std::to_string(column) +
-                              ":\nPLS-00201: identifier '" + name + "' must be declared");
+    return oraError(ora::PlsqlCompilation, "line " + std::to_string(line) + ", column " +
+                                               std::to_string(column) + ":\nPLS-00201: identifier '" + name +
+                                               "' must be declared");
 }
 
 Error pls(int line, int column, const std::string& text) {
-    return oraError(6550,
+    return oraError(ora::PlsqlCompilation,
                     "line " + std::to_string(line) + ", column " + std::to_string(column) + ":\n" + text);
 }
 
@@ -75,8 +76,9 @@ void registerCoreBuiltins() {
     rae.run = [](Session::Impl&, std::vector<Value>& a, const std::vector<bool>&) -> Value {
         double n = a[0].number();
         if (n > -20000 || n < -20999)
-            throw oraError(21000, "error number argument to raise_application_error of " +
-                                      std::to_string(static_cast<long long>(n)) + " is out of range");
+            throw oraError(ora::ErrorNumberOutOfRange,
+                           "error number argument to raise_application_error of " +
+                               std::to_string(static_cast<long long>(n)) + " is out of range");
         int code = static_cast<int>(-n);
         throw Error(code, "ORA-" + std::to_string(code) + ": " + a[1].toString());
     };
@@ -159,7 +161,7 @@ Value arithmetic(const std::string& op, const Value& a, const Value& b) {
     if (op == "*")
         return Value(x * y);
     if (y == 0)
-        throw oraError(1476);
+        throw oraError(ora::DivisorZero);
     return Value(x / y);
 }
 
@@ -172,7 +174,8 @@ Value convert(Value v, VarType type, int size) {
             try {
                 return Value(v.number());
             } catch (const Error&) {
-                throw oraError(6502, "PL/SQL: numeric or value error: character to number conversion error");
+                throw oraError(ora::NumericOrValueError,
+                               "PL/SQL: numeric or value error: character to number conversion error");
             }
         }
         return v;
@@ -185,7 +188,8 @@ Value convert(Value v, VarType type, int size) {
             for (unsigned char c : v.text())
                 chars += (c & 0xC0) != 0x80;
             if (chars > static_cast<std::size_t>(size))
-                throw oraError(6502, "PL/SQL: numeric or value error: character string buffer too small");
+                throw oraError(ora::NumericOrValueError,
+                               "PL/SQL: numeric or value error: character string buffer too small");
         }
         return v;
     case VarType::Date:
@@ -228,7 +232,8 @@ namespace {
 struct NamedError : Error {
     std::string name;
     NamedError(std::string n)
-        : Error(6510, "ORA-06510: PL/SQL: unhandled user-defined exception"), name(std::move(n)) {}
+        : Error(ora::UnhandledUserException, "ORA-06510: PL/SQL: unhandled user-defined exception"),
+          name(std::move(n)) {}
 };
 
 } // namespace
@@ -519,7 +524,7 @@ Slot& Interpreter::slot(Frame& f, const VarRef& ref) {
 Value Interpreter::read(Frame& f, const VarRef& ref) {
     if (!ref.bind.empty()) {
         if (!f.binds || !f.binds->count(ref.bind))
-            throw oraError(1008);
+            throw oraError(ora::NotAllBound);
         return f.binds->at(ref.bind);
     }
     Slot& s = slot(f, ref);
@@ -536,7 +541,7 @@ Value Interpreter::read(Frame& f, const VarRef& ref) {
 void Interpreter::assign(Frame& f, const VarRef& ref, Value v) {
     if (!ref.bind.empty()) {
         if (!f.binds)
-            throw oraError(1008);
+            throw oraError(ora::NotAllBound);
         (*f.binds)[ref.bind] = std::move(v);
         return;
     }
@@ -627,7 +632,7 @@ Interpreter::Flow Interpreter::exec(Frame& f, const Stmt& s) {
         Value v = eval(f, *s.expr);
         if (!s.bindTarget.empty()) {
             if (!f.binds)
-                throw oraError(1008);
+                throw oraError(ora::NotAllBound);
             (*f.binds)[s.bindTarget] = v;
             return Flow::Normal;
         }
@@ -653,13 +658,13 @@ Interpreter::Flow Interpreter::exec(Frame& f, const Stmt& s) {
             bindSql(f, st, *s.sql);
             st.execute();
             if (!st.fetch())
-                throw oraError(1403, "no data found");
+                throw oraError(ora::NoDataFound, "no data found");
             for (std::size_t i = 0; i < s.into.size(); ++i)
                 row.push_back(st.value(i));
             if (st.fetch()) {
                 while (st.fetch()) {
                 }
-                throw oraError(1422, "exact fetch returns more than requested number of rows");
+                throw oraError(ora::TooManyRows, "exact fetch returns more than requested number of rows");
             }
             return Value();
         });
@@ -674,8 +679,9 @@ Interpreter::Flow Interpreter::exec(Frame& f, const Stmt& s) {
     case Stmt::Kind::Raise:
         if (s.exception.empty()) {
             if (f.handling.empty())
-                throw oraError(6550, "PLS-00367: a RAISE statement with no exception name must be inside an "
-                                     "exception handler");
+                throw oraError(ora::PlsqlCompilation,
+                               "PLS-00367: a RAISE statement with no exception name must be inside an "
+                               "exception handler");
             PlError e = f.handling.back();
             e.stack.clear();
             if (!e.exceptionName.empty())
@@ -713,7 +719,7 @@ Interpreter::Flow Interpreter::exec(Frame& f, const Stmt& s) {
     case Stmt::Kind::ForRange: {
         Value lo = eval(f, *s.expr), hi = eval(f, *s.expr2);
         if (lo.isNull() || hi.isNull())
-            throw oraError(6502, "PL/SQL: numeric or value error");
+            throw oraError(ora::NumericOrValueError, "PL/SQL: numeric or value error");
         long long a = std::llround(lo.number()), b = std::llround(hi.number());
         for (long long i = s.reverse ? b : a; s.reverse ? i >= a : i <= b; s.reverse ? --i : ++i) {
             slot(f, s.target).value = Value(static_cast<double>(i));
@@ -757,7 +763,7 @@ Interpreter::Flow Interpreter::exec(Frame& f, const Stmt& s) {
         st->execute();
         if (!s.into.empty()) {
             if (!st->fetch())
-                throw oraError(1403, "no data found");
+                throw oraError(ora::NoDataFound, "no data found");
             for (std::size_t i = 0; i < s.into.size(); ++i)
                 assign(f, s.into[i], st->value(i));
         }
@@ -799,10 +805,10 @@ void Interpreter::bindSql(Frame& f, Statement::Impl& st, const SqlText& sql) {
         st.bind(name, read(f, ref));
     for (auto& name : sql.hostBinds) {
         if (!f.binds)
-            throw oraError(1008);
+            throw oraError(ora::NotAllBound);
         auto it = f.binds->find(name);
         if (it == f.binds->end())
-            throw oraError(1008);
+            throw oraError(ora::NotAllBound);
         st.bind(name, it->second);
     }
 }
@@ -828,10 +834,10 @@ Value Interpreter::eval(Frame& f, const Expr& e) {
         return read(f, e.var);
     case Expr::Kind::Bind: {
         if (!f.binds)
-            throw oraError(1008);
+            throw oraError(ora::NotAllBound);
         auto it = f.binds->find(e.name);
         if (it == f.binds->end())
-            throw oraError(1008);
+            throw oraError(ora::NotAllBound);
         return it->second;
     }
     case Expr::Kind::Neg: {
@@ -1026,7 +1032,7 @@ Value Interpreter::invoke(Frame& caller, const Target& t, const Expr& call, bool
             assign(caller, argOf[i]->var, args[i]);
         } else if (argOf[i]->kind == Expr::Kind::Bind) {
             if (!caller.binds)
-                throw oraError(1008);
+                throw oraError(ora::NotAllBound);
             (*caller.binds)[argOf[i]->name] = args[i];
         }
     }
@@ -1036,7 +1042,7 @@ Value Interpreter::invoke(Frame& caller, const Target& t, const Expr& call, bool
 Value Interpreter::invokeRoutine(const Target& t, std::vector<Value>& args, const std::vector<bool>& given,
                                  const std::vector<bool>& out) {
     if (frames_.size() > 200)
-        throw oraError(6550, "PLS-00999: recursion too deep");
+        throw oraError(ora::PlsqlCompilation, "PLS-00999: recursion too deep");
     const Routine& r = *t.routine;
     Frame f;
     f.routine = &r;
@@ -1056,7 +1062,7 @@ Value Interpreter::invokeRoutine(const Target& t, std::vector<Value>& args, cons
         }
         Flow flow = execBlock(f, *r.body);
         if (r.isFunction && flow != Flow::Return)
-            throw oraError(6503, "PL/SQL: Function returned without value");
+            throw oraError(ora::FunctionWithoutValue, "PL/SQL: Function returned without value");
     } catch (const NamedError&) {
         throw;
     } catch (const Error& e) {
@@ -1241,7 +1247,7 @@ void Interpreter::runBlock(const Routine& block, std::map<std::string, Value>& b
         throw pe.toError();
     } catch (const Error& e) {
         PlError pe = PlError::from(e);
-        if (e.code() != 6550 || !pe.stack.empty())
+        if (e.code() != ora::PlsqlCompilation || !pe.stack.empty())
             pe.stack.push_back("ORA-06512: at line " + std::to_string(f.line));
         throw pe.toError();
     }
@@ -1308,10 +1314,10 @@ Value Interpreter::callFunction(const std::string& dottedName, const std::vector
     std::string owner = top && !top->owner.empty() ? top->owner : s_.user();
     auto t = lookup(parts, owner, top ? top->package : nullptr, true);
     if (!t || t->builtin)
-        throw oraError(904, "\"" + dottedName + "\": invalid identifier");
+        throw oraError(ora::InvalidIdentifier, "\"" + dottedName + "\": invalid identifier");
     const Routine& r = *t->routine;
     if (args.size() > r.params.size())
-        throw oraError(909);
+        throw oraError(ora::InvalidArgumentCount);
     std::vector<Value> a(r.params.size());
     std::vector<bool> given(r.params.size(), false), out(r.params.size(), false);
     for (std::size_t i = 0; i < r.params.size(); ++i) {
@@ -1319,7 +1325,7 @@ Value Interpreter::callFunction(const std::string& dottedName, const std::vector
             a[i] = args[i];
             given[i] = true;
         } else if (!r.params[i].defaultValue) {
-            throw oraError(909);
+            throw oraError(ora::InvalidArgumentCount);
         }
     }
     return invokeRoutine(*t, a, given, out);

@@ -21,9 +21,10 @@ struct VarInfo {
 };
 
 Error syntaxError(const Token& t, const std::string& what) {
-    return oraError(6550, "line " + std::to_string(t.line) + ", column " + std::to_string(t.column) +
-                              ":\nPLS-00103: Encountered the symbol \"" +
-                              (t.kind == TokenKind::End ? std::string("end-of-file") : what) + "\"");
+    return oraError(ora::PlsqlCompilation,
+                    "line " + std::to_string(t.line) + ", column " + std::to_string(t.column) +
+                        ":\nPLS-00103: Encountered the symbol \"" +
+                        (t.kind == TokenKind::End ? std::string("end-of-file") : what) + "\"");
 }
 
 class Parser {
@@ -577,8 +578,9 @@ private:
         std::string n = name();
         const VarInfo* info = lookup(n);
         if (!info)
-            throw oraError(6550, "line " + std::to_string(t.line) + ", column " + std::to_string(t.column) +
-                                     ":\nPLS-00201: identifier '" + n + "' must be declared");
+            throw oraError(ora::PlsqlCompilation,
+                           "line " + std::to_string(t.line) + ", column " + std::to_string(t.column) +
+                               ":\nPLS-00201: identifier '" + n + "' must be declared");
         VarRef ref = info->ref;
         if (acceptOp("."))
             ref.field = name();
@@ -650,8 +652,9 @@ private:
         auto s = make(Stmt::Kind::SelectInto, at());
         s->sql = sqlText({}, true, &s->into);
         if (s->into.empty())
-            throw oraError(6550, "line " + std::to_string(s->line) + ", column " + std::to_string(s->column) +
-                                     ":\nPLS-00428: an INTO clause is expected in this SELECT statement");
+            throw oraError(ora::PlsqlCompilation,
+                           "line " + std::to_string(s->line) + ", column " + std::to_string(s->column) +
+                               ":\nPLS-00428: an INTO clause is expected in this SELECT statement");
         expectOp(";");
         return s;
     }

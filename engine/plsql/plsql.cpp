@@ -65,14 +65,16 @@ public:
         if (!n.empty() && n[0] == ':')
             n.erase(0, 1);
         if (std::find(params_.begin(), params_.end(), n) == params_.end())
-            throw oraError(1036);
+            throw oraError(ora::IllegalVariable);
         binds_[n] = value;
     }
     void clearBindings() override { binds_.clear(); }
     bool fetch() override { return false; }
     bool isQuery() const override { return false; }
     const std::vector<ColumnInfo>& columns() const override { return columns_; }
-    const Value& value(std::size_t) const override { throw oraError(1002, "fetch out of sequence"); }
+    const Value& value(std::size_t) const override {
+        throw oraError(ora::FetchOutOfSequence, "fetch out of sequence");
+    }
     long long rowsAffected() const override { return rows_; }
     Value boundValue(std::string_view name) const override {
         std::string n = sql::upperAscii(name);
@@ -130,7 +132,7 @@ private:
 
 void requireOwnerOrAdmin(Session::Impl& s, const std::string& owner) {
     if (s.user() != owner && !s.isAdministrator())
-        throw oraError(1031);
+        throw oraError(ora::InsufficientPrivileges);
 }
 
 // The password after IDENTIFIED BY, exactly as written (quotes removed).
@@ -141,7 +143,7 @@ std::string rawPassword(std::string_view text, const Token& by) {
     if (i < text.size() && text[i] == '"') {
         auto end = text.find('"', i + 1);
         if (end == std::string_view::npos)
-            throw oraError(1740);
+            throw oraError(ora::MissingDoubleQuote);
         return std::string(text.substr(i + 1, end - i - 1));
     }
     std::size_t s = i;
@@ -149,7 +151,7 @@ std::string rawPassword(std::string_view text, const Token& by) {
            text[i] != ',' && text[i] != ';')
         ++i;
     if (i == s)
-        throw oraError(988);
+        throw oraError(ora::InvalidPassword);
     return std::string(text.substr(s, i - s));
 }
 
@@ -161,26 +163,29 @@ std::unique_ptr<Statement::Impl> createUnit(Session::Impl& s, std::string_view t
         if (h.type == "PROCEDURE" || h.type == "FUNCTION") {
             auto r = parseRoutineSource(h.source, h.owner);
             if (!r->body)
-                throw oraError(6550, "line 1, column 1:\nPLS-00103: Encountered the symbol \"end-of-file\"");
+                throw oraError(ora::PlsqlCompilation,
+                               "line 1, column 1:\nPLS-00103: Encountered the symbol \"end-of-file\"");
             auto other = catalog::unitType(s, h.owner, h.name);
             if (other && *other != h.type)
-                throw oraError(955);
+                throw oraError(ora::NameInUse);
         } else if (h.type == "PACKAGE") {
             auto other = catalog::unitType(s, h.owner, h.name);
             if (other && *other != "PACKAGE")
-                throw oraError(955);
+                throw oraError(ora::NameInUse);
             parsePackageSources(h.source, {}, h.owner);
         } else {
             auto spec = catalog::source(s, h.owner, h.name, "PACKAGE");
             if (!spec)
-                throw oraError(6550, "line 1, column 1:\nPLS-00304: cannot compile body of '" + h.name +
-                                         "' without its header");
+                throw oraError(ora::PlsqlCompilation,
+                               "line 1, column 1:\nPLS-00304: cannot compile body of '" + h.name +
+                                   "' without its header");
             auto p = parsePackageSources(*spec, h.source, h.owner);
             for (auto& [name, r] : p->routines)
                 if (!r->body)
-                    throw oraError(6550, "line 1, column 1:\nPLS-00323: subprogram or cursor '" + name +
-                                             "' is declared in a package header and must be defined in the "
-                                             "package body");
+                    throw oraError(ora::PlsqlCompilation,
+                                   "line 1, column 1:\nPLS-00323: subprogram or cursor '" + name +
+                                       "' is declared in a package header and must be defined in the "
+                                       "package body");
         }
         catalog::storeSource(s, h.owner, h.name, h.type, h.source);
         interpreterOf(s).refreshCatalog();
@@ -211,8 +216,8 @@ struct Cursor {
         const Token& t = at();
         if (t.kind != TokenKind::Identifier && t.kind != TokenKind::QuotedIdentifier) {
             if (t.kind == TokenKind::End)
-                throw oraError(921);
-            throw oraError(922);
+                throw oraError(ora::UnexpectedEnd);
+            throw oraError(ora::InvalidOption);
         }
         ++pos;
         return t.value;
@@ -220,7 +225,7 @@ struct Cursor {
     void end() {
         op(";");
         if (at().kind != TokenKind::End)
-            throw oraError(933);
+            throw oraError(ora::NotProperlyEnded);
     }
 };
 
@@ -233,7 +238,7 @@ std::unique_ptr<Statement::Impl> createRole(Session::Impl& s, std::string_view t
     if (c.word("IDENTIFIED")) {
         const Token& by = c.at();
         if (!by.isWord("BY"))
-            throw oraError(922);
+            throw oraError(ora::InvalidOption);
         password = rawPassword(text, by);
     } else if (c.word("NOT")) {
         c.word("IDENTIFIED");
@@ -243,9 +248,10 @@ std::unique_ptr<Statement::Impl> createRole(Session::Impl& s, std::string_view t
     }
     return std::make_unique<DdlStatement>(s, [role, password](Session::Impl& s) {
         if (!s.isAdministrator())
-            throw oraError(1031);
+            throw oraError(ora::InsufficientPrivileges);
         if (catalog::roleExists(s, role) || catalog::userExists(s, role))
-            throw oraError(1921, "role name '" + role + "' conflicts with another user or role name");
+            throw oraError(ora::RoleNameConflict,
+                           "role name '" + role + "' conflicts with another user or role name");
         catalog::createRole(s, role, password);
     });
 }
@@ -274,7 +280,7 @@ std::unique_ptr<Statement::Impl> setRole(Session::Impl& s, std::string_view text
                 ++c.pos;
                 const Token& by = c.at();
                 if (!by.isWord("BY"))
-                    throw oraError(922);
+                    throw oraError(ora::InvalidOption);
                 password = rawPassword(text, by);
                 // Skip the password's tokens up to the next comma or the end.
                 std::size_t end = by.offset + by.length;
@@ -297,7 +303,7 @@ std::unique_ptr<Statement::Impl> setRole(Session::Impl& s, std::string_view text
                 std::vector<std::string> direct = catalog::directRoles(s, s.user());
                 for (auto& e : except)
                     if (std::find(direct.begin(), direct.end(), e) == direct.end())
-                        throw oraError(1924, "role '" + e + "' not granted or does not exist");
+                        throw oraError(ora::RoleNotGranted, "role '" + e + "' not granted or does not exist");
                 // Roles with a password are left out: only naming them with it enables them.
                 for (auto& r : direct)
                     if (std::find(except.begin(), except.end(), r) == except.end() &&
@@ -310,10 +316,12 @@ std::unique_ptr<Statement::Impl> setRole(Session::Impl& s, std::string_view text
                                       ? catalog::roleExists(s, role)
                                       : std::find(granted.begin(), granted.end(), role) != granted.end();
                     if (!mayUse)
-                        throw oraError(1924, "role '" + role + "' not granted or does not exist");
+                        throw oraError(ora::RoleNotGranted,
+                                       "role '" + role + "' not granted or does not exist");
                     if (catalog::roleHasPassword(s, role) &&
                         (!password || !catalog::checkRolePassword(s, role, *password)))
-                        throw oraError(1979, "missing or invalid password for role '" + role + "'");
+                        throw oraError(ora::RolePasswordInvalid,
+                                       "missing or invalid password for role '" + role + "'");
                     catalog::addWithNested(s, role, enabled);
                 }
             }
@@ -333,9 +341,9 @@ std::unique_ptr<Statement::Impl> alterUserDefaultRole(Session::Impl& s, std::str
     c.word("USER");
     std::string user = c.name();
     if (!c.word("DEFAULT"))
-        throw oraError(922);
+        throw oraError(ora::InvalidOption);
     if (!c.word("ROLE"))
-        throw oraError(922);
+        throw oraError(ora::InvalidOption);
     std::string mode = "LIST";
     std::vector<std::string> roles;
     if (c.word("NONE")) {
@@ -356,15 +364,15 @@ std::unique_ptr<Statement::Impl> alterUserDefaultRole(Session::Impl& s, std::str
     c.end();
     return std::make_unique<DdlStatement>(s, [user, mode, roles](Session::Impl& s) {
         if (!s.isAdministrator())
-            throw oraError(1031);
+            throw oraError(ora::InsufficientPrivileges);
         if (!catalog::userExists(s, user))
-            throw oraError(1918, "user '" + user + "' does not exist");
+            throw oraError(ora::UserNotFound, "user '" + user + "' does not exist");
         std::vector<std::string> direct = catalog::directRoles(s, user);
         for (auto& r : roles) {
             if (!catalog::roleExists(s, r))
-                throw oraError(1919, "role '" + r + "' does not exist");
+                throw oraError(ora::RoleNotFound, "role '" + r + "' does not exist");
             if (std::find(direct.begin(), direct.end(), r) == direct.end())
-                throw oraError(1955, "DEFAULT ROLE '" + r + "' not granted to user");
+                throw oraError(ora::DefaultRoleNotGranted, "DEFAULT ROLE '" + r + "' not granted to user");
         }
         catalog::setDefaultRoles(s, user, mode, roles);
     });
@@ -420,7 +428,8 @@ std::unique_ptr<Statement::Impl> grantOrRevoke(Session::Impl& s, std::string_vie
                 return;
             requireOwnerOrAdmin(s, owner);
             if (!catalog::unitType(s, owner, object))
-                throw oraError(4042, "procedure, function, package, or package body does not exist");
+                throw oraError(ora::ProcedureNotFound,
+                               "procedure, function, package, or package body does not exist");
             for (auto& g : grantees) {
                 if (grant)
                     catalog::grantExecute(s, owner, object, g);
@@ -429,13 +438,13 @@ std::unique_ptr<Statement::Impl> grantOrRevoke(Session::Impl& s, std::string_vie
             }
         } else {
             if (!s.isAdministrator())
-                throw oraError(1031);
+                throw oraError(ora::InsufficientPrivileges);
             for (auto& w : what) {
                 if (!catalog::roleExists(s, w))
                     continue; // a system privilege: not checked here
                 for (auto& g : grantees) {
                     if (g != "PUBLIC" && !catalog::userExists(s, g) && !catalog::roleExists(s, g))
-                        throw oraError(1917, "user or role '" + g + "' does not exist");
+                        throw oraError(ora::UserOrRoleNotFound, "user or role '" + g + "' does not exist");
                     if (grant)
                         catalog::grantRole(s, w, g);
                     else
@@ -463,14 +472,14 @@ std::unique_ptr<Statement::Impl> dropObject(Session::Impl& s, std::string_view t
     return std::make_unique<DdlStatement>(s, [=](Session::Impl& s) {
         if (type == "ROLE") {
             if (!s.isAdministrator())
-                throw oraError(1031);
+                throw oraError(ora::InsufficientPrivileges);
             if (!catalog::dropRole(s, name))
-                throw oraError(1919, "role '" + name + "' does not exist");
+                throw oraError(ora::RoleNotFound, "role '" + name + "' does not exist");
             return;
         }
         requireOwnerOrAdmin(s, owner);
         if (!catalog::dropSource(s, owner, name, type))
-            throw oraError(4043, "object " + name + " does not exist");
+            throw oraError(ora::ObjectNotFound, "object " + name + " does not exist");
         interpreterOf(s).refreshCatalog();
     });
 }
@@ -511,7 +520,7 @@ bool handles(std::string_view sqlText) {
 std::unique_ptr<Statement::Impl> prepare(Session::Impl& session, std::string_view text) {
     auto w = firstWords(text, 5);
     if (w.empty())
-        throw oraError(900);
+        throw oraError(ora::InvalidStatement);
     if (w[0] == "BEGIN" || w[0] == "DECLARE")
         return std::make_unique<BlockStatement>(session, text);
     if (w[0] == "GRANT")

@@ -133,7 +133,7 @@ public:
         Scope scope;
         std::string sql = expr(e, scope).sql;
         if (!params_.empty())
-            throw oraError(1036);
+            throw oraError(ora::IllegalVariable);
         return sql;
     }
 
@@ -162,7 +162,7 @@ public:
             t.sql = remove(st, t);
             break;
         default:
-            throw oraError(900);
+            throw oraError(ora::InvalidStatement);
         }
         t.params = params_;
         t.writes = writes_ || st.kind != StatementKind::Select;
@@ -199,7 +199,7 @@ public:
                 firstColumns = cols;
             } else {
                 if (cols.size() != firstColumns.size())
-                    throw oraError(1789);
+                    throw oraError(ora::ResultColumnCount);
                 for (std::size_t k = 0; k < cols.size(); ++k)
                     if (firstColumns[k].type == Type::Unknown)
                         firstColumns[k].type = cols[k].type;
@@ -236,7 +236,7 @@ private:
         else if (name.size() == 2)
             info = catalog_.findTable(name[0].name, name[1].name, false);
         if (!info)
-            throw oraError(942);
+            throw oraError(ora::TableNotFound);
         return *info;
     }
 
@@ -265,7 +265,7 @@ private:
             // Views are expanded in place, resolved in their owner's schema, so a view
             // may read tables of any schema.
             if (++viewDepth_ > 32)
-                throw oraError(1731, "circular view definition encountered");
+                throw oraError(ora::CircularView, "circular view definition encountered");
             Parser parser(info.viewText);
             auto query = parser.parseSelect();
             std::string saved = schema_;
@@ -275,7 +275,8 @@ private:
             schema_ = saved;
             --viewDepth_;
             if (info.columns.size() != cols.size())
-                throw oraError(4063, "view \"" + info.schema + "\".\"" + info.name + "\" has errors");
+                throw oraError(ora::ViewHasErrors,
+                               "view \"" + info.schema + "\".\"" + info.name + "\" has errors");
             // A view with its own column names renames the query's columns.
             bool renamed = false;
             for (std::size_t i = 0; i < cols.size(); ++i)
@@ -317,7 +318,7 @@ private:
                 return std::nullopt;
             if (const ColumnInfo* c = findColumn(s, column)) {
                 if (found)
-                    throw oraError(918);
+                    throw oraError(ora::AmbiguousColumn);
                 found = ColumnRef{i, c};
             }
         }
@@ -356,7 +357,7 @@ private:
             std::string schema = parts.size() == 3 ? parts[0].name : schema_;
             std::string seq = parts[parts.size() - 2].name;
             if (!catalog_.sequenceExists(schema, seq))
-                throw oraError(2289);
+                throw oraError(ora::SequenceNotFound);
             writes_ = true;
             return {std::string(last == "NEXTVAL" ? "kdb_nextval(" : "kdb_currval(") +
                         quoteLiteral(schema + "." + seq) + ")",
@@ -365,7 +366,7 @@ private:
         std::string dotted = storedName(parts);
         if (catalog_.isStoredFunction(dotted))
             return {"kdb_call(" + quoteLiteral(dotted) + ")", Type::Unknown, 0};
-        throw oraError(904, displayName(parts) + ": invalid identifier");
+        throw oraError(ora::InvalidIdentifier, displayName(parts) + ": invalid identifier");
     }
 
     static std::string storedName(const std::vector<Identifier>& parts) {
@@ -393,7 +394,7 @@ private:
         case ExprKind::Name:
             return name(e, scope);
         case ExprKind::Star:
-            throw oraError(936);
+            throw oraError(ora::MissingExpression);
         case ExprKind::Unary: {
             Emitted a = expr(*e.args[0], scope);
             if (e.text == "NOT")
@@ -458,7 +459,7 @@ private:
             std::vector<ColumnInfo> cols;
             std::string sql = select(*e.subquery, &scope, &cols);
             if (cols.size() != 1)
-                throw oraError(913);
+                throw oraError(ora::TooManyValues);
             return {"(" + sql + ")", cols[0].type, cols[0].size};
         }
         case ExprKind::Interval:
@@ -466,10 +467,10 @@ private:
         case ExprKind::List: {
             if (e.args.size() == 1)
                 return expr(*e.args[0], scope);
-            throw oraError(907);
+            throw oraError(ora::MissingRightParen);
         }
         }
-        throw oraError(936);
+        throw oraError(ora::MissingExpression);
     }
 
     Emitted interval(const Expr& e) {
@@ -477,7 +478,7 @@ private:
         try {
             n = std::stod(e.text);
         } catch (...) {
-            throw oraError(1867);
+            throw oraError(ora::InvalidInterval);
         }
         (void)n;
         if (e.unit == "DAY")
@@ -488,7 +489,7 @@ private:
             return {"(" + e.text + "/1440.0)", Type::Number, 0};
         if (e.unit == "SECOND")
             return {"(" + e.text + "/86400.0)", Type::Number, 0};
-        throw oraError(30088);
+        throw oraError(ora::PrecisionOutOfRangeDatetime);
     }
 
     Emitted binary(const Expr& e, Scope& scope) {
@@ -556,7 +557,7 @@ private:
 
     void arity(const Expr& e, std::size_t min, std::size_t max) {
         if (e.args.size() < min || e.args.size() > max)
-            throw oraError(909);
+            throw oraError(ora::InvalidArgumentCount);
     }
 
     Emitted call(const std::string& fn, const Expr& e, Scope& scope, Type type, std::size_t min,
@@ -574,7 +575,7 @@ private:
         const std::string& f = e.name[0].name;
         if (isAggregate(f)) {
             if (e.args.size() != 1)
-                throw oraError(909);
+                throw oraError(ora::InvalidArgumentCount);
             if (f == "COUNT" && e.args[0]->kind == ExprKind::Star)
                 return {"count(*)", Type::Number, 0};
             Emitted a = expr(*e.args[0], scope);
@@ -594,7 +595,7 @@ private:
         }
         if (f == "COALESCE") {
             if (e.args.size() < 2)
-                throw oraError(909);
+                throw oraError(ora::InvalidArgumentCount);
             std::string out = "coalesce(";
             Type t = Type::Unknown;
             for (std::size_t i = 0; i < e.args.size(); ++i) {
@@ -618,7 +619,7 @@ private:
         }
         if (f == "DECODE") {
             if (e.args.size() < 3)
-                throw oraError(938, "not enough arguments for function");
+                throw oraError(ora::NotEnoughArguments, "not enough arguments for function");
             Emitted subject = expr(*e.args[0], scope);
             std::string out = "(CASE";
             Type type = Type::Unknown;
@@ -740,7 +741,7 @@ private:
             return call("kdb_rawtohex", e, scope, Type::Varchar2, 1, 1);
         if (f == "GREATEST" || f == "LEAST") {
             if (e.args.empty())
-                throw oraError(909);
+                throw oraError(ora::InvalidArgumentCount);
             Emitted first = expr(*e.args[0], scope);
             Emitted r = call(f == "GREATEST" ? "kdb_greatest" : "kdb_least", e, scope, first.type, 1, 255);
             return r;
@@ -762,7 +763,7 @@ private:
     Emitted storedCall(const Expr& e, Scope& scope) {
         std::string dotted = storedName(e.name);
         if (!catalog_.isStoredFunction(dotted))
-            throw oraError(904, displayName(e.name) + ": invalid identifier");
+            throw oraError(ora::InvalidIdentifier, displayName(e.name) + ": invalid identifier");
         std::string out = "kdb_call(" + quoteLiteral(dotted);
         for (const auto& a : e.args)
             out += ", " + expr(*a, scope).sql;
@@ -835,7 +836,7 @@ private:
     static void outerMarks(const Expr& e, bool underOr, std::vector<const Expr*>& marks) {
         if (e.kind == ExprKind::Name && e.outerJoin) {
             if (underOr)
-                throw oraError(1719);
+                throw oraError(ora::OuterJoinInOrIn);
             marks.push_back(&e);
         }
         bool orHere = underOr || (e.kind == ExprKind::Binary && e.text == "OR") || e.kind == ExprKind::In;
@@ -889,13 +890,13 @@ private:
                 continue;
             }
             if (ansi)
-                throw oraError(25156);
+                throw oraError(ora::OldStyleOuterJoinWithAnsi);
             std::set<std::size_t> marked;
             for (const Expr* m : marks)
                 if (auto s = sourceOf(scope, *m))
                     marked.insert(*s);
             if (marked.size() > 1)
-                throw oraError(1468);
+                throw oraError(ora::OneOuterJoinedTable);
             if (marked.empty()) {
                 whereConds.push_back(c);
                 continue;
@@ -957,7 +958,7 @@ private:
                 placed[i] = true;
             }
             if (first)
-                throw oraError(1416);
+                throw oraError(ora::TwoTablesOuterJoined);
             std::size_t remaining = onConds.size();
             while (remaining > 0) {
                 bool progress = false;
@@ -976,7 +977,7 @@ private:
                     progress = true;
                 }
                 if (!progress)
-                    throw oraError(1416);
+                    throw oraError(ora::TwoTablesOuterJoined);
             }
         }
 
@@ -1002,7 +1003,8 @@ private:
                     }
                 }
                 if (!any)
-                    throw oraError(904, displayName(item.expr->name) + ": invalid identifier");
+                    throw oraError(ora::InvalidIdentifier,
+                                   displayName(item.expr->name) + ": invalid identifier");
                 continue;
             }
             Emitted v = expr(*item.expr, scope);
@@ -1031,7 +1033,7 @@ private:
         if (rowLimit && grouped) {
             // Rows are counted before they are grouped: the limit goes on the one table.
             if (scope.sources.size() != 1)
-                throw oraError(904, "\"ROWNUM\": invalid identifier");
+                throw oraError(ora::InvalidIdentifier, "\"ROWNUM\": invalid identifier");
             const Source& only = scope.sources[0];
             out += items + " FROM (SELECT * FROM " + from + where + " LIMIT " +
                    std::to_string(std::max(0LL, *rowLimit)) + ") AS " + quoteIdentifier(only.alias);
@@ -1087,10 +1089,10 @@ private:
 
     Source target(const SqlStatement& st, Translation& t) {
         if (st.table.size() == 1 && st.table[0].name == "DUAL")
-            throw oraError(1031);
+            throw oraError(ora::InsufficientPrivileges);
         TableInfo info = table(st.table);
         if (info.view)
-            throw oraError(1732, "data manipulation operation not legal on this view");
+            throw oraError(ora::ViewNotUpdatable, "data manipulation operation not legal on this view");
         t.targetSchema = info.schema;
         t.targetTable = info.name;
         Source src;
@@ -1124,7 +1126,7 @@ private:
         } else {
             for (const auto& c : st.columns) {
                 if (!findColumn(src, c.name))
-                    throw oraError(904, "\"" + c.name + "\": invalid identifier");
+                    throw oraError(ora::InvalidIdentifier, "\"" + c.name + "\": invalid identifier");
                 cols.push_back(c.name);
             }
         }
@@ -1136,17 +1138,17 @@ private:
             std::vector<ColumnInfo> selected;
             std::string q = select(*st.select, nullptr, &selected);
             if (selected.size() < cols.size())
-                throw oraError(947);
+                throw oraError(ora::NotEnoughValues);
             if (selected.size() > cols.size())
-                throw oraError(913);
+                throw oraError(ora::TooManyValues);
             return out + q;
         }
         Scope scope; // VALUES sees no table
         for (const auto& row : st.values) {
             if (row.size() < cols.size())
-                throw oraError(947);
+                throw oraError(ora::NotEnoughValues);
             if (row.size() > cols.size())
-                throw oraError(913);
+                throw oraError(ora::TooManyValues);
             out += "VALUES (";
             for (std::size_t i = 0; i < row.size(); ++i)
                 out += (i ? ", " : "") + stored(expr(*row[i], scope), findColumn(src, cols[i]));
@@ -1164,7 +1166,7 @@ private:
             const auto& [column, value] = st.assignments[i];
             const ColumnInfo* info = findColumn(src, column.name);
             if (!info)
-                throw oraError(904, "\"" + column.name + "\": invalid identifier");
+                throw oraError(ora::InvalidIdentifier, "\"" + column.name + "\": invalid identifier");
             out += (i ? ", " : "") + quoteIdentifier(column.name) + " = " + stored(expr(*value, scope), info);
         }
         if (st.where)

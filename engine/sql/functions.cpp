@@ -22,15 +22,15 @@ double parseNumber(std::string_view text) {
     if (!s.empty() && s[0] == '+')
         s.remove_prefix(1);
     if (s.empty())
-        throw oraError(1722);
+        throw oraError(ora::InvalidNumber);
     // Only digits, one point, sign and exponent: no "inf", "nan", hex.
     for (char c : s)
         if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
-            throw oraError(1722);
+            throw oraError(ora::InvalidNumber);
     double v = 0;
     auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (ec != std::errc() || ptr != s.data() + s.size())
-        throw oraError(1722);
+        throw oraError(ora::InvalidNumber);
     return v;
 }
 
@@ -206,7 +206,7 @@ std::string formatDate(double serial, std::string_view format) {
         std::string_view el = matchElement(format, i);
         if (el.empty()) {
             if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
-                throw oraError(1821, "date format not recognized");
+                throw oraError(ora::DateFormatUnknown, "date format not recognized");
             out += c;
             ++i;
             continue;
@@ -306,7 +306,7 @@ double parseDate(std::string_view text, std::string_view format) {
             ++n;
         }
         if (n == 0)
-            throw oraError(1858);
+            throw oraError(ora::NonNumericCharacter);
         return negative ? -v : v;
     };
     while (i < format.size()) {
@@ -351,7 +351,7 @@ double parseDate(std::string_view text, std::string_view format) {
         } else if (el == "MM") {
             t.month = readInt(2);
             if (t.month < 1 || t.month > 12)
-                throw oraError(1843);
+                throw oraError(ora::InvalidMonth);
         } else if (el == "MON" || el == "MONTH") {
             skipSpaces();
             int found = 0;
@@ -366,27 +366,27 @@ double parseDate(std::string_view text, std::string_view format) {
                 }
             }
             if (!found)
-                throw oraError(1843);
+                throw oraError(ora::InvalidMonth);
             t.month = found;
         } else if (el == "DD") {
             t.day = readInt(2);
         } else if (el == "HH24") {
             t.hour = readInt(2);
             if (t.hour > 23)
-                throw oraError(1850);
+                throw oraError(ora::Hour24OutOfRange);
         } else if (el == "HH" || el == "HH12") {
             t.hour = readInt(2);
             twelve = true;
             if (t.hour < 1 || t.hour > 12)
-                throw oraError(1849);
+                throw oraError(ora::Hour12OutOfRange);
         } else if (el == "MI") {
             t.minute = readInt(2);
             if (t.minute > 59)
-                throw oraError(1851);
+                throw oraError(ora::MinutesOutOfRange);
         } else if (el == "SS") {
             t.second = readInt(2);
             if (t.second > 59)
-                throw oraError(1852);
+                throw oraError(ora::SecondsOutOfRange);
         } else if (el == "AM" || el == "PM" || el == "A.M." || el == "P.M.") {
             skipSpaces();
             pm = startsWithCI(text, p, "P");
@@ -404,7 +404,7 @@ double parseDate(std::string_view text, std::string_view format) {
     }
     skipSpaces();
     if (p < text.size())
-        throw oraError(1830);
+        throw oraError(ora::DateFormatEndsEarly);
     if (!haveYear) {
         std::tm now{};
         std::time_t clock = std::time(nullptr);
@@ -414,9 +414,9 @@ double parseDate(std::string_view text, std::string_view format) {
     if (twelve)
         t.hour = t.hour % 12 + (pm ? 12 : 0);
     if (t.year == 0)
-        throw oraError(1841);
+        throw oraError(ora::YearOutOfRange);
     if (t.day < 1 || t.day > daysInMonth(t.year, t.month))
-        throw oraError(1847);
+        throw oraError(ora::DayOfMonthOutOfRange);
     return serialFromCivil(t);
 }
 
@@ -429,7 +429,7 @@ double asDateSerial(const Value& v) {
     case Value::Kind::Text:
         return parseDate(v.text(), "");
     default:
-        throw oraError(932, "inconsistent datatypes: expected DATE got BLOB");
+        throw oraError(ora::InconsistentDatatypes, "inconsistent datatypes: expected DATE got BLOB");
     }
 }
 
@@ -543,7 +543,8 @@ Value instrFn(const Args& a) {
     long long pos = a.size() > 2 ? integer(a[2]) : 1;
     long long occurrence = a.size() > 3 ? integer(a[3]) : 1;
     if (occurrence <= 0)
-        throw oraError(1428, "argument '" + std::to_string(occurrence) + "' is out of range");
+        throw oraError(ora::ArgumentOutOfRange,
+                       "argument '" + std::to_string(occurrence) + "' is out of range");
     if (pos == 0)
         return Value(0);
     std::vector<std::size_t> off = charOffsets(s);
@@ -636,7 +637,7 @@ double truncDate(double serial, std::string fmt) {
         return std::floor(serial) - weekday(serial); // week starts on Sunday
     if (fmt == "IW")
         return std::floor(serial) - (weekday(serial) + 6) % 7;
-    throw oraError(1898, "too many precision specifiers");
+    throw oraError(ora::TooManyPrecisionSpecifiers, "too many precision specifiers");
 }
 
 int dayNumber(const Value& v) {
@@ -651,11 +652,11 @@ int dayNumber(const Value& v) {
                 return d;
         }
         if (name.find_first_not_of("0123456789 ") != std::string::npos)
-            throw oraError(1846);
+            throw oraError(ora::InvalidDayOfWeek);
     }
     long long n = integer(v);
     if (n < 1 || n > 7)
-        throw oraError(1846);
+        throw oraError(ora::InvalidDayOfWeek);
     return static_cast<int>(n - 1); // territory Brazil: 1 = Sunday
 }
 
@@ -796,7 +797,7 @@ std::vector<BuiltinFunction> makeFunctions() {
             return Value();
         double d = num(a[1]);
         if (d == 0)
-            throw oraError(1476);
+            throw oraError(ora::DivisorZero);
         return Value(num(a[0]) / d);
     });
     add("kdb_mod", 2, [](const Args& a) {
@@ -1002,7 +1003,7 @@ std::vector<BuiltinFunction> makeFunctions() {
                 return c - 'A' + 10;
             if (c >= 'a' && c <= 'f')
                 return c - 'a' + 10;
-            throw oraError(1465);
+            throw oraError(ora::InvalidHex);
         };
         // An odd count of digits reads as if a leading zero completed the first byte.
         if (s.size() % 2 != 0)

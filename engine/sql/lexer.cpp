@@ -107,12 +107,12 @@ private:
             while (pos_ < s_.size() && s_[pos_] != '"')
                 advance();
             if (pos_ >= s_.size())
-                throw oraError(1740);
+                throw oraError(ora::MissingDoubleQuote);
             t.kind = TokenKind::QuotedIdentifier;
             t.value = std::string(s_.substr(start, pos_ - start));
             advance();
             if (t.value.empty())
-                throw oraError(1741);
+                throw oraError(ora::ZeroLengthIdentifier);
             return;
         }
         if (c == '\'') {
@@ -120,7 +120,7 @@ private:
             std::string text;
             for (;;) {
                 if (pos_ >= s_.size())
-                    throw oraError(1756);
+                    throw oraError(ora::UnterminatedString);
                 if (s_[pos_] == '\'') {
                     if (peek(1) == '\'') {
                         text += '\'';
@@ -171,7 +171,7 @@ private:
             t.value = std::string(1, static_cast<char>(c));
             return;
         }
-        throw oraError(911);
+        throw oraError(ora::InvalidCharacter);
     }
 
     void scanNumber(Token& t) {
