@@ -156,7 +156,7 @@ template <typename F> auto guarded(F&& f) -> decltype(f()) {
     } catch (const std::exception& e) {
         lastError = e.what();
     } catch (...) {
-        lastError = "ORA-00600: internal error code";
+        lastError = kdb::oraError(kdb::ora::Internal, "internal error code").what();
     }
     return nullptr;
 }

@@ -1,6 +1,9 @@
 #include "engine/database_state.h"
+#include "engine/plsql/interpreter.h"
 #include "engine/plsql/plsql.h"
 #include "engine/session_impl.h"
+
+#include "engine/dates.h"
 #include "engine/sql/functions.h"
 #include "engine/sql/lexer.h"
 #include "engine/statement_sql.h"
@@ -146,7 +149,7 @@ void Session::Impl::registerFunctions() {
     connection_->defineFunction(
         "kdb_sysdate", 0,
         [this](const std::vector<Value>&) {
-            return Value::date(statementTime_ != 0 ? statementTime_ : sql::currentSerial());
+            return Value::date(statementTime_ != 0 ? statementTime_ : currentSerial());
         },
         false);
     connection_->defineFunction(
@@ -314,11 +317,11 @@ void Session::Impl::drainOpenQueries() {
 }
 
 double Session::Impl::sysdate() const {
-    return sql::currentSerial();
+    return currentSerial();
 }
 
 void Session::Impl::startStatement() {
-    statementTime_ = sql::currentSerial();
+    statementTime_ = currentSerial();
 }
 
 std::string Session::Impl::storageSchema(const std::string& schema) {

@@ -17,6 +17,9 @@
 namespace kdb {
 
 struct DatabaseState;
+namespace plsql {
+class Interpreter;
+}
 
 struct Session::Impl {
     Impl(std::shared_ptr<DatabaseState> database, std::unique_ptr<backend::Connection> connection,
@@ -77,8 +80,8 @@ struct Session::Impl {
     std::vector<std::string> enabledRoles;
     bool rolesChosen = false; // enabledRoles holds the sign-in or SET ROLE choice
 
-    // Per-session state of the procedural half (package variables...).
-    std::shared_ptr<void> plsqlState;
+    // Per-session state of the procedural half (package variables...), made on first use.
+    std::unique_ptr<plsql::Interpreter> plsqlState;
 
     // ---- for the engine's own use
     // The catalogue as the emitter sees it, from this session's point of view.

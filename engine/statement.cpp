@@ -1,4 +1,5 @@
 #include "engine/database_state.h"
+#include "engine/scope_exit.h"
 #include "engine/sql/lexer.h"
 #include "engine/sql/parser.h"
 #include "engine/statement_sql.h"
@@ -366,12 +367,8 @@ private:
     // One step of the storage cursor. Stored functions in the statement run inside it
     // and may run statements of their own on this session.
     bool step() {
-        struct Flag {
-            bool& f;
-            bool old;
-            explicit Flag(bool& flag) : f(flag), old(flag) { f = true; }
-            ~Flag() { f = old; }
-        } flag(stepping_);
+        auto restore = ScopeExit([this, was = stepping_] { stepping_ = was; });
+        stepping_ = true;
         return cursor_->step();
     }
 

@@ -9,6 +9,7 @@
 // second, as keran-jobqueue does) starts them one after another. Reported: the
 // median delay from NEXT_DATE to the start of a job, against the baseline of one
 // lone due job.
+#include "engine/dates.h"
 #include "engine/jobs/queue.h"
 #include "engine/jobs/trusted.h"
 #include "engine/kdb.h"
@@ -98,7 +99,7 @@ void BM_BlockPreparedEachTime(benchmark::State& state) {
 double medianStartDelay(int jobs) {
     Db d;
     auto app = d.db->connect("APP", "AppPw1");
-    double due = kdb::jobs::preciseNow() + 1.5 / 86400;
+    double due = kdb::preciseCurrentSerial() + 1.5 / 86400;
     for (int j = 1; j <= jobs; ++j)
         app->execute("BEGIN DBMS_JOB.ISUBMIT(" + std::to_string(j) +
                          ", 'app.marca(job);', :due, 'SYSDATE + 1'); END;",
@@ -107,7 +108,7 @@ double medianStartDelay(int jobs) {
     std::atomic<bool> stop{false};
     kdb::jobs::QueueOptions options;
     options.onStart = [&](double) {
-        delays.push_back((kdb::jobs::preciseNow() - due) * 86400);
+        delays.push_back((kdb::preciseCurrentSerial() - due) * 86400);
         if (static_cast<int>(delays.size()) == jobs)
             stop = true;
     };

@@ -1,5 +1,6 @@
 #include "engine/jobs/queue.h"
 
+#include "engine/dates.h"
 #include "engine/jobs/dbms_job.h"
 #include "engine/plsql/catalog.h"
 #include "engine/plsql/interpreter.h"
@@ -13,37 +14,6 @@
 #include <thread>
 
 namespace kdb::jobs {
-
-std::string formatSerial(double serial) {
-    long long seconds = std::llround(serial * 86400.0);
-    long long days = seconds / 86400;
-    long long rest = seconds % 86400;
-    // Civil date from days since 1899-12-30 (days since 1970-01-01 = days - 25569).
-    long long z = days - 25569 + 719468;
-    long long era = (z >= 0 ? z : z - 146096) / 146097;
-    long long doe = z - era * 146097;
-    long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    long long y = yoe + era * 400;
-    long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    long long mp = (5 * doy + 2) / 153;
-    long long d = doy - (153 * mp + 2) / 5 + 1;
-    long long m = mp < 10 ? mp + 3 : mp - 9;
-    if (m <= 2)
-        ++y;
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld", y, m, d, rest / 3600,
-                  rest / 60 % 60, rest % 60);
-    return buf;
-}
-
-double preciseNow() {
-    double seconds =
-        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-    std::time_t whole = static_cast<std::time_t>(seconds);
-    std::tm local{};
-    localtime_r(&whole, &local);
-    return 25569.0 + (seconds + static_cast<double>(local.tm_gmtoff)) / 86400.0;
-}
 
 JobQueue::JobQueue(Connect connect, Log log, QueueOptions options)
     : connect_(std::move(connect)), log_(std::move(log)), options_(options) {}
@@ -65,7 +35,7 @@ int JobQueue::runDue(const std::atomic<bool>& stop) {
         c,
         "SELECT JOB, PRIV_USER FROM main.KDB_JOBS WHERE BROKEN = 'N' AND THIS_DATE IS NULL"
         " AND NEXT_DATE <= ?1 ORDER BY NEXT_DATE, JOB",
-        {Value(preciseNow())});
+        {Value(preciseCurrentSerial())});
     int count = 0;
     for (auto& row : due) {
         if (stop)
@@ -84,12 +54,12 @@ int JobQueue::runDue(const std::atomic<bool>& stop) {
                 plsql::catalog::query(s,
                                       "SELECT 1 FROM main.KDB_JOBS WHERE JOB = ?1 AND BROKEN = 'N' AND"
                                       " THIS_DATE IS NULL AND NEXT_DATE <= ?2",
-                                      {Value(job), Value(preciseNow())});
+                                      {Value(job), Value(preciseCurrentSerial())});
             if (still.empty())
                 continue;
             if (options_.onStart)
                 options_.onStart(job);
-            std::string started = formatSerial(s.sysdate());
+            std::string started = isoDateTimeText(s.sysdate());
             RunOutcome o = runJob(s, job, options_.minuteSeconds);
             if (!o.ran)
                 continue;
@@ -99,7 +69,7 @@ int JobQueue::runDue(const std::atomic<bool>& stop) {
             line = started + " job " + std::to_string(static_cast<long long>(job)) + " (" + owner + ") ";
             if (o.ok) {
                 line += std::string("ok in ") + took + " s";
-                line += o.removed ? ", removed (no interval)" : ", next " + formatSerial(*o.nextDate);
+                line += o.removed ? ", removed (no interval)" : ", next " + isoDateTimeText(*o.nextDate);
                 if (o.broken)
                     line += ", broken by the job";
             } else {
@@ -109,7 +79,7 @@ int JobQueue::runDue(const std::atomic<bool>& stop) {
                         ch = ' ';
                 line +=
                     "failed (" + std::to_string(o.failures) + (o.failures == 1 ? " failure" : " failures");
-                line += o.broken ? ", now broken" : ", retry at " + formatSerial(*o.nextDate);
+                line += o.broken ? ", now broken" : ", retry at " + isoDateTimeText(*o.nextDate);
                 line += "): " + error;
             }
         } catch (const std::exception& e) {
@@ -142,7 +112,8 @@ void JobQueue::run(const std::atomic<bool>& stop) {
                 auto next = plsql::catalog::query(*control_, "SELECT MIN(NEXT_DATE) FROM main.KDB_JOBS"
                                                              " WHERE BROKEN = 'N' AND THIS_DATE IS NULL");
                 if (!next.empty() && !next[0][0].isNull())
-                    wait = std::max(0.0, std::min(wait, (next[0][0].number() - preciseNow()) * 86400.0));
+                    wait = std::max(0.0,
+                                    std::min(wait, (next[0][0].number() - preciseCurrentSerial()) * 86400.0));
             } catch (const std::exception&) {
                 // The next regular poll reads the queue again.
             }

@@ -42,10 +42,4 @@ private:
     std::unique_ptr<Session::Impl> control_;
 };
 
-// "YYYY-MM-DD HH24:MI:SS" of a day serial.
-std::string formatSerial(double serial);
-
-// The local time now as a day serial, with the fraction of the second.
-double preciseNow();
-
 } // namespace kdb::jobs

@@ -1,5 +1,7 @@
 #include "engine/plsql/interpreter.h"
 
+#include "engine/scope_exit.h"
+
 #include "engine/jobs/dbms_job.h"
 #include "engine/plsql/catalog.h"
 #include "engine/plsql/parser.h"
@@ -203,17 +205,17 @@ Value convert(Value v, VarType type, int size) {
 
 int exceptionCode(const std::string& name) {
     if (name == "NO_DATA_FOUND")
-        return 1403;
+        return ora::NoDataFound;
     if (name == "TOO_MANY_ROWS")
-        return 1422;
+        return ora::TooManyRows;
     if (name == "DUP_VAL_ON_INDEX")
-        return 1;
+        return ora::UniqueViolated;
     if (name == "ZERO_DIVIDE")
-        return 1476;
+        return ora::DivisorZero;
     if (name == "VALUE_ERROR")
-        return 6502;
+        return ora::NumericOrValueError;
     if (name == "INVALID_NUMBER")
-        return 1722;
+        return ora::InvalidNumber;
     return 0;
 }
 
@@ -252,27 +254,16 @@ struct Frame {
     Value returnValue;
 };
 
-namespace {
-
-struct FrameGuard {
-    std::vector<Frame*>& frames;
-    FrameGuard(std::vector<Frame*>& fs, Frame* f) : frames(fs) { frames.push_back(f); }
-    ~FrameGuard() { frames.pop_back(); }
-};
-
-} // namespace
-
 Interpreter& interpreterOf(Session::Impl& s) {
     if (!s.plsqlState) {
-        auto interp = std::make_shared<Interpreter>(s);
-        s.plsqlState = interp;
+        s.plsqlState = std::make_unique<Interpreter>(s);
         // A session made without signing in starts with the user's default roles too.
         if (!s.rolesChosen) {
             s.enabledRoles = catalog::signInRoles(s, s.user());
             s.rolesChosen = true;
         }
     }
-    return *static_cast<Interpreter*>(s.plsqlState.get());
+    return *s.plsqlState;
 }
 
 std::string Interpreter::currentUser() const {
@@ -500,7 +491,8 @@ PackageInstance& Interpreter::packageState(const std::shared_ptr<Package>& p) {
     f.package = p.get();
     f.owner = p->owner;
     f.unitName = key;
-    FrameGuard g(frames_, &f);
+    frames_.push_back(&f);
+    auto popFrame = ScopeExit([this] { frames_.pop_back(); });
     for (auto& v : p->variables) {
         if (v.init) {
             f.line = v.line;
@@ -535,7 +527,7 @@ Value Interpreter::read(Frame& f, const VarRef& ref) {
     for (auto& [n, v] : s.record->fields)
         if (n == ref.field)
             return v;
-    throw plError(6550, "PLS-00302: component '" + ref.field + "' must be declared");
+    throw plError(ora::PlsqlCompilation, "PLS-00302: component '" + ref.field + "' must be declared");
 }
 
 void Interpreter::assign(Frame& f, const VarRef& ref, Value v) {
@@ -591,10 +583,7 @@ Interpreter::Flow Interpreter::execBlock(Frame& f, const Block& b) {
             if (!match)
                 continue;
             f.handling.push_back(pe);
-            struct Pop {
-                Frame& f;
-                ~Pop() { f.handling.pop_back(); }
-            } pop{f};
+            auto popHandling = ScopeExit([&f] { f.handling.pop_back(); });
             return execList(f, h.body);
         }
         throw;
@@ -790,14 +779,12 @@ Value Interpreter::withStatement(const std::string& text, const std::function<Va
     }
     Cached& c = it->second;
     c.busy = true;
-    try {
-        Value v = use(*c.statement);
-        c.busy = false;
-        return v;
-    } catch (...) {
-        statements_.erase(text);
-        throw;
-    }
+    // A statement that failed may be left mid-way: the next use prepares it afresh.
+    auto forget = ScopeExit([&] { statements_.erase(text); });
+    Value v = use(*c.statement);
+    forget.release();
+    c.busy = false;
+    return v;
 }
 
 void Interpreter::bindSql(Frame& f, Statement::Impl& st, const SqlText& sql) {
@@ -1053,7 +1040,8 @@ Value Interpreter::invokeRoutine(const Target& t, std::vector<Value>& args, cons
         f.pkg = &packageState(t.package);
         f.package = t.package.get();
     }
-    FrameGuard g(frames_, &f);
+    frames_.push_back(&f);
+    auto popFrame = ScopeExit([this] { frames_.pop_back(); });
     try {
         for (std::size_t i = 0; i < r.params.size(); ++i) {
             const Param& p = r.params[i];
@@ -1234,7 +1222,8 @@ void Interpreter::runBlock(const Routine& block, std::map<std::string, Value>& b
     f.routine = &block;
     f.slots.resize(std::max(block.slotCount, 1));
     f.binds = &binds;
-    FrameGuard g(frames_, &f);
+    frames_.push_back(&f);
+    auto popFrame = ScopeExit([this] { frames_.pop_back(); });
     // Every procedure the block calls must exist before any of it runs.
     checkCallsIn(f, block.body->body);
     for (auto& h : block.body->handlers)
@@ -1267,7 +1256,8 @@ void Interpreter::runJobBlock(const Routine& block, double job, Value& nextDate,
     f.slots[2].value = Value(broken ? 1 : 0);
     std::map<std::string, Value> noBinds;
     f.binds = &noBinds;
-    FrameGuard g(frames_, &f);
+    frames_.push_back(&f);
+    auto popFrame = ScopeExit([this] { frames_.pop_back(); });
     checkCallsIn(f, block.body->body);
     try {
         execBlock(f, *block.body);

@@ -12,9 +12,6 @@ using sql::TokenKind;
 
 namespace {
 
-// Raised when an expression needs the SQL front end: the caller re-reads it as SQL text.
-struct NeedsSql {};
-
 struct VarInfo {
     VarRef ref;
     VarType type = VarType::Any;
@@ -763,18 +760,15 @@ private:
     // one of `stops` at depth 0.
     ExprPtr expression(std::set<std::string> stops, bool condition) {
         std::size_t start = pos_;
-        try {
-            auto e = orExpr();
+        if (auto e = orExpr()) {
             const Token& t = at();
             bool stopped = t.kind == TokenKind::End ||
                            (t.kind == TokenKind::Operator && stops.count(t.value)) ||
                            (t.kind == TokenKind::Identifier && stops.count(t.value));
-            if (!stopped)
-                throw NeedsSql{};
-            return e;
-        } catch (const NeedsSql&) {
-            pos_ = start;
+            if (stopped)
+                return e;
         }
+        pos_ = start;
         const Token first = at();
         std::set<std::string> sqlStops;
         for (auto& s : stops)
@@ -792,7 +786,11 @@ private:
         return e;
     }
 
+    // The native expression parsers below return nullptr where the expression needs the
+    // SQL front end (LIKE, IN, CASE, sub-queries...): expression() then reads it as SQL.
     ExprPtr binary(std::string op, ExprPtr l, ExprPtr r, const Token& t) {
+        if (!l || !r)
+            return nullptr;
         auto e = std::make_unique<Expr>();
         e->kind = Expr::Kind::Binary;
         e->name = std::move(op);
@@ -805,7 +803,7 @@ private:
 
     ExprPtr orExpr() {
         auto l = andExpr();
-        while (at().isWord("OR")) {
+        while (l && at().isWord("OR")) {
             const Token t = at();
             next();
             l = binary("OR", std::move(l), andExpr(), t);
@@ -814,7 +812,7 @@ private:
     }
     ExprPtr andExpr() {
         auto l = notExpr();
-        while (at().isWord("AND")) {
+        while (l && at().isWord("AND")) {
             const Token t = at();
             next();
             l = binary("AND", std::move(l), notExpr(), t);
@@ -825,17 +823,22 @@ private:
         if (at().isWord("NOT")) {
             const Token t = at();
             next();
+            auto inner = notExpr();
+            if (!inner)
+                return nullptr;
             auto e = std::make_unique<Expr>();
             e->kind = Expr::Kind::Not;
             e->line = t.line;
             e->column = t.column;
-            e->args.push_back(notExpr());
+            e->args.push_back(std::move(inner));
             return e;
         }
         return comparison();
     }
     ExprPtr comparison() {
         auto l = additive();
+        if (!l)
+            return nullptr;
         const Token t = at();
         if (t.kind == TokenKind::Operator &&
             (t.value == "=" || t.value == "<>" || t.value == "!=" || t.value == "^=" || t.value == "~=" ||
@@ -857,42 +860,39 @@ private:
         }
         if (t.isWord("LIKE") || t.isWord("BETWEEN") || t.isWord("IN") ||
             (t.isWord("NOT") && (at(1).isWord("LIKE") || at(1).isWord("BETWEEN") || at(1).isWord("IN"))))
-            throw NeedsSql{};
+            return nullptr;
         return l;
     }
     ExprPtr additive() {
         auto l = multiplicative();
-        for (;;) {
+        while (l && (at().isOp("+") || at().isOp("-") || at().isOp("||"))) {
             const Token t = at();
-            if (t.isOp("+") || t.isOp("-") || t.isOp("||")) {
-                next();
-                l = binary(t.value, std::move(l), multiplicative(), t);
-            } else {
-                return l;
-            }
+            next();
+            l = binary(t.value, std::move(l), multiplicative(), t);
         }
+        return l;
     }
     ExprPtr multiplicative() {
         auto l = unary();
-        for (;;) {
+        while (l && (at().isOp("*") || at().isOp("/"))) {
             const Token t = at();
-            if (t.isOp("*") || t.isOp("/")) {
-                next();
-                l = binary(t.value, std::move(l), unary(), t);
-            } else {
-                return l;
-            }
+            next();
+            l = binary(t.value, std::move(l), unary(), t);
         }
+        return l;
     }
     ExprPtr unary() {
         const Token t = at();
         if (t.isOp("-")) {
             next();
+            auto inner = unary();
+            if (!inner)
+                return nullptr;
             auto e = std::make_unique<Expr>();
             e->kind = Expr::Kind::Neg;
             e->line = t.line;
             e->column = t.column;
-            e->args.push_back(unary());
+            e->args.push_back(std::move(inner));
             return e;
         }
         if (t.isOp("+")) {
@@ -927,11 +927,11 @@ private:
             if (t.isOp("(")) {
                 next();
                 auto inner = orExpr();
-                if (!acceptOp(")"))
-                    throw NeedsSql{};
+                if (!inner || !acceptOp(")"))
+                    return nullptr;
                 return inner;
             }
-            throw NeedsSql{};
+            return nullptr;
         case TokenKind::Identifier:
         case TokenKind::QuotedIdentifier:
             break;
@@ -952,7 +952,7 @@ private:
         }
         if (t.isWord("CASE") || t.isWord("DATE") || t.isWord("INTERVAL") || t.isWord("EXISTS") ||
             t.isWord("SELECT") || t.isWord("TIMESTAMP"))
-            throw NeedsSql{};
+            return nullptr;
         if (t.isWord("SQL") && at(1).isOp("%")) { // SQL%ROWCOUNT, SQL%FOUND, SQL%NOTFOUND
             next();
             next();
@@ -984,7 +984,7 @@ private:
         e->column = t.column;
         e->parts = dotted();
         if (!statement && at().isOp("%"))
-            throw NeedsSql{};
+            return nullptr;
         for (std::size_t i = 0; i < e->parts.size(); ++i)
             e->name += (i ? "." : "") + e->parts[i];
         if (acceptOp("(")) {

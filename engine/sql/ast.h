@@ -1,5 +1,7 @@
 // The syntax tree of the Oracle-dialect SQL the engine accepts. Every node can print
-// itself back as SQL (toString), which keeps round-trip tests short.
+// itself back as SQL (toString) and compare itself with another tree (sameAs: the same
+// tree, whatever the spacing and case it was written in), which keeps round-trip tests
+// short: parse, print, parse again, compare.
 #pragma once
 
 #include <cstddef>
@@ -64,6 +66,7 @@ struct Expr {
     ~Expr();
     ExprPtr clone() const;
     std::string toString() const;
+    bool sameAs(const Expr& other) const;
 };
 
 enum class JoinKind { Comma, Inner, Left, Right, Full, Cross };
@@ -111,6 +114,7 @@ struct Select {
     ~Select();
     std::unique_ptr<Select> clone() const;
     std::string toString() const;
+    bool sameAs(const Select& other) const;
 };
 
 struct ColumnDef {
@@ -125,6 +129,8 @@ struct ColumnDef {
     ExprPtr defaultValue;
     std::optional<Identifier> constraintName; // of the inline PRIMARY KEY / UNIQUE
     std::string typeText() const;             // "VARCHAR2(10)"
+    std::string toString() const;
+    bool sameAs(const ColumnDef& other) const;
 };
 
 struct TableConstraint {
@@ -134,6 +140,9 @@ struct TableConstraint {
     ExprPtr check;
     std::vector<Identifier> refTable;
     std::vector<Identifier> refColumns;
+
+    std::string toString() const;
+    bool sameAs(const TableConstraint& other) const;
 };
 
 enum class StatementKind {
@@ -166,7 +175,7 @@ struct SqlStatement {
     std::optional<Identifier> alias;
     std::vector<Identifier> columns;          // INSERT columns, view column names, index columns
     std::vector<std::vector<ExprPtr>> values; // INSERT VALUES rows
-    std::vector<std::pair<Identifier, ExprPtr>> assignments; // UPDATE SET
+    std::vector<std::pair<Identifier, ExprPtr>> assignments; // UPDATE SET, ALTER SESSION SET
     ExprPtr where;
     std::vector<ColumnDef> columnDefs; // CREATE TABLE, ALTER TABLE ADD
     std::vector<TableConstraint> constraints;
@@ -183,6 +192,11 @@ struct SqlStatement {
     std::string viewText;            // the sub-query of CREATE VIEW as written
     std::string alterAction;         // ADD | MODIFY | DROP COLUMN | ADD CONSTRAINT
     std::vector<Identifier> dropColumns;
+
+    // The statement as SQL the parser reads back to the same tree. A password is
+    // printed as the quoted identifier it was given as.
+    std::string toString() const;
+    bool sameAs(const SqlStatement& other) const;
 };
 
 } // namespace kdb::sql

@@ -3,6 +3,7 @@
 // serials (days since 1899-12-30, the fraction is the time of day).
 #pragma once
 
+#include "engine/dates.h"
 #include "engine/kdb.h"
 
 #include <functional>
@@ -17,13 +18,6 @@ double parseNumber(std::string_view text);
 // Oracle's default text of a number: shortest form, no exponent for ordinary sizes, ".5".
 std::string formatNumber(double value);
 
-struct CivilTime {
-    int year = 1899, month = 12, day = 30, hour = 0, minute = 0, second = 0;
-};
-double serialFromCivil(const CivilTime& t);
-CivilTime civilFromSerial(double serial);
-int daysInMonth(int year, int month);
-
 // TO_CHAR(date, format) and TO_DATE(text, format) for the format elements Oracle
 // offers (DD MM YYYY YY RR HH24 HH12 HH MI SS AM PM MON MONTH DY DAY D DDD Q FM and
 // quoted literal text). An empty format reads as the default date format.
@@ -33,9 +27,6 @@ double parseDate(std::string_view text, std::string_view format);
 std::string defaultDateText(double serial);
 // A value used as a date: numbers are serials, texts are read in a default format.
 double asDateSerial(const Value& v);
-
-// The current local time as a day serial, whole seconds.
-double currentSerial();
 
 // A scalar function the emitted SQL calls by its storage name ("kdb_substr").
 struct BuiltinFunction {

@@ -61,14 +61,14 @@ void Parser::expectOp(std::string_view op) {
     if (acceptOp(op))
         return;
     if (op == ")")
-        fail(907);
+        fail(ora::MissingRightParen);
     if (op == "(")
-        fail(906);
+        fail(ora::MissingLeftParen);
     if (op == ",")
-        fail(917);
+        fail(ora::MissingComma);
     if (op == "=")
-        fail(927);
-    fail(933);
+        fail(ora::MissingEqualSign);
+    fail(ora::NotProperlyEnded);
 }
 
 void Parser::fail(int ora, std::string_view detail) const {
@@ -101,7 +101,7 @@ std::vector<Identifier> Parser::parseDottedName(int ora) {
 
 std::optional<Identifier> Parser::parseAlias(bool requireAs) {
     if (acceptWord("AS"))
-        return parseIdentifier(923);
+        return parseIdentifier(ora::FromNotFound);
     if (requireAs)
         return std::nullopt;
     const Token& t = peek();
@@ -138,7 +138,7 @@ SqlStatement Parser::parseStatement() {
         st = parseAlter();
     } else if (t.isWord("TRUNCATE")) {
         next();
-        expectWord("TABLE", 905);
+        expectWord("TABLE", ora::MissingKeyword);
         st.kind = StatementKind::TruncateTable;
         st.table = parseDottedName();
     } else if (t.isWord("COMMIT")) {
@@ -150,19 +150,19 @@ SqlStatement Parser::parseStatement() {
         acceptWord("WORK");
         st.kind = StatementKind::Rollback;
     } else {
-        fail(900);
+        fail(ora::InvalidStatement);
     }
     acceptOp(";");
     if (!atEnd())
-        fail(933);
+        fail(ora::NotProperlyEnded);
     return st;
 }
 
 SqlStatement Parser::parseInsert() {
     SqlStatement st;
     st.kind = StatementKind::Insert;
-    expectWord("INSERT", 900);
-    expectWord("INTO", 925);
+    expectWord("INSERT", ora::InvalidStatement);
+    expectWord("INTO", ora::MissingInto);
     st.table = parseDottedName();
     if (peek().kind == TokenKind::Identifier && !peek().isWord("VALUES") && !peek().isWord("SELECT") &&
         !peek().isWord("WITH"))
@@ -185,7 +185,7 @@ SqlStatement Parser::parseInsert() {
     } else if (peek().isWord("SELECT") || peek().isWord("WITH") || peek().isOp("(")) {
         st.select = parseSelect();
     } else {
-        fail(926);
+        fail(ora::MissingValues);
     }
     return st;
 }
@@ -193,11 +193,11 @@ SqlStatement Parser::parseInsert() {
 SqlStatement Parser::parseUpdate() {
     SqlStatement st;
     st.kind = StatementKind::Update;
-    expectWord("UPDATE", 900);
+    expectWord("UPDATE", ora::InvalidStatement);
     st.table = parseDottedName();
     if (!peek().isWord("SET"))
         st.alias = parseAlias(false);
-    expectWord("SET", 971);
+    expectWord("SET", ora::MissingSet);
     do {
         Identifier column = parseIdentifier();
         // "SET t.col = ..." names the column through the alias
@@ -214,7 +214,7 @@ SqlStatement Parser::parseUpdate() {
 SqlStatement Parser::parseDelete() {
     SqlStatement st;
     st.kind = StatementKind::Delete;
-    expectWord("DELETE", 900);
+    expectWord("DELETE", ora::InvalidStatement);
     acceptWord("FROM");
     st.table = parseDottedName();
     if (!peek().isWord("WHERE"))
@@ -225,25 +225,25 @@ SqlStatement Parser::parseDelete() {
 }
 
 SqlStatement Parser::parseCreate() {
-    expectWord("CREATE", 900);
+    expectWord("CREATE", ora::InvalidStatement);
     bool orReplace = false;
     if (acceptWord("OR")) {
-        expectWord("REPLACE", 922);
+        expectWord("REPLACE", ora::InvalidOption);
         orReplace = true;
     }
     if (acceptWord("GLOBAL")) {
-        expectWord("TEMPORARY", 901);
-        expectWord("TABLE", 901);
+        expectWord("TEMPORARY", ora::InvalidCreate);
+        expectWord("TABLE", ora::InvalidCreate);
         return parseCreateTable(true);
     }
     if (acceptWord("TABLE"))
         return parseCreateTable(false);
     if (acceptWord("FORCE") || peek().isWord("VIEW")) {
-        expectWord("VIEW", 901);
+        expectWord("VIEW", ora::InvalidCreate);
         return parseCreateView(orReplace);
     }
     if (acceptWord("UNIQUE")) {
-        expectWord("INDEX", 901);
+        expectWord("INDEX", ora::InvalidCreate);
         return parseCreateIndex(true);
     }
     if (acceptWord("INDEX"))
@@ -252,25 +252,25 @@ SqlStatement Parser::parseCreate() {
         return parseCreateSequence();
     if (acceptWord("USER"))
         return parseCreateUser();
-    fail(901);
+    fail(ora::InvalidCreate);
 }
 
 void Parser::parseColumnType(ColumnDef& def) {
     const Token& t = peek();
     if (t.kind != TokenKind::Identifier)
-        fail(902);
+        fail(ora::InvalidDatatype);
     std::string type = t.value;
     next();
     if (type == "VARCHAR2" || type == "VARCHAR" || type == "NVARCHAR2" || type == "CHAR" || type == "NCHAR" ||
         type == "RAW") {
         if (acceptOp("(")) {
             if (peek().kind != TokenKind::Number)
-                fail(910);
+                fail(ora::LengthTooLong);
             def.size = std::stoi(next().value);
             acceptWord("BYTE") || acceptWord("CHAR");
             expectOp(")");
         } else if (type != "CHAR" && type != "NCHAR") {
-            fail(906);
+            fail(ora::MissingLeftParen);
         } else {
             def.size = 1;
         }
@@ -284,13 +284,13 @@ void Parser::parseColumnType(ColumnDef& def) {
                 def.size = 38;
             } else {
                 if (peek().kind != TokenKind::Number)
-                    fail(1727);
+                    fail(ora::PrecisionOutOfRange);
                 def.size = std::stoi(next().value);
             }
             if (acceptOp(",")) {
                 bool negative = acceptOp("-");
                 if (peek().kind != TokenKind::Number)
-                    fail(1727);
+                    fail(ora::PrecisionOutOfRange);
                 def.scale = std::stoi(next().value) * (negative ? -1 : 1);
             }
             expectOp(")");
@@ -310,7 +310,7 @@ void Parser::parseColumnType(ColumnDef& def) {
         }
         type = "DATE";
     } else {
-        fail(902);
+        fail(ora::InvalidDatatype);
     }
     def.type = type;
 }
@@ -326,11 +326,11 @@ ColumnDef Parser::parseColumnDef() {
         if (acceptWord("DEFAULT")) {
             def.defaultValue = parseExpression();
         } else if (acceptWord("NOT")) {
-            expectWord("NULL", 905);
+            expectWord("NULL", ora::MissingKeyword);
             def.notNull = true;
         } else if (acceptWord("NULL")) {
         } else if (acceptWord("PRIMARY")) {
-            expectWord("KEY", 905);
+            expectWord("KEY", ora::MissingKeyword);
             def.primaryKey = true;
             def.notNull = true;
             def.constraintName = constraintName;
@@ -339,14 +339,14 @@ ColumnDef Parser::parseColumnDef() {
             def.constraintName = constraintName;
         } else if (acceptWord("GENERATED")) {
             if (acceptWord("BY")) {
-                expectWord("DEFAULT", 905);
+                expectWord("DEFAULT", ora::MissingKeyword);
                 if (acceptWord("ON"))
-                    expectWord("NULL", 905);
+                    expectWord("NULL", ora::MissingKeyword);
             } else {
                 acceptWord("ALWAYS");
             }
-            expectWord("AS", 905);
-            expectWord("IDENTITY", 905);
+            expectWord("AS", ora::MissingKeyword);
+            expectWord("IDENTITY", ora::MissingKeyword);
             def.identity = true;
         } else if (acceptWord("REFERENCES")) {
             parseDottedName();
@@ -362,7 +362,7 @@ ColumnDef Parser::parseColumnDef() {
             expectOp(")");
         } else {
             if (constraintName)
-                fail(902);
+                fail(ora::InvalidDatatype);
             break;
         }
     }
@@ -383,7 +383,7 @@ TableConstraint Parser::parseTableConstraint() {
         return cols;
     };
     if (acceptWord("PRIMARY")) {
-        expectWord("KEY", 905);
+        expectWord("KEY", ora::MissingKeyword);
         c.kind = TableConstraint::Kind::PrimaryKey;
         c.columns = columnList();
     } else if (acceptWord("UNIQUE")) {
@@ -395,22 +395,22 @@ TableConstraint Parser::parseTableConstraint() {
         c.check = parseExpression();
         expectOp(")");
     } else if (acceptWord("FOREIGN")) {
-        expectWord("KEY", 905);
+        expectWord("KEY", ora::MissingKeyword);
         c.kind = TableConstraint::Kind::ForeignKey;
         c.columns = columnList();
-        expectWord("REFERENCES", 905);
+        expectWord("REFERENCES", ora::MissingKeyword);
         c.refTable = parseDottedName();
         if (peek().isOp("("))
             c.refColumns = columnList();
         if (acceptWord("ON")) {
-            expectWord("DELETE", 905);
+            expectWord("DELETE", ora::MissingKeyword);
             if (!acceptWord("CASCADE")) {
-                expectWord("SET", 905);
-                expectWord("NULL", 905);
+                expectWord("SET", ora::MissingKeyword);
+                expectWord("NULL", ora::MissingKeyword);
             }
         }
     } else {
-        fail(902);
+        fail(ora::InvalidDatatype);
     }
     return c;
 }
@@ -435,12 +435,12 @@ SqlStatement Parser::parseCreateTable(bool temporary) {
     } while (acceptOp(","));
     expectOp(")");
     if (acceptWord("ON")) {
-        expectWord("COMMIT", 905);
+        expectWord("COMMIT", ora::MissingKeyword);
         if (acceptWord("PRESERVE"))
             st.preserveRows = true;
         else
-            expectWord("DELETE", 905);
-        expectWord("ROWS", 905);
+            expectWord("DELETE", ora::MissingKeyword);
+        expectWord("ROWS", ora::MissingKeyword);
     }
     // Storage clauses of the original DDL are accepted and ignored.
     while (acceptWord("TABLESPACE"))
@@ -459,7 +459,7 @@ SqlStatement Parser::parseCreateView(bool orReplace) {
         while (acceptOp(","));
         expectOp(")");
     }
-    expectWord("AS", 905);
+    expectWord("AS", ora::MissingKeyword);
     std::size_t begin = peek().offset;
     st.select = parseSelect();
     std::size_t end = peek().kind == TokenKind::End ? source_.size() : peek().offset;
@@ -479,7 +479,7 @@ SqlStatement Parser::parseCreateIndex(bool unique) {
     st.kind = StatementKind::CreateIndex;
     st.unique = unique;
     st.indexName = parseDottedName();
-    expectWord("ON", 969);
+    expectWord("ON", ora::MissingOn);
     st.table = parseDottedName();
     expectOp("(");
     do {
@@ -502,16 +502,16 @@ SqlStatement Parser::parseCreateSequence() {
     auto number = [&] {
         bool negative = acceptOp("-");
         if (peek().kind != TokenKind::Number)
-            fail(933);
+            fail(ora::NotProperlyEnded);
         double v = std::stod(next().value);
         return negative ? -v : v;
     };
     for (;;) {
         if (acceptWord("START")) {
-            expectWord("WITH", 905);
+            expectWord("WITH", ora::MissingKeyword);
             st.start = number();
         } else if (acceptWord("INCREMENT")) {
-            expectWord("BY", 905);
+            expectWord("BY", ora::MissingKeyword);
             st.increment = number();
         } else if (acceptWord("MINVALUE") || acceptWord("MAXVALUE") || acceptWord("CACHE")) {
             number();
@@ -527,13 +527,13 @@ SqlStatement Parser::parseCreateSequence() {
 SqlStatement Parser::parseCreateUser() {
     SqlStatement st;
     st.kind = StatementKind::CreateUser;
-    st.table = {parseIdentifier(922)};
-    expectWord("IDENTIFIED", 922);
-    expectWord("BY", 922);
+    st.table = {parseIdentifier(ora::InvalidOption)};
+    expectWord("IDENTIFIED", ora::InvalidOption);
+    expectWord("BY", ora::InvalidOption);
     const Token& t = peek();
     if (t.kind != TokenKind::Identifier && t.kind != TokenKind::QuotedIdentifier &&
         t.kind != TokenKind::String)
-        fail(988);
+        fail(ora::InvalidPassword);
     st.password = t.value;
     // An unquoted password keeps the case it was typed in.
     if (t.kind == TokenKind::Identifier)
@@ -544,12 +544,12 @@ SqlStatement Parser::parseCreateUser() {
 
 SqlStatement Parser::parseDrop() {
     SqlStatement st;
-    expectWord("DROP", 900);
+    expectWord("DROP", ora::InvalidStatement);
     if (acceptWord("TABLE")) {
         st.kind = StatementKind::DropTable;
         st.table = parseDottedName();
         if (acceptWord("CASCADE")) {
-            expectWord("CONSTRAINTS", 905);
+            expectWord("CONSTRAINTS", ora::MissingKeyword);
             st.cascade = true;
         }
         acceptWord("PURGE");
@@ -564,39 +564,39 @@ SqlStatement Parser::parseDrop() {
         st.table = parseDottedName();
     } else if (acceptWord("USER")) {
         st.kind = StatementKind::DropUser;
-        st.table = {parseIdentifier(922)};
+        st.table = {parseIdentifier(ora::InvalidOption)};
         st.cascade = acceptWord("CASCADE");
     } else {
-        fail(950);
+        fail(ora::InvalidDrop);
     }
     return st;
 }
 
 SqlStatement Parser::parseAlter() {
     SqlStatement st;
-    expectWord("ALTER", 900);
+    expectWord("ALTER", ora::InvalidStatement);
     if (acceptWord("SESSION")) {
-        expectWord("SET", 922);
+        expectWord("SET", ora::InvalidOption);
         st.kind = StatementKind::AlterSession;
         do {
-            parseIdentifier(922);
+            Identifier setting = parseIdentifier(ora::InvalidOption);
             expectOp("=");
-            parseExpression();
+            st.assignments.emplace_back(std::move(setting), parseExpression());
         } while (!atEnd() && !peek().isOp(";"));
         return st;
     }
     if (acceptWord("USER")) {
         st.kind = StatementKind::AlterUser;
-        st.table = {parseIdentifier(922)};
-        expectWord("IDENTIFIED", 922);
-        expectWord("BY", 922);
+        st.table = {parseIdentifier(ora::InvalidOption)};
+        expectWord("IDENTIFIED", ora::InvalidOption);
+        expectWord("BY", ora::InvalidOption);
         const Token& t = peek();
         st.password =
             t.kind == TokenKind::Identifier ? std::string(source_.substr(t.offset, t.length)) : t.value;
         next();
         return st;
     }
-    expectWord("TABLE", 940);
+    expectWord("TABLE", ora::InvalidAlter);
     st.kind = StatementKind::AlterTable;
     st.table = parseDottedName();
     if (acceptWord("ADD")) {
@@ -617,11 +617,11 @@ SqlStatement Parser::parseAlter() {
             }
         }
     } else if (acceptWord("DROP")) {
-        expectWord("COLUMN", 905);
+        expectWord("COLUMN", ora::MissingKeyword);
         st.alterAction = "DROP COLUMN";
         st.dropColumns.push_back(parseIdentifier());
     } else {
-        fail(1735);
+        fail(ora::InvalidAlterTable);
     }
     return st;
 }
@@ -631,11 +631,11 @@ SqlStatement Parser::parseAlter() {
 std::unique_ptr<Select> Parser::parseSelect() {
     auto select = parseQueryExpression();
     if (acceptWord("ORDER")) {
-        expectWord("BY", 924);
+        expectWord("BY", ora::MissingBy);
         select->orderBy = parseOrderBy();
     }
     if (acceptWord("FOR")) {
-        expectWord("UPDATE", 905);
+        expectWord("UPDATE", ora::MissingKeyword);
         select->forUpdate = true;
         if (acceptWord("OF")) {
             do
@@ -689,7 +689,7 @@ std::unique_ptr<Select> Parser::parseQueryExpression() {
 
 SelectCore Parser::parseSelectCore() {
     SelectCore core;
-    expectWord("SELECT", 928);
+    expectWord("SELECT", ora::MissingSelect);
     if (acceptWord("DISTINCT") || acceptWord("UNIQUE"))
         core.distinct = true;
     else
@@ -728,14 +728,14 @@ SelectCore Parser::parseSelectCore() {
         core.items.push_back(std::move(item));
     } while (acceptOp(","));
     if (acceptWord("INTO"))
-        fail(905); // SELECT ... INTO belongs to PL/SQL
+        fail(ora::MissingKeyword); // SELECT ... INTO belongs to PL/SQL
     if (!acceptWord("FROM"))
-        fail(923);
+        fail(ora::FromNotFound);
     parseFrom(core);
     if (acceptWord("WHERE"))
         core.where = parseExpression();
     if (acceptWord("GROUP")) {
-        expectWord("BY", 924);
+        expectWord("BY", ora::MissingBy);
         do
             core.groupBy.push_back(parseExpression());
         while (acceptOp(","));
@@ -756,22 +756,22 @@ void Parser::parseFrom(SelectCore& core) {
         if (acceptWord("JOIN")) {
             kind = JoinKind::Inner;
         } else if (acceptWord("INNER")) {
-            expectWord("JOIN", 905);
+            expectWord("JOIN", ora::MissingKeyword);
             kind = JoinKind::Inner;
         } else if (acceptWord("LEFT")) {
             acceptWord("OUTER");
-            expectWord("JOIN", 905);
+            expectWord("JOIN", ora::MissingKeyword);
             kind = JoinKind::Left;
         } else if (acceptWord("RIGHT")) {
             acceptWord("OUTER");
-            expectWord("JOIN", 905);
+            expectWord("JOIN", ora::MissingKeyword);
             kind = JoinKind::Right;
         } else if (acceptWord("FULL")) {
             acceptWord("OUTER");
-            expectWord("JOIN", 905);
+            expectWord("JOIN", ora::MissingKeyword);
             kind = JoinKind::Full;
         } else if (acceptWord("CROSS")) {
-            expectWord("JOIN", 905);
+            expectWord("JOIN", ora::MissingKeyword);
             kind = JoinKind::Cross;
         } else {
             return;
@@ -786,7 +786,7 @@ void Parser::parseFrom(SelectCore& core) {
                 while (acceptOp(","));
                 expectOp(")");
             } else {
-                expectWord("ON", 905);
+                expectWord("ON", ora::MissingKeyword);
                 ref.on = parseExpression();
             }
         }
@@ -803,7 +803,7 @@ TableRef Parser::parseTableRef() {
         ref.name = parseDottedName();
     }
     if (peek().isWord("AS"))
-        fail(933); // Oracle takes no AS before a table alias
+        fail(ora::NotProperlyEnded); // Oracle takes no AS before a table alias
     ref.alias = parseAlias(false);
     return ref;
 }
@@ -821,7 +821,7 @@ std::vector<OrderItem> Parser::parseOrderBy() {
             if (acceptWord("FIRST"))
                 item.nullsFirst = true;
             else {
-                expectWord("LAST", 905);
+                expectWord("LAST", ora::MissingKeyword);
                 item.nullsFirst = false;
             }
         }
@@ -895,7 +895,7 @@ ExprPtr Parser::parseComparison() {
             e->text = op;
             e->args.push_back(std::move(left));
             if (peek().isWord("ANY") || peek().isWord("SOME") || peek().isWord("ALL"))
-                fail(936);
+                fail(ora::MissingExpression);
             e->args.push_back(parseAdditive());
             left = finish(std::move(e), start);
             continue;
@@ -933,18 +933,18 @@ ExprPtr Parser::parseComparison() {
             e->negated = negated;
             e->args.push_back(std::move(left));
             e->args.push_back(parseAdditive());
-            expectWord("AND", 905);
+            expectWord("AND", ora::MissingKeyword);
             e->args.push_back(parseAdditive());
             left = finish(std::move(e), start);
         } else if (acceptWord("IS")) {
             auto e = std::make_unique<Expr>(ExprKind::IsNull);
             e->negated = acceptWord("NOT");
-            expectWord("NULL", 908);
+            expectWord("NULL", ora::MissingNullKeyword);
             e->args.push_back(std::move(left));
             left = finish(std::move(e), start);
         } else {
             if (negated)
-                fail(920);
+                fail(ora::InvalidRelationalOperator);
             return left;
         }
     }
@@ -1034,7 +1034,7 @@ ExprPtr Parser::parsePrimary() {
             first->end = tokens_[pos_ - 1].offset + 1;
             return first;
         }
-        fail(936);
+        fail(ora::MissingExpression);
     case TokenKind::Identifier:
         if (t.value == "NULL") {
             next();
@@ -1057,7 +1057,7 @@ ExprPtr Parser::parsePrimary() {
             const Token& unit = peek();
             if (!(unit.isWord("DAY") || unit.isWord("HOUR") || unit.isWord("MINUTE") ||
                   unit.isWord("SECOND") || unit.isWord("MONTH") || unit.isWord("YEAR")))
-                fail(1867);
+                fail(ora::InvalidInterval);
             e->unit = next().value;
             if (acceptOp("(")) {
                 next();
@@ -1080,19 +1080,19 @@ ExprPtr Parser::parsePrimary() {
             return finish(std::move(e), start);
         }
         if (isReservedWord(t.value) && t.value != "PRIOR")
-            fail(936);
+            fail(ora::MissingExpression);
         return parseNameOrCall();
     case TokenKind::QuotedIdentifier:
         return parseNameOrCall();
     case TokenKind::End:
-        fail(936);
+        fail(ora::MissingExpression);
     }
-    fail(936);
+    fail(ora::MissingExpression);
 }
 
 ExprPtr Parser::parseNameOrCall() {
     std::size_t start = pos_;
-    std::vector<Identifier> name = parseDottedName(904);
+    std::vector<Identifier> name = parseDottedName(ora::InvalidIdentifier);
     if (peek().isOp("(")) {
         next();
         auto e = std::make_unique<Expr>(ExprKind::Function);
@@ -1129,24 +1129,24 @@ ExprPtr Parser::parseNameOrCall() {
 
 ExprPtr Parser::parseCase() {
     std::size_t start = pos_;
-    expectWord("CASE", 936);
+    expectWord("CASE", ora::MissingExpression);
     auto e = std::make_unique<Expr>(ExprKind::Case);
     if (!peek().isWord("WHEN")) {
         e->hasOperand = true;
         e->args.push_back(parseExpression());
     }
     if (!peek().isWord("WHEN"))
-        fail(905);
+        fail(ora::MissingKeyword);
     while (acceptWord("WHEN")) {
         e->args.push_back(parseExpression());
-        expectWord("THEN", 905);
+        expectWord("THEN", ora::MissingKeyword);
         e->args.push_back(parseExpression());
     }
     if (acceptWord("ELSE")) {
         e->hasElse = true;
         e->args.push_back(parseExpression());
     }
-    expectWord("END", 905);
+    expectWord("END", ora::MissingKeyword);
     return finish(std::move(e), start);
 }
 

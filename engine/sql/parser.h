@@ -3,6 +3,7 @@
 // an expression or a SELECT embedded in a block from its own token stream.
 #pragma once
 
+#include "engine/ora_codes.h"
 #include "engine/sql/ast.h"
 #include "engine/sql/lexer.h"
 
@@ -32,11 +33,11 @@ private:
     const Token& next();
     bool acceptWord(std::string_view word);
     bool acceptOp(std::string_view op);
-    void expectWord(std::string_view word, int ora = 905);
+    void expectWord(std::string_view word, int ora = ora::MissingKeyword);
     void expectOp(std::string_view op);
     [[noreturn]] void fail(int ora, std::string_view detail = {}) const;
-    Identifier parseIdentifier(int ora = 904);
-    std::vector<Identifier> parseDottedName(int ora = 903);
+    Identifier parseIdentifier(int ora = ora::InvalidIdentifier);
+    std::vector<Identifier> parseDottedName(int ora = ora::InvalidTableName);
     std::optional<Identifier> parseAlias(bool requireAs);
 
     std::unique_ptr<Select> parseQueryExpression();

@@ -2,6 +2,8 @@
 
 #include "platform/data/error.h"
 
+#include "engine/dates.h"
+
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -18,38 +20,10 @@ FormatSettings& formatSettings() {
 
 namespace {
 
-// Days from 1970-01-01 to a civil date (proleptic Gregorian calendar).
-long long daysFromCivil(long long y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const long long era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<long long>(doe) - 719468;
-}
-
-void civilFromDays(long long z, int& year, int& month, int& day) {
-    z += 719468;
-    const long long era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long long y = static_cast<long long>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    year = static_cast<int>(y + (month <= 2));
-}
-
-// 1899-12-30 is day -25569 counted from 1970-01-01.
-constexpr long long kSerialEpoch = -25569;
-
 bool validDate(int year, int month, int day) {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1)
         return false;
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return day <= days[month - 1] + (month == 2 && leap ? 1 : 0);
+    return day <= kdb::daysInMonth(year, month);
 }
 
 std::string pad(int value, int width) {
@@ -71,8 +45,7 @@ DateTime encodeDate(int year, int month, int day) {
     if (!validDate(year, month, day))
         throw Error("Invalid date: " + std::to_string(year) + "-" + std::to_string(month) + "-" +
                     std::to_string(day));
-    return static_cast<double>(daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) -
-                               kSerialEpoch);
+    return static_cast<double>(kdb::serialDayFromCivil(year, month, day));
 }
 
 DateTime encodeTime(int hour, int minute, int second, int millisecond) {
@@ -96,7 +69,10 @@ DateTimeParts decodeDateTime(DateTime value) {
         dayPart += value < 0 ? -1 : 1;
     }
     DateTimeParts p{};
-    civilFromDays(static_cast<long long>(dayPart) + kSerialEpoch, p.year, p.month, p.day);
+    const kdb::CivilDate date = kdb::civilFromSerialDay(static_cast<long long>(dayPart));
+    p.year = date.year;
+    p.month = date.month;
+    p.day = date.day;
     p.hour = static_cast<int>(ms / 3600000);
     p.minute = static_cast<int>(ms / 60000 % 60);
     p.second = static_cast<int>(ms / 1000 % 60);

@@ -9,8 +9,17 @@
 //   connect NAME PASSWORD         switches to (or opens) a session; SYSTEM's password is "system"
 //
 // The SQL runs up to "----" (query, columns) or a blank line. NULL prints as NULL,
-// dates as YYYY-MM-DD[ HH24:MI:SS], numbers in their shortest form.
+// dates as YYYY-MM-DD[ HH24:MI:SS], numbers in their shortest form. Any other
+// directive is a failure naming the file and line, and its block is skipped.
+//
+// Every statement the SQL parser reads is also printed back and parsed again, and must
+// give the same tree and the same text; in a PL/SQL block, so is every SQL statement
+// and SQL expression it embeds.
+#include "engine/dates.h"
 #include "engine/kdb.h"
+#include "engine/plsql/parser.h"
+#include "engine/plsql/plsql.h"
+#include "engine/sql/parser.h"
 
 #include <algorithm>
 #include <cctype>
@@ -20,6 +29,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <unistd.h>
 
@@ -31,31 +41,12 @@ std::string trimRight(std::string s) {
     return s;
 }
 
+// A date at midnight shows as its day alone.
 std::string dateText(double serial) {
-    long long days = static_cast<long long>(std::floor(serial));
-    long long secs = std::llround((serial - static_cast<double>(days)) * 86400.0);
-    if (secs >= 86400) {
-        secs -= 86400;
-        ++days;
-    }
-    long long z = days - 25569 + 719468;
-    long long era = (z >= 0 ? z : z - 146096) / 146097;
-    long long doe = z - era * 146097;
-    long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    long long y = yoe + era * 400;
-    long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    long long mp = (5 * doy + 2) / 153;
-    long long d = doy - (153 * mp + 2) / 5 + 1;
-    long long m = mp < 10 ? mp + 3 : mp - 9;
-    if (m <= 2)
-        ++y;
-    char buf[128];
-    if (secs == 0)
-        std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld", y, m, d);
-    else
-        std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld", y, m, d, secs / 3600,
-                      secs / 60 % 60, secs % 60);
-    return buf;
+    std::string text = kdb::isoDateTimeText(serial);
+    if (text.ends_with(" 00:00:00"))
+        text.resize(text.size() - 9);
+    return text;
 }
 
 std::string cell(const kdb::Value& v) {
@@ -97,6 +88,77 @@ std::string typeName(const kdb::ColumnInfo& c) {
     return "?";
 }
 
+// A directive line, read strictly.
+struct Directive {
+    enum class Kind { StatementOk, StatementError, StatementCount, Query, Columns } kind;
+    std::string argument; // the error expected, or the count
+    bool rowsort = false;
+};
+
+std::optional<Directive> readDirective(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> w;
+    for (std::string word; in >> word;)
+        w.push_back(word);
+    // The expected error: all that follows "statement error", blanks inside kept.
+    auto errorText = [&] {
+        std::istringstream head(line);
+        std::string word, text;
+        head >> word >> word;
+        std::getline(head, text);
+        return text.substr(text.find_first_not_of(' '));
+    };
+    if (w.size() == 2 && w[0] == "statement" && w[1] == "ok")
+        return Directive{Directive::Kind::StatementOk, {}};
+    if (w.size() >= 3 && w[0] == "statement" && w[1] == "error")
+        return Directive{Directive::Kind::StatementError, errorText()};
+    if (w.size() == 3 && w[0] == "statement" && w[1] == "count" &&
+        w[2].find_first_not_of("0123456789") == std::string::npos)
+        return Directive{Directive::Kind::StatementCount, w[2]};
+    if (w.size() == 1 && w[0] == "query")
+        return Directive{Directive::Kind::Query, {}};
+    if (w.size() == 2 && w[0] == "query" && w[1] == "rowsort")
+        return Directive{Directive::Kind::Query, {}, true};
+    if (w.size() == 1 && w[0] == "columns")
+        return Directive{Directive::Kind::Columns, {}};
+    return std::nullopt;
+}
+
+// The SQL texts a PL/SQL block hands to the SQL front end, as statements.
+void embeddedSql(const kdb::plsql::Expr* e, std::vector<std::string>& out);
+
+void embeddedSql(const std::vector<kdb::plsql::StmtPtr>& list, std::vector<std::string>& out) {
+    for (const auto& s : list) {
+        if (s->sql)
+            out.push_back(s->sql->text);
+        embeddedSql(s->expr.get(), out);
+        embeddedSql(s->expr2.get(), out);
+        for (const auto& [condition, body] : s->branches) {
+            embeddedSql(condition.get(), out);
+            embeddedSql(body, out);
+        }
+        embeddedSql(s->elseBody, out);
+        for (const auto& a : s->usingArgs)
+            embeddedSql(a.get(), out);
+        if (s->block) {
+            for (const auto& d : s->block->decls)
+                embeddedSql(d.init.get(), out);
+            embeddedSql(s->block->body, out);
+            for (const auto& h : s->block->handlers)
+                embeddedSql(h.body, out);
+        }
+    }
+}
+
+void embeddedSql(const kdb::plsql::Expr* e, std::vector<std::string>& out) {
+    if (!e)
+        return;
+    if (e->sql)
+        out.push_back("SELECT " + e->sql->text + " FROM DUAL");
+    for (const auto& a : e->args)
+        embeddedSql(a.get(), out);
+}
+
 struct Runner {
     std::string file;
     std::shared_ptr<kdb::Database> db;
@@ -109,29 +171,71 @@ struct Runner {
         std::cerr << file << ":" << line << ": " << message << "\n  " << sql << "\n";
     }
 
-    void record(int line, const std::string& kind, const std::string& sql,
+    // Parse, print, parse again: the same tree and the same text. A text the parser
+    // refuses has nothing to print; whether it should fail is the directive's business.
+    void roundTrip(int line, const std::string& sql) {
+        std::optional<kdb::sql::SqlStatement> first;
+        try {
+            first = kdb::sql::parseStatement(sql);
+        } catch (const kdb::Error&) {
+            return;
+        }
+        const std::string printed = first->toString();
+        try {
+            auto second = kdb::sql::parseStatement(printed);
+            if (!second.sameAs(*first))
+                fail(line, sql, "printed back as a different statement:\n  " + printed);
+            else if (second.toString() != printed)
+                fail(line, sql,
+                     "prints differently the second time:\n  " + printed + "\n  " + second.toString());
+        } catch (const kdb::Error& e) {
+            fail(line, sql,
+                 "printed back as text that does not parse (" + std::string(e.what()) + "):\n  " + printed);
+        }
+    }
+
+    void verifyPrinting(int line, const std::string& sql) {
+        if (!kdb::plsql::handles(sql)) {
+            roundTrip(line, sql);
+            return;
+        }
+        // Roles and grants have no tree; stored units are checked when they are created.
+        std::unique_ptr<kdb::plsql::Routine> block;
+        try {
+            block = kdb::plsql::parseAnonymous(sql);
+        } catch (const kdb::Error&) {
+            return;
+        }
+        std::vector<std::string> texts;
+        for (const auto& d : block->body->decls)
+            embeddedSql(d.init.get(), texts);
+        embeddedSql(block->body->body, texts);
+        for (const auto& h : block->body->handlers)
+            embeddedSql(h.body, texts);
+        for (const auto& text : texts)
+            roundTrip(line, text);
+    }
+
+    void record(int line, const Directive& d, const std::string& sql,
                 const std::vector<std::string>& expected) {
-        std::istringstream head(kind);
-        std::string word, mode, arg;
-        head >> word >> mode;
-        std::getline(head, arg);
-        arg.erase(0, arg.find_first_not_of(' '));
-        if (word == "statement") {
+        verifyPrinting(line, sql);
+        using Kind = Directive::Kind;
+        if (d.kind == Kind::StatementOk || d.kind == Kind::StatementError || d.kind == Kind::StatementCount) {
             try {
                 auto st = current->prepare(sql);
                 st->execute();
-                if (mode == "error")
-                    return fail(line, sql, "expected " + arg + " but the statement succeeded");
-                if (mode == "count" && std::to_string(st->rowsAffected()) != arg)
+                if (d.kind == Kind::StatementError)
+                    return fail(line, sql, "expected " + d.argument + " but the statement succeeded");
+                if (d.kind == Kind::StatementCount && std::to_string(st->rowsAffected()) != d.argument)
                     return fail(line, sql,
-                                "expected " + arg + " rows changed, got " +
+                                "expected " + d.argument + " rows changed, got " +
                                     std::to_string(st->rowsAffected()));
             } catch (const kdb::Error& e) {
                 std::string what = e.what();
-                if (mode != "error")
+                if (d.kind != Kind::StatementError)
                     return fail(line, sql, "unexpected error: " + what);
-                if (what.compare(0, arg.size(), arg) != 0)
-                    return fail(line, sql, "expected " + arg + ", got " + what);
+                if (what.compare(0, d.argument.size(), d.argument) != 0)
+                    return fail(line, sql, "expected " + d.argument + ", got " + what);
             }
             return;
         }
@@ -139,7 +243,7 @@ struct Runner {
             auto st = current->prepare(sql);
             st->execute();
             std::vector<std::string> actual;
-            if (word == "columns") {
+            if (d.kind == Kind::Columns) {
                 std::string line;
                 for (const auto& c : st->columns())
                     line += (line.empty() ? "" : " ") + c.name + ":" + typeName(c);
@@ -151,7 +255,7 @@ struct Runner {
                         row += (i ? "|" : "") + cell(st->value(i));
                     actual.push_back(row);
                 }
-                if (mode == "rowsort")
+                if (d.rowsort)
                     std::sort(actual.begin(), actual.end());
             }
             if (actual != expected) {
@@ -203,17 +307,21 @@ struct Runner {
             int at = static_cast<int>(i + 1);
             if (l.rfind("connect ", 0) == 0) {
                 std::istringstream words(l.substr(8));
-                std::string user, password;
-                words >> user >> password;
-                try {
-                    connect(user, password);
-                } catch (const kdb::Error& e) {
-                    fail(at, l, e.what());
+                std::string user, password, extra;
+                words >> user >> password >> extra;
+                if (password.empty() || !extra.empty()) {
+                    fail(at, l, "connect takes a user and a password");
+                } else {
+                    try {
+                        connect(user, password);
+                    } catch (const kdb::Error& e) {
+                        fail(at, l, e.what());
+                    }
                 }
                 ++i;
                 continue;
             }
-            std::string kind = l;
+            const std::optional<Directive> directive = readDirective(l);
             ++i;
             std::string sql;
             while (i < lines.size() && !lines[i].empty() && lines[i] != "----")
@@ -224,9 +332,13 @@ struct Runner {
                 while (i < lines.size() && !lines[i].empty())
                     expected.push_back(lines[i++]);
             }
-            if (kind.rfind("query", 0) == 0 && kind.find("rowsort") != std::string::npos)
+            if (!directive) {
+                fail(at, sql, "unknown directive \"" + l + "\"");
+                continue;
+            }
+            if (directive->rowsort)
                 std::sort(expected.begin(), expected.end());
-            record(at, kind, sql, expected);
+            record(at, *directive, sql, expected);
         }
         sessions.clear();
         db.reset();

@@ -1,5 +1,8 @@
 #include "tests/hostdb/hostdb_support.h"
 
+#include "engine/dates.h"
+#include "engine/script.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -15,62 +18,6 @@ namespace hostdb_test {
 
 fs::path sourceDir() {
     return fs::path(KERAN_SOURCE_DIR);
-}
-
-namespace {
-
-std::string trim(std::string_view s) {
-    std::size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string_view::npos)
-        return {};
-    std::size_t e = s.find_last_not_of(" \t\r\n");
-    return std::string(s.substr(b, e - b + 1));
-}
-
-bool startsProceduralUnit(const std::string& line) {
-    static const std::regex unit(
-        R"(^\s*(BEGIN|DECLARE)\b|^\s*CREATE\s+(OR\s+REPLACE\s+)?(PROCEDURE|FUNCTION|PACKAGE)\b)",
-        std::regex::icase);
-    return std::regex_search(line, unit);
-}
-
-} // namespace
-
-std::vector<std::string> splitScript(std::string_view text) {
-    std::vector<std::string> out;
-    std::string current;
-    bool procedural = false;
-    std::istringstream in{std::string(text)};
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        std::string t = trim(line);
-        if (current.empty()) {
-            if (t.empty() || t.rfind("--", 0) == 0)
-                continue;
-            procedural = startsProceduralUnit(line);
-        }
-        if (procedural) {
-            if (t == "/") {
-                out.push_back(current);
-                current.clear();
-                continue;
-            }
-            current += line + "\n";
-            continue;
-        }
-        current += line + "\n";
-        if (!t.empty() && t.back() == ';') {
-            std::string stmt = trim(current);
-            stmt.pop_back(); // the terminator
-            out.push_back(stmt);
-            current.clear();
-        }
-    }
-    if (!trim(current).empty())
-        throw std::runtime_error("script ends inside a statement: " + current);
-    return out;
 }
 
 std::string fillPasswords(std::string text, const std::map<std::string, std::string>& passwords) {
@@ -98,7 +45,10 @@ bool runScript(kdb::Session& session, const fs::path& file,
                const std::map<std::string, std::string>& passwords) {
     const std::string text = fillPasswords(readFile(file), passwords);
     const bool optional = text.rfind("-- Optional", 0) == 0;
-    for (const std::string& stmt : splitScript(text)) {
+    for (const kdb::ScriptStatement& statement : kdb::splitScript(text)) {
+        const std::string& stmt = statement.text;
+        if (!statement.terminated)
+            throw std::runtime_error(file.filename().string() + " ends inside a statement: " + stmt);
         try {
             session.execute(stmt);
         } catch (const std::exception& e) {
@@ -115,27 +65,11 @@ bool runScript(kdb::Session& session, const fs::path& file,
 }
 
 double serialOf(int year, int month, int day, int hour, int minute, int second) {
-    using namespace std::chrono;
-    const sys_days epoch = sys_days(1899y / December / 30);
-    const sys_days d = sys_days(std::chrono::year(year) / month / day);
-    return static_cast<double>((d - epoch).count()) + (hour * 3600 + minute * 60 + second) / 86400.0;
+    return kdb::serialFromCivil({year, month, day, hour, minute, second});
 }
 
 std::string formatDate(double serial) {
-    using namespace std::chrono;
-    double whole = std::floor(serial);
-    long long secs = std::llround((serial - whole) * 86400.0);
-    if (secs >= 86400) {
-        whole += 1;
-        secs -= 86400;
-    }
-    const year_month_day ymd{sys_days(1899y / December / 30) + days(static_cast<long long>(whole))};
-    std::ostringstream out;
-    out << std::setfill('0') << std::setw(4) << static_cast<int>(ymd.year()) << '-' << std::setw(2)
-        << static_cast<unsigned>(ymd.month()) << '-' << std::setw(2) << static_cast<unsigned>(ymd.day())
-        << ' ' << std::setw(2) << secs / 3600 << ':' << std::setw(2) << (secs / 60) % 60 << ':'
-        << std::setw(2) << secs % 60;
-    return out.str();
+    return kdb::isoDateTimeText(serial);
 }
 
 std::string formatValue(const kdb::Value& v) {

@@ -18,17 +18,12 @@ namespace fs = std::filesystem;
 // The source tree (hostdb/ and tests/hostdb/ are read from it).
 fs::path sourceDir();
 
-// Splits a script the way keran-sql reads it: a SQL statement ends with ';' at the
-// end of a line, a PL/SQL block or CREATE PROCEDURE/FUNCTION/PACKAGE with a line
-// holding only '/'. Comment lines between statements are dropped.
-std::vector<std::string> splitScript(std::string_view text);
-
 // Replaces every {{SENHA:NAME}} by the password of NAME.
 std::string fillPasswords(std::string text, const std::map<std::string, std::string>& passwords);
 
 std::string readFile(const fs::path& path);
 
-// Runs every statement of a script file; an error names the file and statement.
+// Runs every statement of a script file, split as keran-sql reads it; an error names the file and statement.
 // A script whose first line starts with "-- Optional" stops at its first error
 // and returns false instead.
 bool runScript(kdb::Session& session, const fs::path& file,

@@ -5,6 +5,7 @@
 #include "log_support.h"
 
 #include "console/U_ConsoleIntegracao.h"
+#include "log/EditorDataHora.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/testing.h"
 #include "tools/keran-cloud-stub/cloud_stub.h"
@@ -153,7 +154,7 @@ TEST(LogPeriodo, ChoicesSetTheirPanelsAndBounds) {
     EXPECT_FALSE(j->PNLData->isVisible());
     const double domingo = j->edtDataInicial->Data();
     EXPECT_EQ(domingo, d.ESTA_SEMANA_INICIAL);
-    EXPECT_EQ(QDate(1899, 12, 30).addDays(static_cast<qint64>(domingo)).dayOfWeek(), 7);
+    EXPECT_EQ(logviewer::ParaQDateTime(domingo).date().dayOfWeek(), 7);
     EXPECT_LE(domingo, hoje);
     EXPECT_GT(domingo, hoje - 7);
     EXPECT_EQ(j->edtDataFinal->Data(), hoje);

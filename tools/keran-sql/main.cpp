@@ -65,7 +65,7 @@ public:
 
     // Runs every statement of the text; returns false when any failed.
     bool run(std::istream& in) {
-        kdb::shell::ScriptSplitter splitter;
+        kdb::ScriptSplitter splitter;
         std::string line;
         bool ok = true;
         while (std::getline(in, line)) {
@@ -93,7 +93,10 @@ private:
         } catch (const kdb::Error& e) {
             std::cerr << e.what() << "\n";
         } catch (const std::exception& e) {
-            std::cerr << "ORA-00600: internal error code, arguments: [" << e.what() << "]\n";
+            std::cerr << kdb::oraError(kdb::ora::Internal,
+                                       std::string("internal error code, arguments: [") + e.what() + "]")
+                             .what()
+                      << "\n";
         }
         return false;
     }

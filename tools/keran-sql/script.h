@@ -1,9 +1,9 @@
-// Splitting a SQL script into statements the way the shell reads it: a statement
-// ends with ';' at the end of a line; a PL/SQL block or a CREATE PROCEDURE /
-// FUNCTION / PACKAGE / TRIGGER / TYPE ends with a line holding only '/'.
+// How the shell shows values and writes CSV; it reads scripts with kdb::ScriptSplitter
+// (engine/script.h).
 #pragma once
 
 #include "engine/kdb.h"
+#include "engine/script.h"
 
 #include <functional>
 #include <string>
@@ -11,31 +11,6 @@
 #include <vector>
 
 namespace kdb::shell {
-
-struct ScriptStatement {
-    std::string text;
-    int line = 1; // where it starts
-};
-
-class ScriptSplitter {
-public:
-    // Feeds one line (without its line break); returns the statements it completes.
-    std::vector<ScriptStatement> addLine(std::string_view line);
-    // What is left at the end of the input (a statement without its terminator).
-    std::vector<ScriptStatement> finish();
-
-private:
-    bool bufferIsEmpty() const;
-    bool startsProcedural() const;
-
-    std::string buffer_;
-    int startLine_ = 0;
-    int lineNumber_ = 0;
-    bool inString_ = false;
-    bool inComment_ = false;
-};
-
-std::vector<ScriptStatement> splitScript(std::string_view text);
 
 // Text of a value as the shell prints it: dates as YYYY-MM-DD HH24:MI:SS, numbers
 // in their shortest form, NULL as nothing.

@@ -56,6 +56,11 @@ struct ErrorCase {
     const char* error;
 };
 
+// ctest and failure reports show a case by its name, not its bytes.
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class DbmsJobErrors : public DbmsJob, public ::testing::WithParamInterface<ErrorCase> {};
 
 TEST_P(DbmsJobErrors, AreOracles) {

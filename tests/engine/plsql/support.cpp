@@ -1,5 +1,8 @@
 #include "tests/engine/plsql/support.h"
 
+#include "engine/dates.h"
+#include "engine/script.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -24,34 +27,6 @@ TempDir::~TempDir() {
 
 namespace {
 
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (auto& c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 32);
-    return out;
-}
-
-std::string trim(std::string_view s) {
-    auto a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string_view::npos)
-        return {};
-    auto b = s.find_last_not_of(" \t\r\n");
-    return std::string(s.substr(a, b - a + 1));
-}
-
-bool startsProcedural(const std::string& statement) {
-    std::istringstream in(upper(statement));
-    std::string a, b, c, d;
-    in >> a >> b >> c >> d;
-    if (a == "BEGIN" || a == "DECLARE")
-        return true;
-    if (a != "CREATE")
-        return false;
-    std::string kind = b == "OR" ? d : b;
-    return kind == "PROCEDURE" || kind == "FUNCTION" || kind == "PACKAGE";
-}
-
 std::string readFile(const fs::path& p) {
     std::ifstream in(p);
     if (!in)
@@ -63,40 +38,12 @@ std::string readFile(const fs::path& p) {
 
 } // namespace
 
-std::vector<std::string> splitScript(std::string_view text) {
-    std::vector<std::string> out;
-    std::string current;
-    std::istringstream in{std::string(text)};
-    std::string line;
-    while (std::getline(in, line)) {
-        std::string t = trim(line);
-        if (current.empty() && (t.empty() || t.rfind("--", 0) == 0))
-            continue;
-        if (t == "/") {
-            if (!trim(current).empty())
-                out.push_back(current);
-            current.clear();
-            continue;
-        }
-        current += line + "\n";
-        if (!startsProcedural(trim(current)) && !t.empty() && t.back() == ';') {
-            std::string s = trim(current);
-            s.pop_back();
-            out.push_back(s);
-            current.clear();
-        }
-    }
-    if (!trim(current).empty())
-        out.push_back(current);
-    return out;
-}
-
 void runScript(kdb::Session& session, std::string_view text) {
-    for (auto& statement : splitScript(text)) {
+    for (auto& statement : kdb::splitScript(text)) {
         try {
-            session.execute(statement);
+            session.execute(statement.text);
         } catch (const kdb::Error& e) {
-            throw std::runtime_error(std::string(e.what()) + "\nin: " + statement.substr(0, 300));
+            throw std::runtime_error(std::string(e.what()) + "\nin: " + statement.text.substr(0, 300));
         }
     }
 }
@@ -159,10 +106,7 @@ std::string errorOf(kdb::Session& session, std::string_view sql, const Binds& bi
 }
 
 double nowSerial() {
-    std::time_t t = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
-    return 25569.0 + (static_cast<double>(t) + static_cast<double>(local.tm_gmtoff)) / 86400.0;
+    return kdb::currentSerial();
 }
 
 } // namespace plsql_test

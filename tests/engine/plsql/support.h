@@ -27,11 +27,7 @@ private:
     fs::path path_;
 };
 
-// A script split as keran-sql reads it: a SQL statement ends with ';' at the end of a
-// line; a PL/SQL block or CREATE PROCEDURE/FUNCTION/PACKAGE ends with a line holding '/'.
-std::vector<std::string> splitScript(std::string_view text);
-
-// Runs every statement of a script text in the session.
+// Runs every statement of a script text in the session, split as keran-sql reads it.
 void runScript(kdb::Session& session, std::string_view text);
 
 // Test-only passwords of the host's users and of the role KERAN_USER.

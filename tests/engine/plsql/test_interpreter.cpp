@@ -71,6 +71,11 @@ struct BlockCase {
     const char* error; // the whole error text when the block fails
 };
 
+// ctest and failure reports show a case by its name, not its bytes.
+void PrintTo(const BlockCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 // The cases only read the fixture's rows: one database serves them all.
 class BlockCases : public ::testing::TestWithParam<BlockCase> {
 protected:

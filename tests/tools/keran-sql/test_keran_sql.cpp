@@ -1,4 +1,4 @@
-// keran-sql: how scripts split into statements, and the program itself run on a
+// keran-sql: how it shows values, and the program itself run on a
 // real database: creation, result sets, CSV, errors and the exit status.
 #include "platform/config/config.h"
 #include "tools/keran-sql/script.h"
@@ -13,34 +13,7 @@
 
 namespace {
 
-TEST(ScriptSplitter, EndsStatementsAtSemicolonsAndBlocksAtSlashLines) {
-    struct Case {
-        const char* script;
-        std::vector<std::string> statements;
-    } cases[] = {
-        {"select 1 from dual;\nselect 2\n  from dual;\n", {"select 1 from dual", "select 2\n  from dual"}},
-        {"insert into t values ('a;b');\n", {"insert into t values ('a;b')"}},
-        {"insert into t values ('a\n;b');\n", {"insert into t values ('a\n;b')"}},
-        {"select 1 from dual -- trailing; comment\n;\n", {"select 1 from dual -- trailing; comment"}},
-        {"/* a; */ select 1 from dual;", {"/* a; */ select 1 from dual"}},
-        {"begin\n  x := 1;\n  y := 2;\nend;\n/\nselect 1 from dual;\n",
-         {"begin\n  x := 1;\n  y := 2;\nend;", "select 1 from dual"}},
-        {"create or replace package body p as\n procedure a is begin null; end;\nend p;\n/\n",
-         {"create or replace package body p as\n procedure a is begin null; end;\nend p;"}},
-        {"declare v number;\nbegin null; end;\n/\n", {"declare v number;\nbegin null; end;"}},
-        {"select 3 from dual\n/\n", {"select 3 from dual"}},
-        {"\n\n/\n;\n", {}},
-        {"select 4 from dual", {"select 4 from dual"}},
-    };
-    for (const auto& c : cases) {
-        std::vector<std::string> got;
-        for (const auto& s : kdb::shell::splitScript(c.script))
-            got.push_back(s.text);
-        EXPECT_EQ(got, c.statements) << c.script;
-    }
-}
-
-TEST(ScriptSplitter, ShowsValuesAsTheShellPrintsThem) {
+TEST(ShellOutput, ShowsValuesAsTheShellPrintsThem) {
     EXPECT_EQ(kdb::shell::displayValue(kdb::Value()), "");
     EXPECT_EQ(kdb::shell::displayValue(kdb::Value(0.5)), "0.5");
     EXPECT_EQ(kdb::shell::displayValue(kdb::Value(12)), "12");
