@@ -8,9 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <iomanip>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -48,7 +46,8 @@ bool runScript(kdb::Session& session, const fs::path& file,
     for (const kdb::ScriptStatement& statement : kdb::splitScript(text)) {
         const std::string& stmt = statement.text;
         if (!statement.terminated)
-            throw std::runtime_error(file.filename().string() + " ends inside a statement: " + stmt);
+            throw std::runtime_error(file.filename().string() + " ends inside the statement of line " +
+                                     std::to_string(statement.line));
         try {
             session.execute(stmt);
         } catch (const std::exception& e) {
