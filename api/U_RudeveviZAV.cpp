@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -74,9 +75,11 @@ void reabrir(data::Query& q, const char* parametro, double valor) {
     q.Open();
 }
 
+// Date parameters carry the day alone: a time of day in the caller's value is dropped,
+// so the day's rows match whatever the clock said when the caller asked.
 void reabrirData(data::Query& q, const char* parametro, data::DateTime valor) {
     q.Close();
-    q.ParamByName(parametro).SetAsDateTime(valor);
+    q.ParamByName(parametro).SetAsDateTime(std::trunc(valor));
     q.Open();
 }
 
@@ -257,10 +260,8 @@ std::string tRudeveviZav::executarRequisicao(const TJsonDocumento& documento) {
         FHttpClient->setContentType("application/json");
         FHttpClient->setBasicAuth(FUsuario, FSenha);
         const http::Response resposta = FHttpClient->send(FServicoHost, texto);
+        // Bytes that are not UTF-8 become U+FFFD; the reply is then read as any other.
         retorno = http::decodeUtf8(resposta.body);
-        // A reply that is not UTF-8 is no JSON text; it is kept, readable, as a failure.
-        if (retorno.size() != resposta.body.size() || retorno != resposta.body)
-            retorno = "Erro na requisição" + FServico + "Resposta em UTF-8 inválido: " + retorno;
     } catch (const http::ProtocolError& e) {
         retorno = "Erro na requisição" + FServico + http::decodeUtf8(e.body());
     } catch (const http::Error& e) {

@@ -1,5 +1,7 @@
 #include "platform/http/http.h"
 
+#include "engine/scope_exit.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -22,6 +24,8 @@ struct ListDeleter {
 };
 
 using Clock = std::chrono::steady_clock;
+
+constexpr int pollStepMs = 20;
 
 // State shared with libcurl's callbacks during one transfer.
 struct Transfer {
@@ -62,6 +66,39 @@ int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t 
         return 1;
     }
     return 0;
+}
+
+struct MultiDeleter {
+    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
+
+// Runs the transfer in short steps, so the read time-out is checked every few
+// milliseconds; libcurl alone reports an idle transfer only about once a second.
+CURLcode perform(CURL* easy, Transfer& t) {
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK)
+        throw Error("could not start an HTTP request");
+    const auto detach = kdb::ScopeExit([&] { curl_multi_remove_handle(multi.get(), easy); });
+
+    t.lastActivity = Clock::now();
+    int running = 1;
+    while (running > 0) {
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK)
+            throw Error("the HTTP request failed inside the client library");
+        if (running == 0)
+            break;
+        if (Clock::now() - t.lastActivity >= t.readTimeout) {
+            t.timedOut = true;
+            return CURLE_OPERATION_TIMEDOUT;
+        }
+        curl_multi_poll(multi.get(), nullptr, 0, pollStepMs, nullptr);
+    }
+    CURLcode rc = CURLE_OK;
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left))
+        if (msg->msg == CURLMSG_DONE)
+            rc = msg->data.result;
+    return rc;
 }
 
 const char* methodName(Method m) {
@@ -177,8 +214,7 @@ Response Client::send(const std::string& url, std::string_view body) {
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
 
-    t.lastActivity = Clock::now();
-    const CURLcode rc = curl_easy_perform(c);
+    const CURLcode rc = perform(c, t);
 
     if (rc != CURLE_OK) {
         if (t.timedOut)

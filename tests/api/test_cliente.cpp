@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <optional>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +45,19 @@ std::string base64(const std::string& in) {
 
 std::string requestLine(const cloudstub::Request& r) {
     return r.head.substr(0, r.head.find("\r\n"));
+}
+
+// A loopback port that nothing listens on: bound, read and released again.
+int portaSemServidor() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
 }
 
 std::vector<std::string> chaves(const J& objeto) {
@@ -258,25 +277,23 @@ TEST_F(ClienteTest, OfflineLinesLogTheDocumentWithoutSending) {
 TEST_F(ClienteTest, BadRepliesAreLoggedAsFailuresAndRaised) {
     struct Case {
         const char* behaviour;
-        std::string mensagem; // raised and logged; a trailing '*' means "starts with"
+        std::string mensagem; // raised and logged
+        int tempoMs = 300;    // the client's read time-out
     };
     const Case cases[] = {
         {"status:500:falhou", "Erro na requisição/EscalaAbatefalhou"},
         {"result0", "Documento rejeitado"},
         {"nostatus", R"({"result":1})"},
         {"text:tudo certo", "tudo certo"},
-        {"close", "Erro na requisição/EscalaAbateEmpty reply from server"},
-        {"truncated", "Erro na requisição/EscalaAbatetransfer closed*"},
         {"delay:3000", "Erro na requisição/EscalaAbateRead timed out after 300 ms"},
-        {"huge:17000000", "Erro na requisição/EscalaAbateReply larger than 16777216 bytes"},
-        {"invalidutf8", "Erro na requisição/EscalaAbateResposta em UTF-8 inválido: "
-                        "{\"result\":1,\"status\":\"OK \xEF\xBF\xBD(\xEF\xBF\xBD\"}"},
+        // A slow start of a large reply is no time-out here.
+        {"huge:17000000", "Erro na requisição/EscalaAbateReply larger than 16777216 bytes", 2000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.behaviour);
         ambiente->stub().setBehaviour("/EscalaAbate", Behaviour::parse(c.behaviour));
         const double antes = ambiente->ultimoLog();
-        auto cl = cliente(std::chrono::milliseconds(300));
+        auto cl = cliente(std::chrono::milliseconds(c.tempoMs));
         std::string raised;
         const auto start = std::chrono::steady_clock::now();
         try {
@@ -285,12 +302,7 @@ TEST_F(ClienteTest, BadRepliesAreLoggedAsFailuresAndRaised) {
             raised = e.what();
         }
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
-        const bool prefixo = c.mensagem.back() == '*';
-        const std::string esperado = prefixo ? c.mensagem.substr(0, c.mensagem.size() - 1) : c.mensagem;
-        if (prefixo)
-            EXPECT_EQ(raised.substr(0, esperado.size()), esperado);
-        else
-            EXPECT_EQ(raised, esperado);
+        EXPECT_EQ(raised, c.mensagem);
 
         const auto logs = ambiente->logsApos(antes);
         ASSERT_EQ(logs.size(), 1u);
@@ -300,6 +312,109 @@ TEST_F(ClienteTest, BadRepliesAreLoggedAsFailuresAndRaised) {
         EXPECT_FALSE(logs[0].jsonRetorno.empty());
         EXPECT_EQ(logs[0].resolveIntegracao, 1);
     }
+}
+
+// Broken exchanges below HTTP, and no server at all: each is logged as a failure and
+// raised, on the first send and on the resend from the log, and no call outlasts the
+// read time-out by more than a short allowance.
+TEST_F(ClienteTest, BrokenExchangesAreLoggedAsFailuresAndNeverHang) {
+    using Fault = cloudstub::FaultServer::Fault;
+    struct Case {
+        const char* nome;
+        std::optional<Fault> falha; // none: nothing listens at the address
+        const char* mensagem;       // how the raised and logged message starts
+    };
+    const Case cases[] = {
+        {"closed", Fault::Close, "Erro na requisição/EscalaAbateEmpty reply from server"},
+        {"cut short", Fault::Truncated, "Erro na requisição/EscalaAbatetransfer closed"},
+        {"silent", Fault::Silent, "Erro na requisição/EscalaAbateRead timed out after 300 ms"},
+        {"refused", std::nullopt, "Erro na requisição/EscalaAbateFailed to connect to 127.0.0.1 port"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nome);
+        std::optional<cloudstub::FaultServer> falha;
+        if (c.falha) {
+            falha.emplace(*c.falha);
+            falha->start();
+            ambiente->definirUrl("http://127.0.0.1:" + std::to_string(falha->port()));
+        } else {
+            ambiente->definirUrl("http://127.0.0.1:" + std::to_string(portaSemServidor()));
+        }
+        auto cl = cliente(std::chrono::milliseconds(300));
+        const double antes = ambiente->ultimoLog();
+
+        const auto tentar = [&](const std::function<void()>& operacao) {
+            const auto inicio = std::chrono::steady_clock::now();
+            std::string raised;
+            try {
+                operacao();
+                ADD_FAILURE() << "nothing raised";
+            } catch (const ERudeveviZav& e) {
+                raised = e.what();
+            }
+            EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::milliseconds(800));
+            EXPECT_EQ(raised.rfind(c.mensagem, 0), 0u) << raised;
+            return raised;
+        };
+        const std::string primeira = tentar([&] { cl->integrarEscalaAbate(dia05, tInsere); });
+        const auto logs = ambiente->logsApos(antes);
+        ASSERT_EQ(logs.size(), 1u);
+        EXPECT_EQ(logs[0].situacao, "Falha na Execução");
+        EXPECT_EQ(logs[0].jsonRetorno, primeira);
+        EXPECT_EQ(logs[0].mensagemRetorno, primeira);
+        EXPECT_FALSE(logs[0].jsonEnvio.empty());
+
+        tentar([&] { cl->resolverIntegracao(logs[0].id); });
+        const auto reenvio = ambiente->logsApos(logs[0].id);
+        ASSERT_EQ(reenvio.size(), 1u);
+        EXPECT_EQ(reenvio[0].identificador, idEnviarEscalaAbate);
+        EXPECT_EQ(reenvio[0].chave, "05/03/2024");
+        EXPECT_EQ(reenvio[0].situacao, "Falha na Execução");
+        if (falha) {
+            EXPECT_EQ(falha->requests(), 2);
+        }
+    }
+    ambiente->definirUrl(ambiente->urlStub());
+}
+
+// A reply the server sent with success is read as such even when some of its bytes are
+// not UTF-8: they become U+FFFD, and the document is not taken for a failure and re-sent.
+TEST_F(ClienteTest, SuccessReplyThatIsNotUtf8IsReadWithReplacementCharacters) {
+    ambiente->stub().setBehaviour("/EscalaAbate", Behaviour::parse("invalidutf8"));
+    auto cl = cliente();
+    const TResultado r = cl->integrarEscalaAbate(dia05, tDelete);
+    const std::string retorno = "{\"result\":1,\"status\":\"OK \xEF\xBF\xBD(\xEF\xBF\xBD\"}";
+    EXPECT_TRUE(r.result);
+    EXPECT_EQ(r.situacaoIntegracao, "Executada");
+    EXPECT_EQ(r.jsonRetorno, retorno);
+    EXPECT_EQ(r.mensagemRetorno, "OK \xEF\xBF\xBD(\xEF\xBF\xBD");
+    const auto logs = novosLogs();
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0].situacao, "Executada");
+    EXPECT_EQ(logs[0].jsonRetorno, retorno);
+    EXPECT_EQ(logs[0].resolveIntegracao, 0);
+}
+
+// The slaughter date is a day: a caller's value with a time of day finds that day's lots,
+// both in the production-line gate and in the schedule's own queries.
+TEST_F(ClienteTest, SlaughterDayMatchesWhateverTheTimeOfDay) {
+    const data::DateTime tarde = data::encodeDateTime(2024, 3, 5, 14, 30, 15);
+    auto cl = cliente();
+    const TResultado escala = cl->integrarEscalaAbate(tarde, tInsere);
+    ASSERT_TRUE(escala.result) << escala.mensagemRetorno;
+    const J e = J::parse(escala.jsonEnvio);
+    ASSERT_EQ(e["lote_abate"].size(), 1u);
+    EXPECT_EQ(e["lote_abate"][0]["id_lote_abate"], 501);
+    EXPECT_EQ(e["lote_abate_curral"].size(), 2u);
+
+    const TResultado pesagens =
+        cl->integrarPesagensAbate(501, data::encodeDateTime(2024, 3, 5, 23, 59, 59), tInsere);
+    EXPECT_TRUE(pesagens.result) << pesagens.mensagemRetorno;
+
+    const auto logs = novosLogs();
+    ASSERT_EQ(logs.size(), 2u);
+    EXPECT_EQ(logs[0].chave, "05/03/2024");
+    EXPECT_EQ(logs[1].chave, "501");
 }
 
 TEST_F(ClienteTest, ResourceAndApiMissing) {

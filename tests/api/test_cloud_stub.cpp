@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -16,9 +17,12 @@ using cloudstub::Behaviour;
 
 const std::string autorizacao = "Authorization: Basic a2VyYW46czNjcjN0\r\n"; // keran:s3cr3t
 
-// Sends raw bytes and returns everything the server answers until it closes.
+// Sends raw bytes and returns everything the server answers until it closes, or what
+// came within two seconds.
 std::string trocar(int porta, const std::string& bytes) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const timeval espera{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &espera, sizeof espera);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(porta));
@@ -138,12 +142,61 @@ TEST_F(CloudStubTest, ControlRequestsSetBehavioursListDocumentsAndReset) {
               "HTTP/1.1 200 OK");
 }
 
+TEST_F(CloudStubTest, BodiesThatAreNotUtf8AreRefusedAndTheServerGoesOn) {
+    struct Case {
+        const char* linha;
+        std::string corpo;
+    };
+    const Case cases[] = {
+        {"PUT /PesagemAbate HTTP/1.1", "{\"lote_abate\":[{\"id_lote_abate\":\"\xFF\xFE\"}]}"},
+        {"PUT /Recebimento HTTP/1.1", "\xC3\x28"},
+        {"POST /_stub/behaviour HTTP/1.1", "{\"path\":\"/x\xE2\x82\",\"behaviour\":\"ok\"}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.linha);
+        const std::string r = trocar(stub.port(), pedido(c.linha, c.corpo));
+        EXPECT_EQ(r.substr(0, 12), "HTTP/1.1 400");
+        EXPECT_TRUE(nlohmann::json::accept(corpoDe(r))) << corpoDe(r);
+    }
+    EXPECT_TRUE(stub.documents().empty());
+    EXPECT_EQ(
+        trocar(stub.port(), pedido("PUT /PesagemAbate HTTP/1.1", R"({"lote_abate":[{"id_lote_abate":5}]})"))
+            .substr(0, 15),
+        "HTTP/1.1 200 OK");
+}
+
+// The answer comes from the head alone: the announced body is never sent, and the
+// server must not wait for it.
+TEST_F(CloudStubTest, CredentialsAndSizeAreCheckedBeforeTheBodyIsRead) {
+    const std::string grande = "Content-Length: 268435456\r\n";
+    struct Case {
+        const char* nome;
+        std::string cabecalhos;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"no credentials", grande, "HTTP/1.1 401"},
+        {"wrong credentials", "Authorization: Basic a2VyYW46ZXJyYWRh\r\n" + grande, "HTTP/1.1 401"},
+        {"waiting to send", "Expect: 100-continue\r\n" + grande, "HTTP/1.1 401"},
+        {"too large", autorizacao + grande, "HTTP/1.1 413"},
+        {"too large, waiting", autorizacao + "Expect: 100-continue\r\n" + grande, "HTTP/1.1 413"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nome);
+        const std::string r =
+            trocar(stub.port(), "PUT /Recebimento HTTP/1.1\r\nHost: 127.0.0.1\r\n" + c.cabecalhos +
+                                    "Content-Type: application/json\r\n\r\n");
+        EXPECT_EQ(r.substr(0, 12), c.status);
+        EXPECT_EQ(r.find("100 Continue"), std::string::npos);
+    }
+}
+
 TEST(CloudStub, ListensOnLoopbackOnlyAndParsesBehaviours) {
     cloudstub::Server fora({"keran", "s3cr3t", 0, "0.0.0.0"});
     EXPECT_THROW(fora.start(), cloudstub::Error);
 
     for (const char* ok : {"ok", "status:503", "status:500:a:b", "result0", "nostatus", "text", "text:x",
-                           "delay:10", "close", "truncated", "huge:10", "invalidutf8"})
+                           "delay:10", "huge:10", "invalidutf8"})
         EXPECT_NO_THROW(Behaviour::parse(ok)) << ok;
     for (const char* bad :
          {"", "status", "status:99", "status:abc", "delay", "delay:-1", "huge:x", "sleep:1"})

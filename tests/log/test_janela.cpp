@@ -17,7 +17,9 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <optional>
 
 void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
@@ -419,36 +421,68 @@ TEST(LogExecucao, ResolveStepRunsOnlyPlainProcedureNames) {
     EXPECT_EQ(caixas.texts(), QStringList({q(kConcluida)}));
 }
 
+// A cloud entry whose resend fails again, by an error status, a reply cut short or no
+// server at all: the click returns promptly with the summary, and the new failure row
+// shows in the list.
 TEST(LogExecucao, CloudEntryThatFailsAgainIsLoggedAsFailed) {
-    RelogioLocal relogio(10, 20);
-    Banco banco;
-    cloudstub::Server stub({"keran", "senha-api-teste", 0, "127.0.0.1"});
-    stub.start();
-    stub.setBehaviour("/EscalaAbate", cloudstub::Behaviour::parse("status:500:indisponivel"));
-    banco.executa("UPDATE keran_mat.integracao_api SET url = 'http://127.0.0.1:" +
-                  std::to_string(stub.port()) + "' WHERE id_integracao_api = 1");
-    Entrada e{801, 2, -15, "05/03/2024", "Falha na Execução", 1};
-    e.identificador = "enviarEscalaAbate (Data Abate)";
-    banco.entrada(e);
-    ui::DialogScript caixas;
-    Janela j(banco, 2);
-    ASSERT_NE(j->rudeveviZAV, nullptr);
-    j->view_log->model()->setData(
-        j->view_log->model()->index(j.linha(801), j->view_log->ColumnIndex("view_logSELECIONADO")),
-        Qt::Checked, Qt::CheckStateRole);
-    j->b_Executar->click();
+    using Fault = cloudstub::FaultServer::Fault;
+    struct Case {
+        const char* nome;
+        std::optional<Fault> falha; // else the stand-in, or nothing listening
+        bool servidor;
+    };
+    const Case cases[] = {
+        {"error status", std::nullopt, true},
+        {"cut short", Fault::Truncated, false},
+        {"refused", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nome);
+        RelogioLocal relogio(10, 20);
+        Banco banco;
+        cloudstub::Server stub({"keran", "senha-api-teste", 0, "127.0.0.1"});
+        stub.start();
+        stub.setBehaviour("/EscalaAbate", cloudstub::Behaviour::parse("status:500:indisponivel"));
+        std::optional<cloudstub::FaultServer> falha;
+        int porta = stub.port();
+        if (c.falha) {
+            falha.emplace(*c.falha);
+            falha->start();
+            porta = falha->port();
+        } else if (!c.servidor) {
+            stub.stop(); // its port is left with nothing listening
+        }
+        banco.executa("UPDATE keran_mat.integracao_api SET url = 'http://127.0.0.1:" + std::to_string(porta) +
+                      "' WHERE id_integracao_api = 1");
+        Entrada e{801, 2, -15, "05/03/2024", "Falha na Execução", 1};
+        e.identificador = "enviarEscalaAbate (Data Abate)";
+        banco.entrada(e);
+        ui::DialogScript caixas;
+        Janela j(banco, 2);
+        ASSERT_NE(j->rudeveviZAV, nullptr);
+        j->view_log->model()->setData(
+            j->view_log->model()->index(j.linha(801), j->view_log->ColumnIndex("view_logSELECIONADO")),
+            Qt::Checked, Qt::CheckStateRole);
+        const auto inicio = std::chrono::steady_clock::now();
+        j->b_Executar->click();
+        EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(10));
 
-    EXPECT_EQ(caixas.texts(), QStringList({q(kConcluida)}));
-    EXPECT_EQ(banco.linhas("SELECT identificador || '|' || chave_caracter || '|' || situacao"
-                           "  FROM keran_mat.integracao_log"
-                           " WHERE identificador LIKE 'enviarEscala%' AND id_integracao_log <> 801"),
-              (std::vector<std::string>{"enviarEscalaAbate (Data Abate)|05/03/2024|Falha na Execução"}));
-    ASSERT_EQ(stub.requests().size(), 1u);
-    // The new row is in the period: the closing search shows it too.
-    const Ids ids = j.ids(j->Q_Log);
-    ASSERT_EQ(ids.size(), 2u);
-    EXPECT_EQ(ids[0], 801);
-    stub.stop();
+        EXPECT_EQ(caixas.texts(), QStringList({q(kConcluida)}));
+        EXPECT_EQ(banco.linhas("SELECT identificador || '|' || chave_caracter || '|' || situacao"
+                               "  FROM keran_mat.integracao_log"
+                               " WHERE identificador LIKE 'enviarEscala%' AND id_integracao_log <> 801"),
+                  (std::vector<std::string>{"enviarEscalaAbate (Data Abate)|05/03/2024|Falha na Execução"}));
+        if (c.servidor) {
+            EXPECT_EQ(stub.requests().size(), 1u);
+        }
+        if (falha) {
+            EXPECT_EQ(falha->requests(), 1);
+        }
+        // The new row is in the period: the closing search shows it too.
+        const Ids ids = j.ids(j->Q_Log);
+        ASSERT_EQ(ids.size(), 2u);
+        EXPECT_EQ(ids[0], 801);
+    }
 }
 
 TEST(LogCliente, WindowOpensWithoutClientWhenItsSettingsAreBad) {

@@ -1,8 +1,10 @@
 #include "tools/keran-cloud-stub/cloud_stub.h"
 
+#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -12,6 +14,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 namespace cloudstub {
@@ -20,10 +23,10 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr std::size_t maxHead = 64 * 1024;
-constexpr std::size_t maxBody = 256u << 20;
-constexpr int idleMs = 10000; // a client silent this long is dropped
+// Documents are a few kilobytes; anything far larger is refused before it is read.
+constexpr std::size_t maxBody = 32u << 20;
 constexpr std::size_t maxKeptRequests = 1000;
+constexpr int faultReadMs = 2000; // the fault server's patience with a silent client
 
 bool iequals(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -41,74 +44,13 @@ std::string trim(std::string_view s) {
     return std::string(s.substr(b, e - b));
 }
 
-bool sendAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// Reads at least one more byte into `buf`; false on close, error or idle time-out.
-bool readMore(int fd, std::string& buf) {
-    pollfd p{fd, POLLIN, 0};
-    const int r = ::poll(&p, 1, idleMs);
-    if (r <= 0)
-        return false;
-    char chunk[16384];
-    const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-    if (n <= 0)
-        return false;
-    buf.append(chunk, static_cast<std::size_t>(n));
-    return true;
-}
-
-const char* reason(int status) {
-    switch (status) {
-    case 100:
-        return "Continue";
-    case 200:
-        return "OK";
-    case 400:
-        return "Bad Request";
-    case 401:
-        return "Unauthorized";
-    case 404:
-        return "Not Found";
-    case 405:
-        return "Method Not Allowed";
-    case 413:
-        return "Payload Too Large";
-    case 431:
-        return "Request Header Fields Too Large";
-    case 500:
-        return "Internal Server Error";
-    default:
-        return "Status";
-    }
-}
-
-std::string response(int status, std::string_view contentType, std::string_view body,
-                     std::string_view extraHeaders = {}) {
-    std::string out = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\n";
-    out += "Content-Type: ";
-    out += contentType;
-    out += "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
-    out += extraHeaders;
-    out += "Connection: close\r\n\r\n";
-    out += body;
-    return out;
-}
-
+// Messages may quote what the client sent; bytes that are not UTF-8 become U+FFFD
+// instead of failing the reply.
 std::string jsonReply(int result, std::string_view status) {
     Json j;
     j["result"] = result;
     j["status"] = status;
-    return j.dump();
+    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 std::string base64Decode(std::string_view in) {
@@ -208,6 +150,45 @@ const Json* firstScalar(const Json& v) {
     return nullptr;
 }
 
+// The request as the library parsed it, in the stand-in's own form. The library adds
+// the peer's and its own address as pseudo headers; they were not sent and are left out.
+Request fromLibrary(const httplib::Request& in) {
+    Request r;
+    r.method = in.method;
+    r.target = in.target;
+    r.path = pathOf(in.target);
+    r.version = in.version;
+    r.body = in.body;
+    r.head = in.method + " " + in.target + " " + in.version + "\r\n";
+    for (const auto& [name, value] : in.headers) {
+        if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT")
+            continue;
+        r.headers.emplace_back(name, value);
+        r.head += name + ": " + value + "\r\n";
+    }
+    r.head += "\r\n";
+    return r;
+}
+
+void refuseCredentials(httplib::Response& out) {
+    out.status = 401;
+    out.set_header("WWW-Authenticate", "Basic realm=\"keran-cloud-stub\"");
+    out.set_content(jsonReply(0, "Credenciais inválidas"), "application/json");
+}
+
+// A declared body beyond the limit; it is refused before a byte of it is read.
+bool tooLarge(const httplib::Request& in) {
+    const std::string cl = in.get_header_value("Content-Length");
+    std::size_t length = 0;
+    const auto [p, ec] = std::from_chars(cl.data(), cl.data() + cl.size(), length);
+    return ec == std::errc::result_out_of_range || (ec == std::errc() && length > maxBody);
+}
+
+void refuseSize(httplib::Response& out) {
+    out.status = 413;
+    out.set_content(jsonReply(0, "Documento grande demais"), "application/json");
+}
+
 } // namespace
 
 Behaviour Behaviour::parse(std::string_view text) {
@@ -244,10 +225,6 @@ Behaviour Behaviour::parse(std::string_view text) {
     } else if (name == "delay") {
         b.kind = Kind::Delay;
         b.delayMs = static_cast<int>(number(arg));
-    } else if (name == "close") {
-        b.kind = Kind::Close;
-    } else if (name == "truncated") {
-        b.kind = Kind::Truncated;
     } else if (name == "huge") {
         b.kind = Kind::Huge;
         b.size = static_cast<std::size_t>(number(arg));
@@ -291,6 +268,17 @@ std::string documentKey(const std::string& path, const std::string& method, cons
     return key ? keyText(*key) : std::string();
 }
 
+// ------------------------------------------------------------ the stand-in
+
+struct Server::Impl {
+    httplib::Server http;
+    std::thread thread;
+    std::atomic<bool> finished{false};
+
+    void handleDocument(Server& server, const Request& request, const Behaviour& b, httplib::Response& out);
+    void handleControl(Server& server, const Request& request, httplib::Response& out);
+};
+
 Server::Server(Options options) : options_(std::move(options)) {}
 
 Server::~Server() {
@@ -298,196 +286,110 @@ Server::~Server() {
 }
 
 void Server::start() {
-    if (running_)
+    if (impl_)
         return;
     if (!isLoopback(options_.address))
         throw Error("the stand-in listens on loopback addresses only, not " + options_.address);
     if (options_.port < 0 || options_.port > 65535)
         throw Error("port out of range: " + std::to_string(options_.port));
 
-    const bool v6 = options_.address == "::1";
-    listenFd_ = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listenFd_ < 0)
-        throw Error(std::string("socket: ") + std::strerror(errno));
-    const int one = 1;
-    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    auto impl = std::make_unique<Impl>();
+    httplib::Server& http = impl->http;
+    Impl* state = impl.get();
+    // The library's default also shares the port (SO_REUSEPORT); a busy port must fail.
+    http.set_socket_options([](int sock) {
+        const int one = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    });
+    http.set_keep_alive_max_count(1); // one request per connection, answered "Connection: close"
+    http.set_payload_max_length(maxBody);
 
-    int rc;
-    if (v6) {
-        sockaddr_in6 a{};
-        a.sin6_family = AF_INET6;
-        a.sin6_port = htons(static_cast<uint16_t>(options_.port));
-        a.sin6_addr = in6addr_loopback;
-        rc = ::bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    } else {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(options_.port));
-        ::inet_pton(AF_INET, options_.address.c_str(), &a.sin_addr);
-        rc = ::bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    }
-    if (rc != 0 || ::listen(listenFd_, 64) != 0) {
-        const std::string why = std::strerror(errno);
-        ::close(listenFd_);
-        listenFd_ = -1;
-        throw Error("cannot listen on " + options_.address + " port " + std::to_string(options_.port) + ": " +
-                    why);
-    }
-    sockaddr_storage bound{};
-    socklen_t len = sizeof bound;
-    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&bound), &len);
-    port_ = v6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port)
-               : ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+    // Credentials and the declared size are checked on the request head alone, so a
+    // stranger's body is never read.
+    http.set_expect_100_continue_handler([this](const httplib::Request& in, httplib::Response& out) {
+        if (!authorised(in.get_header_value("Authorization"))) {
+            record(fromLibrary(in));
+            refuseCredentials(out);
+            return 401;
+        }
+        if (tooLarge(in)) {
+            refuseSize(out);
+            return 413;
+        }
+        return 100;
+    });
+    http.set_pre_routing_handler([this](const httplib::Request& in, httplib::Response& out) {
+        if (!authorised(in.get_header_value("Authorization"))) {
+            record(fromLibrary(in));
+            refuseCredentials(out);
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (tooLarge(in)) {
+            refuseSize(out);
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    // Requests arrive in either form (origin or absolute), so every path goes to one
+    // handler that reads the path from the target itself.
+    const auto handler = [this, state](const httplib::Request& in, httplib::Response& out) {
+        Request request = fromLibrary(in);
+        record(request);
+        if (request.path.rfind("/_stub/", 0) == 0)
+            state->handleControl(*this, request, out);
+        else
+            state->handleDocument(*this, request, behaviourFor(request.path), out);
+    };
+    http.Get(".*", handler);
+    http.Post(".*", handler);
+    http.Put(".*", handler);
+    http.Patch(".*", handler);
+    http.Delete(".*", handler);
+    http.Options(".*", handler);
+    http.set_exception_handler([](const httplib::Request&, httplib::Response& out, std::exception_ptr) {
+        out.status = 500;
+        out.set_content(jsonReply(0, "Erro interno"), "application/json");
+    });
 
-    running_ = true;
-    acceptThread_ = std::thread([this] { acceptLoop(); });
+    const int port = options_.port == 0
+                         ? http.bind_to_any_port(options_.address)
+                         : (http.bind_to_port(options_.address, options_.port) ? options_.port : -1);
+    if (port < 0)
+        throw Error("cannot listen on " + options_.address + " port " + std::to_string(options_.port));
+    port_ = port;
+    {
+        std::lock_guard lock(mutex_);
+        running_ = true;
+    }
+    impl->thread = std::thread([state] {
+        state->http.listen_after_bind();
+        state->finished = true;
+    });
+    // The library's stop() does nothing until its loop runs; wait for it, so a stop
+    // right after start cannot be lost.
+    while (!http.is_running() && !state->finished)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    impl_ = std::move(impl);
 }
 
 void Server::stop() {
-    if (!running_.exchange(false))
+    if (!impl_)
         return;
-    ::shutdown(listenFd_, SHUT_RDWR);
     {
         std::lock_guard lock(mutex_);
-        for (int fd : openFds_)
-            ::shutdown(fd, SHUT_RDWR);
+        running_ = false;
     }
-    stopped_.notify_all();
-    if (acceptThread_.joinable())
-        acceptThread_.join();
-    ::close(listenFd_);
-    listenFd_ = -1;
-    std::unique_lock lock(mutex_);
-    stopped_.wait(lock, [this] { return activeWorkers_ == 0; });
+    stopped_.notify_all(); // wakes delayed answers
+    impl_->http.stop();
+    if (impl_->thread.joinable())
+        impl_->thread.join();
+    impl_.reset();
 }
 
-void Server::acceptLoop() {
-    while (running_) {
-        pollfd p{listenFd_, POLLIN, 0};
-        if (::poll(&p, 1, 200) <= 0)
-            continue;
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
-            continue;
-        std::lock_guard lock(mutex_);
-        if (!running_) {
-            ::close(fd);
-            break;
-        }
-        openFds_.push_back(fd);
-        ++activeWorkers_;
-        // Detached, so a long-running server keeps no finished threads; stop() waits
-        // for the count to reach zero, signalled only once each thread has ended.
-        std::thread([this, fd] {
-            serve(fd);
-            std::unique_lock inner(mutex_);
-            openFds_.erase(std::remove(openFds_.begin(), openFds_.end(), fd), openFds_.end());
-            ::close(fd);
-            --activeWorkers_;
-            std::notify_all_at_thread_exit(stopped_, std::move(inner));
-        }).detach();
-    }
-}
-
-void Server::serve(int fd) {
-    std::string buf;
-    std::size_t headEnd;
-    while ((headEnd = buf.find("\r\n\r\n")) == std::string::npos) {
-        if (buf.size() > maxHead) {
-            sendAll(fd, response(431, "text/plain", "request head too large"));
-            return;
-        }
-        if (!readMore(fd, buf))
-            return;
-    }
-
-    Request req;
-    req.head = buf.substr(0, headEnd + 4);
-    std::string rest = buf.substr(headEnd + 4);
-
-    const auto lineEnd = req.head.find("\r\n");
-    const std::string line = req.head.substr(0, lineEnd);
-    const auto s1 = line.find(' ');
-    const auto s2 = line.rfind(' ');
-    if (s1 == std::string::npos || s2 == s1) {
-        sendAll(fd, response(400, "text/plain", "malformed request line"));
-        return;
-    }
-    req.method = line.substr(0, s1);
-    req.target = line.substr(s1 + 1, s2 - s1 - 1);
-    req.version = line.substr(s2 + 1);
-    req.path = pathOf(req.target);
-
-    std::size_t pos = lineEnd + 2;
-    while (pos < headEnd) {
-        const auto end = req.head.find("\r\n", pos);
-        const std::string h = req.head.substr(pos, end - pos);
-        const auto colon = h.find(':');
-        if (colon != std::string::npos)
-            req.headers.emplace_back(h.substr(0, colon), trim(std::string_view(h).substr(colon + 1)));
-        pos = end + 2;
-    }
-
-    if (iequals(req.header("Expect"), "100-continue") && !sendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n"))
-        return;
-
-    if (iequals(req.header("Transfer-Encoding"), "chunked")) {
-        // Chunk size line, data, CR LF; a zero-size chunk ends the body.
-        for (;;) {
-            std::size_t eol;
-            while ((eol = rest.find("\r\n")) == std::string::npos)
-                if (!readMore(fd, rest))
-                    return;
-            std::size_t size = 0;
-            const auto [p, ec] = std::from_chars(rest.data(), rest.data() + eol, size, 16);
-            (void)p;
-            if (ec != std::errc() || req.body.size() + size > maxBody) {
-                sendAll(fd, response(400, "text/plain", "bad chunked body"));
-                return;
-            }
-            while (rest.size() < eol + 2 + size + 2)
-                if (!readMore(fd, rest))
-                    return;
-            req.body.append(rest, eol + 2, size);
-            rest.erase(0, eol + 2 + size + 2);
-            if (size == 0)
-                break;
-        }
-    } else {
-        const std::string cl = req.header("Content-Length");
-        std::size_t length = 0;
-        if (!cl.empty()) {
-            const auto [p, ec] = std::from_chars(cl.data(), cl.data() + cl.size(), length);
-            if (ec != std::errc() || p != cl.data() + cl.size()) {
-                sendAll(fd, response(400, "text/plain", "bad Content-Length"));
-                return;
-            }
-        }
-        if (length > maxBody) {
-            sendAll(fd, response(413, "text/plain", "body too large"));
-            return;
-        }
-        while (rest.size() < length)
-            if (!readMore(fd, rest))
-                return;
-        req.body = rest.substr(0, length);
-    }
-
-    {
-        // A long-running stand-in keeps only the latest requests.
-        std::lock_guard lock(mutex_);
-        if (requests_.size() >= maxKeptRequests)
-            requests_.erase(requests_.begin(), requests_.begin() + static_cast<long>(requests_.size() / 2));
-        requests_.push_back(req);
-    }
-    answer(fd, req);
-}
-
-bool Server::authorised(const Request& request) const {
-    const std::string auth = request.header("Authorization");
-    if (auth.size() < 6 || !iequals(std::string_view(auth).substr(0, 6), "Basic "))
+bool Server::authorised(const std::string& authorization) const {
+    if (authorization.size() < 6 || !iequals(std::string_view(authorization).substr(0, 6), "Basic "))
         return false;
-    std::string decoded = base64Decode(trim(std::string_view(auth).substr(6)));
+    std::string decoded = base64Decode(trim(std::string_view(authorization).substr(6)));
     const auto colon = decoded.find(':');
     if (colon == std::string::npos)
         return false;
@@ -498,23 +400,18 @@ bool Server::authorised(const Request& request) const {
     return userOk && passwordOk && !options_.user.empty();
 }
 
+void Server::record(Request request) {
+    // A long-running stand-in keeps only the latest requests.
+    std::lock_guard lock(mutex_);
+    if (requests_.size() >= maxKeptRequests)
+        requests_.erase(requests_.begin(), requests_.begin() + static_cast<long>(requests_.size() / 2));
+    requests_.push_back(std::move(request));
+}
+
 Behaviour Server::behaviourFor(const std::string& path) const {
     std::lock_guard lock(mutex_);
     auto it = behaviours_.find(path);
     return it == behaviours_.end() ? Behaviour{} : it->second;
-}
-
-void Server::answer(int fd, const Request& request) {
-    if (!authorised(request)) {
-        sendAll(fd, response(401, "application/json", jsonReply(0, "Credenciais inválidas"),
-                             "WWW-Authenticate: Basic realm=\"keran-cloud-stub\"\r\n"));
-        return;
-    }
-    if (request.path.rfind("/_stub/", 0) == 0) {
-        handleControl(fd, request);
-        return;
-    }
-    handleDocument(fd, request, behaviourFor(request.path));
 }
 
 bool Server::sleepFor(int ms) {
@@ -522,91 +419,85 @@ bool Server::sleepFor(int ms) {
     return !stopped_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !running_; });
 }
 
-void Server::handleDocument(int fd, const Request& request, const Behaviour& b) {
+void Server::Impl::handleDocument(Server& server, const Request& request, const Behaviour& b,
+                                  httplib::Response& out) {
     using Kind = Behaviour::Kind;
     switch (b.kind) {
     case Kind::Normal:
+    case Kind::NoStatus: // stores like a normal answer, then leaves out the status member
         break;
     case Kind::Delay:
-        if (!sleepFor(b.delayMs))
+        if (!server.sleepFor(b.delayMs)) {
+            out.status = 503;
             return;
+        }
         break;
     case Kind::Status:
-        sendAll(fd, response(b.status, "text/plain; charset=utf-8", b.body));
+        out.status = b.status;
+        out.set_content(b.body, "text/plain; charset=utf-8");
         return;
     case Kind::ResultZero:
-        sendAll(fd, response(200, "application/json", jsonReply(0, "Documento rejeitado")));
+        out.set_content(jsonReply(0, "Documento rejeitado"), "application/json");
         return;
     case Kind::PlainText:
-        sendAll(fd, response(200, "text/plain; charset=utf-8", b.body));
+        out.set_content(b.body, "text/plain; charset=utf-8");
         return;
-    case Kind::Close:
-        return;
-    case Kind::Truncated: {
-        const std::string part = R"({"result":1,"sta)";
-        sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n"
-                    "Connection: close\r\n\r\n" +
-                        part);
-        return;
-    }
     case Kind::Huge:
-        sendAll(fd, response(200, "text/plain", std::string(b.size, 'x')));
+        out.set_content(std::string(b.size, 'x'), "text/plain");
         return;
     case Kind::InvalidUtf8:
-        sendAll(fd, response(200, "application/json", "{\"result\":1,\"status\":\"OK \xC3\x28\xFF\"}"));
+        out.set_content("{\"result\":1,\"status\":\"OK \xC3\x28\xFF\"}", "application/json");
         return;
-    case Kind::NoStatus:
-        break; // stores like a normal answer, then leaves out the status member
     }
 
     if (request.method != "PUT" && request.method != "POST") {
-        sendAll(fd, response(405, "application/json", jsonReply(0, "Método não suportado")));
+        out.status = 405;
+        out.set_content(jsonReply(0, "Método não suportado"), "application/json");
         return;
     }
     std::string key;
     try {
         key = documentKey(request.path, request.method, request.body);
     } catch (const std::exception& e) {
-        sendAll(fd,
-                response(400, "application/json", jsonReply(0, std::string("JSON inválido: ") + e.what())));
+        out.status = 400;
+        out.set_content(jsonReply(0, std::string("JSON inválido: ") + e.what()), "application/json");
         return;
     }
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(server.mutex_);
         if (request.method == "PUT")
-            documents_[request.path][key] = request.body;
+            server.documents_[request.path][key] = request.body;
         else
-            documents_[request.path].erase(key);
+            server.documents_[request.path].erase(key);
     }
-    if (b.kind == Kind::NoStatus)
-        sendAll(fd, response(200, "application/json", R"({"result":1})"));
-    else
-        sendAll(fd, response(200, "application/json", jsonReply(1, "OK")));
+    out.set_content(b.kind == Kind::NoStatus ? R"({"result":1})" : jsonReply(1, "OK"), "application/json");
 }
 
-void Server::handleControl(int fd, const Request& request) {
+void Server::Impl::handleControl(Server& server, const Request& request, httplib::Response& out) {
     try {
         if (request.path == "/_stub/behaviour" && request.method == "POST") {
             const Json j = Json::parse(request.body);
-            setBehaviour(j.at("path").get<std::string>(),
-                         Behaviour::parse(j.at("behaviour").get<std::string>()));
-            sendAll(fd, response(200, "application/json", jsonReply(1, "OK")));
+            server.setBehaviour(j.at("path").get<std::string>(),
+                                Behaviour::parse(j.at("behaviour").get<std::string>()));
+            out.set_content(jsonReply(1, "OK"), "application/json");
         } else if (request.path == "/_stub/documents" && request.method == "GET") {
-            Json out = Json::object();
-            for (const auto& [path, docs] : documents()) {
-                Json& byKey = out[path] = Json::object();
+            Json all = Json::object();
+            for (const auto& [path, docs] : server.documents()) {
+                Json& byKey = all[path] = Json::object();
                 for (const auto& [key, text] : docs)
                     byKey[key] = Json::parse(text);
             }
-            sendAll(fd, response(200, "application/json", out.dump(2)));
+            out.set_content(all.dump(2, ' ', false, Json::error_handler_t::replace), "application/json");
         } else if (request.path == "/_stub/reset" && request.method == "POST") {
-            reset();
-            sendAll(fd, response(200, "application/json", jsonReply(1, "OK")));
+            server.reset();
+            out.set_content(jsonReply(1, "OK"), "application/json");
         } else {
-            sendAll(fd, response(404, "application/json", jsonReply(0, "Não encontrado")));
+            out.status = 404;
+            out.set_content(jsonReply(0, "Não encontrado"), "application/json");
         }
     } catch (const std::exception& e) {
-        sendAll(fd, response(400, "application/json", jsonReply(0, e.what())));
+        out.status = 400;
+        out.set_content(jsonReply(0, e.what()), "application/json");
     }
 }
 
@@ -630,6 +521,135 @@ std::vector<Request> Server::requests() const {
 std::map<std::string, std::map<std::string, std::string>> Server::documents() const {
     std::lock_guard lock(mutex_);
     return documents_;
+}
+
+// ------------------------------------------------------------ the fault server
+
+namespace {
+
+bool sendAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Reads one request (head, then the body its Content-Length announces); false when the
+// client goes quiet or away first.
+bool readRequest(int fd) {
+    std::string buf;
+    std::size_t headEnd = std::string::npos;
+    std::size_t length = 0;
+    for (;;) {
+        if (headEnd == std::string::npos && (headEnd = buf.find("\r\n\r\n")) != std::string::npos) {
+            std::string head = buf.substr(0, headEnd);
+            std::transform(head.begin(), head.end(), head.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            const auto at = head.find("\r\ncontent-length:");
+            if (at != std::string::npos)
+                length = std::strtoull(head.c_str() + at + 17, nullptr, 10);
+            headEnd += 4;
+        }
+        if (headEnd != std::string::npos && buf.size() >= headEnd + length)
+            return true;
+        if (buf.size() > (1u << 20))
+            return false;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, faultReadMs) <= 0)
+            return false;
+        char chunk[16384];
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n <= 0)
+            return false;
+        buf.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
+} // namespace
+
+FaultServer::FaultServer(Fault fault, std::string address) : fault_(fault), address_(std::move(address)) {}
+
+FaultServer::~FaultServer() {
+    stop();
+}
+
+void FaultServer::start() {
+    if (thread_.joinable())
+        return;
+    in_addr a4{};
+    if (::inet_pton(AF_INET, address_.c_str(), &a4) != 1 || (ntohl(a4.s_addr) >> 24) != 127)
+        throw Error("the fault server listens on IPv4 loopback addresses only, not " + address_);
+    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listenFd_ < 0)
+        throw Error(std::string("socket: ") + std::strerror(errno));
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr = a4;
+    socklen_t len = sizeof a;
+    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listenFd_, 16) != 0 ||
+        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&a), &len) != 0 ||
+        ::pipe2(wakeFd_, O_CLOEXEC) != 0) {
+        const std::string why = std::strerror(errno);
+        ::close(listenFd_);
+        listenFd_ = -1;
+        throw Error("cannot listen on " + address_ + ": " + why);
+    }
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { serve(); });
+}
+
+void FaultServer::stop() {
+    if (!thread_.joinable())
+        return;
+    const char wake = 1;
+    (void)!::write(wakeFd_[1], &wake, 1);
+    thread_.join();
+    for (int fd : silent_)
+        ::close(fd);
+    silent_.clear();
+    for (int fd : {listenFd_, wakeFd_[0], wakeFd_[1]})
+        ::close(fd);
+    listenFd_ = wakeFd_[0] = wakeFd_[1] = -1;
+}
+
+void FaultServer::serve() {
+    for (;;) {
+        pollfd p[2] = {{listenFd_, POLLIN, 0}, {wakeFd_[0], POLLIN, 0}};
+        if (::poll(p, 2, -1) < 0 && errno != EINTR)
+            return;
+        if (p[1].revents != 0)
+            return;
+        if ((p[0].revents & POLLIN) == 0)
+            continue;
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0)
+            answer(fd);
+    }
+}
+
+void FaultServer::answer(int fd) {
+    if (!readRequest(fd)) {
+        ::close(fd);
+        return;
+    }
+    ++requests_;
+    switch (fault_) {
+    case Fault::Close:
+        break;
+    case Fault::Truncated:
+        sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n"
+                    "Connection: close\r\n\r\n{\"result\":1,\"sta");
+        break;
+    case Fault::Silent:
+        silent_.push_back(fd);
+        return;
+    }
+    ::close(fd);
 }
 
 } // namespace cloudstub

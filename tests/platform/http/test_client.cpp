@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <netinet/in.h>
+#include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -87,34 +88,49 @@ TEST_F(HttpClientTest, StatusOutsideSuccessRangeRaisesWithTheErrorBody) {
     }
 }
 
-TEST_F(HttpClientTest, TransportFailuresRaiseReadableErrors) {
+TEST_F(HttpClientTest, TransportFailuresRaiseReadableErrorsWithinTheTimeout) {
+    using Fault = cloudstub::FaultServer::Fault;
     struct Case {
+        const char* nome;
+        std::optional<Fault> falha; // else the stand-in answers with `behaviour`
         const char* behaviour;
         const char* expected; // part of the message
     };
     const Case cases[] = {
-        {"close", "Empty reply"},
-        {"truncated", "transfer closed"},
-        {"huge:2000000", "Reply larger than 1000000 bytes"},
-        {"delay:5000", "Read timed out after 300 ms"},
+        {"closed", Fault::Close, "", "Empty reply"},
+        {"cut short", Fault::Truncated, "", "transfer closed"},
+        {"silent", Fault::Silent, "", "Read timed out after 300 ms"},
+        {"slow", std::nullopt, "delay:5000", "Read timed out after 300 ms"},
+        {"huge", std::nullopt, "huge:2000000", "Reply larger than 1000000 bytes"},
     };
     for (const Case& c : cases) {
-        stub.setBehaviour("/R", Behaviour::parse(c.behaviour));
+        SCOPED_TRACE(c.nome);
+        std::optional<cloudstub::FaultServer> falha;
         auto cl = client(http::Method::Put);
+        if (c.falha) {
+            falha.emplace(*c.falha);
+            falha->start();
+            cl->setProxy("http://127.0.0.1", falha->port());
+        } else {
+            stub.setBehaviour("/R", Behaviour::parse(c.behaviour));
+        }
         cl->setReadTimeout(std::chrono::milliseconds(300));
         cl->setMaxReplyBytes(1000000);
         const auto start = std::chrono::steady_clock::now();
         try {
             cl->send("http://127.0.0.1/R", "{}");
-            ADD_FAILURE() << c.behaviour;
+            ADD_FAILURE() << "no error";
         } catch (const http::ProtocolError&) {
-            ADD_FAILURE() << c.behaviour;
+            ADD_FAILURE() << "a protocol error";
         } catch (const http::Error& e) {
-            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos)
-                << c.behaviour << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
             EXPECT_EQ(std::string(e.what()).find("s3cr3t"), std::string::npos);
         }
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << c.behaviour;
+        // Within the time-out and a short allowance, not the next whole second.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(800));
+        if (falha) {
+            EXPECT_EQ(falha->requests(), 1);
+        }
     }
 }
 
