@@ -1,5 +1,6 @@
 #include "api/U_RudeveviZAV.h"
 
+#include "api/TextosRudeveviZAV.h"
 #include "platform/data/error.h"
 #include "platform/data/field.h"
 #include "platform/data/string_list.h"
@@ -167,11 +168,7 @@ tRudeveviZav::tRudeveviZav(data::Database& dataBase, std::chrono::milliseconds t
             DMRudeveviZAV = nullptr;
         throw;
     }
-    SQLBuscaRecurso =
-        "SELECT R.ID_INTEGRACAO_RECURSO      , A.ID_INTEGRACAO_API      , R.NOME_RECURSO      , "
-        "R.STORED_PROCEDURE   FROM KERAN_MAT.INTEGRACAO_RECURSO R INNER JOIN "
-        "KERAN_MAT.INTEGRACAO_API A ON R.ID_INTEGRACAO_API = A.ID_INTEGRACAO_API  WHERE "
-        "Upper(A.NOME) = 'RUDEVEVIZAV'    AND R.NOME_RECURSO = :NOME_RECURSO";
+    SQLBuscaRecurso = rudevevizav::textos::BuscaRecurso;
     QBuscaRecurso = std::make_unique<data::Query>(FDataBase.DatabaseName());
     QBuscaRecurso->SQL().Add(SQLBuscaRecurso);
     FResolve = false;
@@ -188,14 +185,7 @@ tRudeveviZav::~tRudeveviZav() {
 
 void tRudeveviZav::carregarConfiguracao() {
     data::Query q(FDataBase.DatabaseName());
-    q.SQL().BeginUpdate();
-    q.SQL().Add(" SELECT SUBSTR(i.url,1,INSTR(i.url,':',1,2)-1) host  ");
-    q.SQL().Add("       ,SUBSTR(i.url,INSTR(i.url,':',1,2)+1,LENGTH(i.url)) porta ");
-    q.SQL().Add("       ,i.usuario ");
-    q.SQL().Add("       ,i.senha ");
-    q.SQL().Add("   FROM keran_mat.integracao_api i ");
-    q.SQL().Add("  WHERE nome = 'RUDEVEVIZAV' ");
-    q.SQL().EndUpdate();
+    q.SQL().Assign(rudevevizav::textos::Configuracao);
     q.Open();
     if (q.IsEmpty())
         return; // no cloud API configured: every operation will do nothing
@@ -229,12 +219,7 @@ bool tRudeveviZav::localizarRecurso(const std::string& nome) {
 
     FServico.clear();
     q.Close();
-    q.SQL().BeginUpdate();
-    q.SQL().Clear();
-    q.SQL().Add(" SELECT a.id_integracao_api ");
-    q.SQL().Add("   FROM KERAN_MAT.INTEGRACAO_API A ");
-    q.SQL().Add("  WHERE Upper(A.NOME) = 'RUDEVEVIZAV'");
-    q.SQL().EndUpdate();
+    q.SQL().Assign(rudevevizav::textos::BuscaApi);
     q.Open();
     if (!q.IsEmpty())
         throw ERudeveviZav("Recurso " + nome + " não parametrizado na RudeveviZAV! Por forvor verifique");

@@ -1,5 +1,7 @@
 #include "console/AgendamentoJob.h"
 
+#include "console/TextosConsole.h"
+
 #include "session/U_KERAN.h"
 
 #include <string>
@@ -18,16 +20,13 @@ bool JobExiste(const std::string& consulta, long long job) {
 
 void DropJob(long long job) {
     data::Query q("Data_Base");
-    q.SQL().Add("BEGIN                                         ");
-    q.SQL().Add("  KERAN_MAT.PKG_INTEGRACAO_RECURSO.DROP_JOB_INTEGRACAO_RECURSO(" + std::to_string(job) +
-                "); ");
-    q.SQL().Add("END;     ");
+    q.SQL().Assign(textos::DropJob(std::to_string(job)));
     q.ExecSQL();
 }
 
 double ProximoNumeroJob() {
     data::Query q("Data_Base");
-    q.SQL().Add("  SELECT max(JOB) maior_job         FROM DBA_JOBS    ");
+    q.SQL().Assign(textos::MaiorJob);
     q.Open();
     return q.FieldByName("MAIOR_JOB").AsFloat() + 1; // no job at all reads as 0
 }
@@ -35,11 +34,7 @@ double ProximoNumeroJob() {
 void CriaJob(double job, data::DateTime proximaExecucao, const std::string& intervalo,
              const std::string& rotina) {
     data::Query q("Data_Base");
-    q.SQL().Add("  BEGIN                                          ");
-    q.SQL().Add("     KERAN_MAT.PKG_INTEGRACAO_RECURSO.CRIAR_JOB_INTEGRACAO_RECURSO(:job , :p_nextDate, "
-                ":p_interval , "
-                ":p_what); ");
-    q.SQL().Add("  END;    ");
+    q.SQL().Assign(textos::CriaJob);
     q.ParamByName("job").SetAsFloat(job);
     q.ParamByName("p_nextDate").SetAsDateTime(proximaExecucao);
     q.ParamByName("p_interval").SetAsString(intervalo);
@@ -77,7 +72,7 @@ void RemoveJobRecurso(data::Query& recurso) {
     if (idJob.IsNull())
         return;
     const long long job = idJob.AsInteger();
-    if (JobExiste("  SELECT 1               FROM DBA_JOBS       WHERE JOB = ", job))
+    if (JobExiste(textos::JobExisteAoExcluir, job))
         DropJob(job);
 }
 
@@ -87,7 +82,7 @@ void PassoJob(data::Query& recurso) {
     // 1. Drop the job the row names, when it still exists.
     if (!idJob.IsNull()) {
         const long long job = idJob.AsInteger();
-        if (JobExiste("  SELECT 1 QTDE          FROM DBA_JOBS       WHERE JOB = ", job))
+        if (JobExiste(textos::JobExiste, job))
             DropJob(job);
     }
 

@@ -2,6 +2,7 @@
 
 #include "console/AgendamentoJob.h"
 #include "console/ConsultasConsole.h"
+#include "console/TextosConsole.h"
 #include "console/U_ConsoleIntegracaoDetalhe.h"
 #include "log/U_ConsoleIntegracaoDetalheLog.h"
 #include "platform/data/error.h"
@@ -443,9 +444,7 @@ void TF_ConsoleIntegracao::B_ExecutarClick(QObject* /*Sender*/) {
     std::string erro;
     {
         data::Query bloco("Data_Base");
-        bloco.SQL().Add("BEGIN                                         ");
-        bloco.SQL().Add("  " + MainTable.FieldByName("STORED_PROCEDURE").AsString() + "; ");
-        bloco.SQL().Add("END;     ");
+        bloco.SQL().Assign(console::textos::Executa(MainTable.FieldByName("STORED_PROCEDURE").AsString()));
         erro = ExecutaBloco(bloco);
     }
     MostraResultado(erro);
@@ -458,22 +457,20 @@ void TF_ConsoleIntegracao::B_CargaInicialClick(QObject* /*Sender*/) {
         alvo.find('(') == std::string::npos ? std::string() : alvo.substr(0, alvo.find('('));
 
     // 2-3. Ask before sending again what was integrated already.
-    std::string primeiraLinha = "BEGIN     ";
+    std::string primeiraLinha = console::textos::CargaInicialPrimeiraVez;
     const data::Field& ponteiro = MainTable.FieldByName("PONTEIRO_INTEGRACAO");
     if (!ponteiro.IsNull()) {
         if (ui::Dialogs::confirm("Os dados já foram integrados pela última vez em " + ponteiro.AsString() +
                                  ". Deseja realmente enviar todos os dados novamente?") != ui::mrYes)
             return;
-        primeiraLinha = "BEGIN                                         ";
+        primeiraLinha = console::textos::CargaInicialDeNovo;
     }
 
     // 4-6. Run the procedure in initial-load mode and report.
     std::string erro;
     {
         data::Query bloco("Data_Base");
-        bloco.SQL().Add(primeiraLinha);
-        bloco.SQL().Add("  " + procedimento + "(:ID, :INICIAL);");
-        bloco.SQL().Add("END;     ");
+        bloco.SQL().Assign(console::textos::CargaInicial(primeiraLinha, procedimento));
         bloco.ParamByName("ID").SetAsFloat(MainTable.FieldByName("ID_INTEGRACAO_RECURSO").AsFloat());
         bloco.ParamByName("INICIAL").SetAsString("S");
         erro = ExecutaBloco(bloco);

@@ -2,6 +2,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
 
+#include "console/TextosConsole.h"
 #include "console/U_ConsoleIntegracao.h"
 #if __has_include("forms/C_PesquisaGlobal2.h")
 #include "forms/C_PesquisaGlobal2.h"
@@ -224,13 +225,7 @@ void TF_ConsoleIntegracaoDetalhe::b_apiClick(QObject* Sender) {
         F_PesquisaGlobal2 = ui::CreateForm<TF_PesquisaGlobal2>(nullptr);
         ui::Application::instance().own(F_PesquisaGlobal2);
     }
-    const data::Variant api =
-        F_PesquisaGlobal2->Open(" SELECT a.id_integracao_api \"Código\", a.nome \"API\"    FROM "
-                                "keran_mat.integracao_api a,                 "
-                                "       keran_mat.Integracao_Usuario u               where "
-                                "a.Id_Integracao_Api = u.Id_Integracao_api      "
-                                "and u.admin = 1    and u.Username = user",
-                                1, 2, 2, pgWordSearch);
+    const data::Variant api = F_PesquisaGlobal2->Open(console::textos::LookupApi, 1, 2, 2, pgWordSearch);
     if (api.isNull())
         return;
     console_->MainTable.FieldByName("ID_INTEGRACAO_API").SetValue(api);

@@ -1,5 +1,7 @@
 #include "log/ConsultasLog.h"
 
+#include "log/TextosLog.h"
+
 #include <cmath>
 #include <cstdio>
 #include <regex>
@@ -7,15 +9,6 @@
 namespace logviewer {
 
 namespace {
-
-void Texto(data::Query& q, std::initializer_list<const char*> linhas) {
-    data::StringList& s = q.SQL();
-    s.BeginUpdate();
-    s.Clear();
-    for (const char* l : linhas)
-        s.Add(l);
-    s.EndUpdate();
-}
 
 void ParametrosDoPeriodo(data::Query& q) {
     q.ParamByName("id_integracao_recurso").SetDataType(data::FieldType::Float);
@@ -26,87 +19,22 @@ void ParametrosDoPeriodo(data::Query& q) {
 } // namespace
 
 void TextoQLog(data::Query& q) {
-    Texto(q, {"select i.id_integracao_log,",
-              "       i.id_integracao_recurso,",
-              "       i.timestamp_log,",
-              "       i.identificador,",
-              "       nvl(i.chave_caracter,i.chave) chave,",
-              "       i.situacao,",
-              "       i.json_envio,",
-              "       i.json_retorno,",
-              "       i.mensagem_retorno,",
-              "       0 selecionado,",
-              "       i.resolve_integracao,",
-              "       i.id_resolve_integracao,",
-              "       r.stored_procedure||'_RESOLVE' stored_procedure,",
-              "       i.informacoes,",
-              "       r.nome_recurso,",
-              "       api.nome,",
-              "       r.gravar_log_subitem,",
-              "       i.data_criacao_log",
-              "  from keran_mat.integracao_log i",
-              "     , keran_mat.integracao_recurso r",
-              "     , keran_mat.integracao_api api",
-              " where r.id_integracao_recurso = i.id_integracao_recurso",
-              "   and api.id_integracao_api   = r.id_integracao_api(+)",
-              "   and i.id_integracao_recurso = :id_integracao_recurso",
-              "   and i.data_criacao_log between :data_ini and :data_fim",
-              "order by id_integracao_log desc"});
+    q.SQL().Assign(textos::QLog);
     ParametrosDoPeriodo(q);
 }
 
-namespace {
-void TextoItens(data::Query& q, const std::vector<const char*>& restricao) {
-    data::StringList& s = q.SQL();
-    s.BeginUpdate();
-    s.Clear();
-    s.Add("select  0 selecionado,");
-    s.Add("        r.*,");
-    s.Add("       e.stored_procedure||'_RESOLVE' stored_procedure");
-    s.Add("from keran_mat.integracao_log_item r,");
-    s.Add("     keran_mat.integracao_recurso e,");
-    s.Add("     keran_mat.integracao_log i");
-    s.Add("where i.id_integracao_log = r.id_integracao_log");
-    s.Add("  and e.id_integracao_recurso = i.id_integracao_recurso");
-    for (const char* l : restricao)
-        s.Add(l);
-    s.EndUpdate();
-}
-} // namespace
-
 void TextoQLogItem(data::Query& q) {
-    TextoItens(q, {"  and r.id_integracao_log = :id_integracao_log"});
+    q.SQL().Assign(textos::QLogItem);
     q.ParamByName("id_integracao_log").SetDataType(data::FieldType::Float);
 }
 
 void TextoQLogItemPeriodo(data::Query& q) {
-    TextoItens(q, {"  and i.id_integracao_recurso = :id_integracao_recurso",
-                   "  and i.data_criacao_log between :data_ini and :data_fim"});
+    q.SQL().Assign(textos::QLogItemPeriodo);
     ParametrosDoPeriodo(q);
 }
 
 void TextoQDatas(data::Query& q) {
-    Texto(q, {"SELECT TRUNC(SYSDATE) HOJE,",
-              "       SYSDATE - INTERVAL '1' HOUR HOJE_DATETIME_INICIAL,",
-              "       SYSDATE + INTERVAL '1' HOUR HOJE_DATETIME_FINAL,",
-              "       TRUNC(SYSDATE - 1)          ONTEM,",
-              "",
-              "       TRUNC(NEXT_DAY(SYSDATE, 7)) - 6 ESTA_SEMANA_INICIAL,",
-              "       TRUNC(NEXT_DAY(SYSDATE, 7)) ESTA_SEMANA_FINAL,",
-              "",
-              "       TRUNC(NEXT_DAY(SYSDATE-7, 7)) - 6 SEMANA_PASSADA_INICIAL,",
-              "       TRUNC(NEXT_DAY(SYSDATE-7, 7)) SEMANA_PASSADA_FINAL,",
-              "",
-              "       TRUNC(SYSDATE, 'MM') ESTE_MES_INICIAL,",
-              "       TRUNC(LAST_DAY(SYSDATE)) ESTE_MES_FINAL,",
-              "",
-              "       TRUNC(ADD_MONTHS(SYSDATE,-1), 'MM') MES_PASSADO_INICIAL,",
-              "       TRUNC(LAST_DAY(ADD_MONTHS(SYSDATE, - 1))) MES_PASSADO_FINAL,",
-              "",
-              "       TO_CHAR(SYSDATE - INTERVAL '1' HOUR, 'HH24:MI') HORARIO_INICIAL,",
-              "       TO_CHAR(SYSDATE + INTERVAL '1' HOUR, 'HH24:MI') HORARIO_FINAL",
-              "",
-              "FROM DUAL"});
+    q.SQL().Assign(textos::QDatas);
 }
 
 Datas LeDatas(const data::Query& q) {
@@ -188,7 +116,7 @@ bool NomeDeProcedimento(const std::string& nome) {
 std::vector<std::string> BlocoResolve(const std::string& procedimento, double id) {
     char digitos[32];
     std::snprintf(digitos, sizeof digitos, "%.0f", id);
-    return {"BEGIN    ", "  " + procedimento + "(" + digitos + "); ", "END;     "};
+    return textos::BlocoResolve(procedimento, digitos);
 }
 
 } // namespace logviewer

@@ -3,6 +3,7 @@
 #include "platform/data/error.h"
 #include "platform/data/query.h"
 #include "session/Installation.h"
+#include "session/TextosSessao.h"
 
 #include <cctype>
 #include <stdexcept>
@@ -100,15 +101,13 @@ void TDataModule_Library::Database1AfterConnect(data::Database& Sender) {
         throw data::Error("The role password setting may hold only letters, digits, '_', '$' and '#'");
 
     data::Query q("Data_Base");
-    q.SQL().Add("SET ROLE KERAN_USER IDENTIFIED BY " + rolePassword_);
+    q.SQL().Add(session::textos::SetRole + rolePassword_);
     q.ExecSQL();
 
-    q.SQL().Clear();
-    q.SQL().Add("BEGIN KERAN.SET_NLS_PARAMETERS; END;");
+    q.SQL().Assign(session::textos::SetNlsParameters);
     q.ExecSQL();
 
-    q.SQL().Clear();
-    q.SQL().Add("BEGIN KERAN.PKG_KERAN.SET_EMPRESA(:empresa); END;");
+    q.SQL().Assign(session::textos::SetEmpresa);
     double empresa = 1;
     if (!data::tryStrToFloat(Sender.Params().Values("DEFAULT COMPANY"), empresa))
         empresa = 1;
@@ -118,7 +117,7 @@ void TDataModule_Library::Database1AfterConnect(data::Database& Sender) {
 
 void TDataModule_Library::SetEmpresa(double codigo_empresa) {
     data::Query q("Data_Base");
-    q.SQL().Add("BEGIN KERAN.PKG_KERAN.SET_EMPRESA(:empresa); END;");
+    q.SQL().Assign(session::textos::SetEmpresa);
     q.ParamByName("empresa").SetAsFloat(codigo_empresa);
     q.ExecSQL();
 }

@@ -1,6 +1,7 @@
 #include "session/U_KERAN.h"
 
 #include "platform/data/error.h"
+#include "session/TextosSessao.h"
 
 #include <cctype>
 
@@ -28,7 +29,7 @@ std::string maiusculas(std::string texto) {
 
 data::DateTime DataHoraServidor() {
     data::Query q("Data_Base");
-    q.SQL().Add("SELECT SYSDATE \"Data\" FROM DUAL");
+    q.SQL().Assign(session::textos::DataHoraServidor);
     q.Open();
     return q.FieldByName("Data").AsDateTime();
 }
@@ -37,7 +38,7 @@ std::string NomeEmpresa(double empresa) {
     if (empresa <= 0)
         return "<Todas>";
     data::Query q("Data_Base");
-    q.SQL().Add("select RAZAO_SOCIAL NOME from KERAN_FIS.EMPRESA WHERE Codigo_Empresa=:empresa");
+    q.SQL().Assign(session::textos::NomeEmpresa);
     q.ParamByName("empresa").SetAsFloat(empresa);
     q.Open();
     return maiusculas(q.FieldByName("NOME").AsString());
@@ -80,8 +81,7 @@ std::unique_ptr<TBitmap> LogotipoEmpresa() {
     // Any failure only means there is no logo to show.
     try {
         data::Query q("Data_Base");
-        q.SQL().Add("SELECT LOGOTIPO FROM KERAN_FIS.EMPRESA");
-        q.SQL().Add(" WHERE CODIGO_EMPRESA = KERAN.PKG_KERAN.GET_EMPRESA");
+        q.SQL().Assign(session::textos::LogotipoEmpresa);
         q.Open();
         if (q.IsEmpty() || q.FieldByName("LOGOTIPO").IsNull())
             return nullptr;
@@ -98,7 +98,7 @@ std::unique_ptr<TBitmap> LogotipoEmpresa() {
 
 data::Variant EmpresaAtual() {
     data::Query q("Data_Base");
-    q.SQL().Add("select KERAN.PKG_KERAN.Get_Empresa EMPRESA from dual");
+    q.SQL().Assign(session::textos::EmpresaAtual);
     q.Open();
     return data::Variant(q.FieldByName("EMPRESA").AsInteger());
 }
@@ -106,9 +106,7 @@ data::Variant EmpresaAtual() {
 data::Variant BuscaValorCampo(const std::string& tabela, const std::string& campo, const std::string& chave,
                               const std::string& condicao, const data::Variant& valor) {
     data::Query q("Data_Base");
-    q.SQL().Add("SELECT " + campo + " FROM " + tabela + " WHERE " + chave + " = :1");
-    if (!condicao.empty())
-        q.SQL().Add("AND (" + condicao + ")");
+    q.SQL().Assign(session::textos::BuscaValorCampo(tabela, campo, chave, condicao));
     q.ParamByName("1").SetAsString(valor.toString());
     q.Open();
     if (q.IsEmpty())
@@ -194,7 +192,7 @@ long long ModoOperacaoIntegracao(data::Query& query) {
 std::string LeParametrosSessao() {
     std::string resultado;
     data::Query q("Data_Base");
-    q.SQL().Add("select * from keran.keran_session where name like '*BDE*%' order by n_value");
+    q.SQL().Assign(session::textos::LeParametrosSessao);
     q.Open();
     while (!q.Eof()) {
         resultado += SubstituiTexto(q.FieldByName("name").AsString(), "*BDE*", "") + "=" +
@@ -202,8 +200,7 @@ std::string LeParametrosSessao() {
         q.Next();
     }
     q.Close();
-    q.SQL().Clear();
-    q.SQL().Add("delete keran.keran_session where name like '*BDE*%'");
+    q.SQL().Assign(session::textos::ApagaParametrosSessao);
     q.ExecSQL();
     return resultado;
 }

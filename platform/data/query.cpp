@@ -138,11 +138,10 @@ Variant Field::OldValue() const {
     if (q.cur_ < 0 || q.state_ == DataSetState::Insert)
         return Variant();
     const std::uint32_t slot = q.currentSlot();
-    const Query::Change* change = q.changeOf(slot);
-    if (change && change->status == UpdateStatus::Inserted)
+    if (q.edits_.StatusOf(slot) == UpdateStatus::Inserted)
         return Variant();
-    if (change && change->original)
-        return Variant::fromValue((*change->original)[static_cast<std::size_t>(index_)]);
+    if (const std::vector<kdb::Value>* original = q.edits_.OriginalOf(slot))
+        return Variant::fromValue((*original)[static_cast<std::size_t>(index_)]);
     return Variant::fromValue(q.rows_.value(slot, static_cast<std::size_t>(index_)));
 }
 
@@ -290,9 +289,10 @@ void Query::Open() {
     fire(BeforeOpen);
     Database& db = GetDatabase();
     std::unique_ptr<kdb::Statement> stmt = prepare(db);
-    stmt->execute();
+    // Refused before it runs: opening must never change data.
     if (!stmt->isQuery())
         throw Error("The statement returns no result set");
+    stmt->execute();
 
     const std::vector<kdb::ColumnInfo>& columns = stmt->columns();
     std::vector<std::string> names;
@@ -304,8 +304,7 @@ void Query::Open() {
         sizes.push_back(c.size);
     }
     rows_.reset(columns.size());
-    changes_.clear();
-    deleted_.clear();
+    edits_.Clear();
     bookmarkBase_ = nextId_;
     cursor_ = std::move(stmt);
     database_ = &db;
@@ -374,8 +373,7 @@ void Query::closeCursorOnly() {
     // Bookmarks of this opening never match a row of the next one.
     nextId_ = bookmarkBase_ + rows_.slotCount() + 1;
     rows_.reset(0);
-    changes_.clear();
-    deleted_.clear();
+    edits_.Clear();
     editBuffer_.clear();
     editChanged_.clear();
     modified_ = false;
@@ -484,13 +482,6 @@ kdb::Value Query::currentValue(int column) const {
     if (cur_ < 0 || cur_ >= rowCount())
         return kdb::Value();
     return rows_.value(currentSlot(), static_cast<std::size_t>(column));
-}
-
-const Query::Change* Query::changeOf(std::uint32_t slot) const {
-    if (changes_.empty())
-        return nullptr;
-    auto it = changes_.find(slot);
-    return it == changes_.end() ? nullptr : &it->second;
 }
 
 void Query::setState(DataSetState state) {
@@ -840,16 +831,10 @@ void Query::Post() {
     fire(BeforePost);
     const std::uint32_t slot = currentSlot();
     if (CachedUpdates) {
-        if (state_ == DataSetState::Insert) {
-            Change& c = changes_[slot];
-            c.status = UpdateStatus::Inserted;
-            c.seq = ++seq_;
-        } else if (!changeOf(slot)) {
-            Change& c = changes_[slot];
-            c.original = std::make_unique<std::vector<kdb::Value>>(rows_.row(slot));
-            c.status = UpdateStatus::Modified;
-            c.seq = ++seq_;
-        }
+        if (state_ == DataSetState::Insert)
+            edits_.Inserted(slot);
+        else
+            edits_.Modified(slot, rows_);
     } else {
         // No cache: the row goes to the database now; a failure keeps the edit. Open
         // cursors are read out first, so the write cannot change rows under them.
@@ -916,17 +901,7 @@ void Query::Delete() {
     fire(BeforeScroll);
     const std::uint32_t slot = currentSlot();
     if (CachedUpdates) {
-        const Change* known = changeOf(slot);
-        if (known && known->status == UpdateStatus::Inserted) {
-            changes_.erase(slot); // never written: it simply goes
-        } else {
-            Change& c = changes_[slot];
-            if (!c.original)
-                c.original = std::make_unique<std::vector<kdb::Value>>(rows_.row(slot));
-            c.status = UpdateStatus::Deleted;
-            c.seq = ++seq_;
-            deleted_.push_back(DeletedRow{cur_, slot});
-        }
+        edits_.Deleted(slot, cur_, rows_);
     } else {
         database_->drainCursors(); // as in Post
         const std::vector<kdb::Value> values = rows_.row(slot);
@@ -956,14 +931,13 @@ void Query::applyRow(UpdateKind kind, const std::vector<kdb::Value>& newValues,
 }
 
 bool Query::UpdatesPending() const {
-    return !changes_.empty();
+    return !edits_.Empty();
 }
 
 UpdateStatus Query::GetUpdateStatus() const {
     if (cur_ < 0 || state_ == DataSetState::Inactive)
         return UpdateStatus::Unmodified;
-    const Change* c = changeOf(currentSlot());
-    return c ? c->status : UpdateStatus::Unmodified;
+    return edits_.StatusOf(currentSlot());
 }
 
 void Query::ApplyUpdates() {
@@ -972,44 +946,19 @@ void Query::ApplyUpdates() {
         throw Error("Cached updates are not enabled");
     CheckBrowseMode();
     database_->drainCursors(); // as in Post
-    struct Pending {
-        std::uint64_t seq;
-        std::uint32_t slot;
-        const Change* change;
-    };
-    std::vector<Pending> pending;
-    for (const auto& [slot, change] : changes_)
-        pending.push_back({change.seq, slot, &change});
-    if (pending.empty())
+    const std::vector<EditCache::Update> updates = edits_.Updates(rows_);
+    if (updates.empty())
         return;
-    std::sort(pending.begin(), pending.end(),
-              [](const Pending& a, const Pending& b) { return a.seq < b.seq; });
 
     // All rows or none: without a transaction of the caller's, the apply runs in its own.
     TransactionGuard transaction(*database_);
-    const std::vector<kdb::Value> none(fields_.size());
-    for (const Pending& p : pending) {
-        const Change& c = *p.change;
-        switch (c.status) {
-        case UpdateStatus::Inserted:
-            applyRow(UpdateKind::Insert, rows_.row(p.slot), none);
-            break;
-        case UpdateStatus::Modified:
-            applyRow(UpdateKind::Modify, rows_.row(p.slot), *c.original);
-            break;
-        case UpdateStatus::Deleted:
-            applyRow(UpdateKind::Delete, *c.original, *c.original);
-            break;
-        case UpdateStatus::Unmodified:
-            break;
-        }
-    }
+    for (const EditCache::Update& u : updates)
+        applyRow(u.kind, u.newValues, u.oldValues);
     transaction.Commit();
 }
 
 void Query::CommitUpdates() {
-    changes_.clear();
-    deleted_.clear();
+    edits_.Clear();
 }
 
 void Query::CancelUpdates() {
@@ -1018,17 +967,7 @@ void Query::CancelUpdates() {
     if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
         Cancel();
     const Bookmark current = GetBookmark();
-    rows_.eraseIf([this](std::uint32_t slot) {
-        const Change* c = changeOf(slot);
-        return c && c->status == UpdateStatus::Inserted;
-    });
-    for (const auto& [slot, change] : changes_)
-        if (change.original)
-            rows_.setRow(slot, *change.original);
-    for (auto it = deleted_.rbegin(); it != deleted_.rend(); ++it)
-        rows_.insert(static_cast<std::size_t>(std::min(it->index, rowCount())), it->slot);
-    changes_.clear();
-    deleted_.clear();
+    edits_.Revert(rows_);
     cur_ = IsEmpty() ? -1 : 0;
     if (const int at = positionOf(current); at >= 0)
         cur_ = at;

@@ -8,6 +8,7 @@
 // numbers, dates, nulls and short texts.
 #pragma once
 
+#include "platform/data/edit_cache.h"
 #include "platform/data/field.h"
 #include "platform/data/params.h"
 #include "platform/data/row_store.h"
@@ -32,7 +33,6 @@ class Database;
 class DataSource;
 
 enum class DataSetState { Inactive, Browse, Edit, Insert };
-enum class UpdateStatus { Unmodified, Modified, Inserted, Deleted };
 
 using Bookmark = std::uint64_t; // 0 is no bookmark
 
@@ -143,17 +143,6 @@ private:
     friend class DataSource;
     friend class Database;
 
-    // A row changed in the cache: what happened to it, when, and its values as read.
-    struct Change {
-        UpdateStatus status = UpdateStatus::Unmodified;
-        std::uint64_t seq = 0; // order of the change in the cache
-        std::unique_ptr<std::vector<kdb::Value>> original;
-    };
-    struct DeletedRow {
-        int index; // where the row stood
-        std::uint32_t slot;
-    };
-
     void sqlChanged();
     void checkActive() const;
     void checkBrowse(const char* operation) const;
@@ -169,7 +158,6 @@ private:
     std::uint32_t currentSlot() const { return rows_.slotAt(static_cast<std::size_t>(cur_)); }
     int rowCount() const { return static_cast<int>(rows_.size()); }
     int positionOf(Bookmark bookmark) const; // -1 when the row is gone
-    const Change* changeOf(std::uint32_t slot) const;
     void moveTo(int index);
     void setState(DataSetState state);
     void fire(const Event& event) {
@@ -194,8 +182,7 @@ private:
     std::unique_ptr<kdb::Statement> cursor_;
     std::vector<std::unique_ptr<Field>> fields_;
     detail::RowStore rows_;
-    std::unordered_map<std::uint32_t, Change> changes_; // by slot
-    std::vector<DeletedRow> deleted_;
+    EditCache edits_; // cached updates of this opening
     int cur_ = -1;
     bool bof_ = true;
     bool eof_ = true;
@@ -205,7 +192,6 @@ private:
     bool modified_ = false;
     Bookmark bookmarkBase_ = 0; // a row's bookmark is this plus its slot plus one
     Bookmark nextId_ = 0;
-    std::uint64_t seq_ = 0;
     long long rowsAffected_ = 0;
 
     std::vector<DataSource*> sources_;

@@ -26,10 +26,11 @@
 #include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
-// The system's font and message-bus libraries keep memory they never free; the leak
-// checker would fail every windowed test program on it at exit.
-extern "C" const char* __asan_default_options() {
-    return "detect_leaks=0";
+// The leak checker stays on; the system libraries' memory kept until exit (fonts,
+// message bus, platform plugin) is listed in the one suppressions file, which also
+// applies when the program runs outside ctest (test discovery, a direct run).
+extern "C" const char* __lsan_default_options() {
+    return "suppressions=" KERAN_LSAN_SUPPRESSIONS;
 }
 #endif
 

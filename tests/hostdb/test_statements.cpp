@@ -4,6 +4,13 @@
 // checks the rows an Oracle server would return.
 #include "tests/hostdb/hostdb_support.h"
 
+#include "api/TextosRudeveviZAV.h"
+#include "console/TextosConsole.h"
+#include "log/TextosLog.h"
+#include "platform/data/query.h"
+#include "session/TextosSessao.h"
+#include "session/U_KERAN.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,95 +27,64 @@ using Lines = std::vector<std::string>;
 using Binds = std::vector<std::pair<std::string, kdb::Value>>;
 
 // ---------------------------------------------------------------------------
-// The library's statements, line by line.
+// The library's statements: the definitions the library itself runs.
 // ---------------------------------------------------------------------------
 
-const Lines kMainTable = {
-    "select r.id_integracao_recurso,",
-    "       r.id_integracao_api,",
-    "       r.nome_recurso,",
-    "       r.stored_procedure,",
-    "       r.forma_consumo,",
-    "       r.metodo,",
-    "       decode(r.forma_consumo, 'P', 'Stored Procedure', 'R', 'API REST', 'S', 'SOAP', '-') "
-    "forma_consumo_descricao,",
-    "       decode(r.metodo, 'T', 'Intervalo de Tempo', 'D', 'Sob Demanda', '-') metodo_descricao,",
-    "       r.frequencia,",
-    "       r.id_job,",
-    "       substr(r.ponteiro_integracao,1,19) ponteiro_integracao,",
-    "       r.ultima_mensagem,",
-    "       r.resolve_automatico,",
-    "       r.carga_inicial,",
-    "       a.nome nome_api,",
-    "       decode(r.forma_consumo, 'R', a.Url||r.stored_procedure, a.Url) Url,",
-    "       a.Usuario,",
-    "       a.Senha,",
-    "       0 Selecionado,",
-    "       j.last_date,",
-    "       j.next_date,",
-    "       nvl(j.broken, 'N') broken,",
-    "       u.admin,",
-    "       r.gravar_log_subitem",
-    "  from keran_mat.integracao_recurso r,",
-    "       keran_mat.integracao_api a,",
-    "       keran_mat.integracao_usuario u,",
-    "       dba_jobs j",
-    " where j.job(+)            = r.id_job",
-    "   and a.id_integracao_api = r.id_integracao_api",
-    "   and u.id_integracao_api = r.id_integracao_api",
-    "   and u.Username = user",
-    "/*API(I)*/ AND U.ID_INTEGRACAO_API = :ID_INTEGRACAO_API /*API(F)*/",
-    " order by r.id_integracao_api, r.id_integracao_recurso"};
+namespace con = console::textos;
+namespace lv = logviewer::textos;
+namespace rz = rudevevizav::textos;
+namespace ses = session::textos;
 
-const Lines kUpdModify = {"update keran_mat.integracao_recurso",
-                          "set",
-                          "  ID_INTEGRACAO_RECURSO = :ID_INTEGRACAO_RECURSO,",
-                          "  ID_INTEGRACAO_API = :ID_INTEGRACAO_API,",
-                          "  NOME_RECURSO = :NOME_RECURSO,",
-                          "  FORMA_CONSUMO = :FORMA_CONSUMO,",
-                          "  METODO = :METODO,",
-                          "  STORED_PROCEDURE = :STORED_PROCEDURE,",
-                          "  FREQUENCIA = :FREQUENCIA,",
-                          "  ID_JOB = :ID_JOB,",
-                          "  PONTEIRO_INTEGRACAO = :PONTEIRO_INTEGRACAO,",
-                          "  ULTIMA_MENSAGEM = :ULTIMA_MENSAGEM,",
-                          "  RESOLVE_AUTOMATICO = :RESOLVE_AUTOMATICO,",
-                          "  CARGA_INICIAL = :CARGA_INICIAL,",
-                          "  GRAVAR_LOG_SUBITEM = :GRAVAR_LOG_SUBITEM",
-                          "where",
-                          "  ID_INTEGRACAO_RECURSO = :OLD_ID_INTEGRACAO_RECURSO"};
+const Lines& kMainTable = con::MainTable;
+const Lines& kUpdModify = con::ModifySQL;
+const Lines& kUpdInsert = con::InsertSQL;
+const Lines& kUpdDelete = con::DeleteSQL;
+const Lines& kQFiltro = con::Filtro;
+const Lines& kVerificaAdmin = con::VerificaAdmin;
+const Lines& kCriar = con::CriaJob;
+const Lines& kMaiorJob = con::MaiorJob;
+const Lines kLookupApi = {con::LookupApi};
+const Lines& kQ_recebimento_gado = rz::q_recebimento_gado;
+const Lines& kQ_recebimento_gado_item = rz::q_recebimento_gado_item;
+const Lines& kQ_recebimento_curral = rz::q_recebimento_curral;
+const Lines& kQ_recebimento_balancao = rz::q_recebimento_balancao;
+const Lines& kQ_recebimento_nota_produtor = rz::q_recebimento_nota_produtor;
+const Lines& kQ_recebimento_nota_produtor_item = rz::q_recebimento_nota_produtor_item;
+const Lines& kQ_recebimento_cnpj = rz::Q_recebimento_cnpj;
+const Lines& kQ_OrdemCompraGado = rz::Q_OrdemCompraGado;
+const Lines& kQ_lote_abate = rz::q_lote_abate;
+const Lines& kQ_lote_abate_curral = rz::q_lote_abate_curral;
+const Lines& kQ_carcaca_pesagem = rz::q_carcaca_pesagem;
+const Lines& kQ_carcaca_pesagem_lote = rz::q_carcaca_pesagem_lote;
+const Lines& kQ_lote_abate_cnpj = rz::q_lote_abate_cnpj;
+const Lines& kQ_LinhaProducao = rz::Q_LinhaProducao;
+const Lines& kQ_LinhaProducaoOrdemCompra = rz::Q_LinhaProducaoOrdemCompra;
+const Lines& kQ_InsereLog = rz::Q_InsereLog;
+const Lines& kQ_RudeveviZav_Contingencia = rz::Q_RudeveviZav_Contingencia;
+const Lines& kQ_log_integracao = rz::q_log_integracao;
+const Lines& kSettings = rz::Configuracao;
+const Lines kBuscaRecurso = {rz::BuscaRecurso};
+const Lines& kBuscaApi = rz::BuscaApi;
+const Lines& kQ_Log = lv::QLog;
+const Lines& kQ_Log_Item = lv::QLogItem;
+const Lines& kQ_Datas = lv::QDatas;
 
-const Lines kUpdInsert = {
-    "insert into keran_mat.integracao_recurso",
-    "  (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, NOME_RECURSO, STORED_PROCEDURE, FORMA_CONSUMO, METODO, ",
-    "   FREQUENCIA, ID_JOB, PONTEIRO_INTEGRACAO, ULTIMA_MENSAGEM, RESOLVE_AUTOMATICO, CARGA_INICIAL, "
-    "GRAVAR_LOG_SUBITEM)",
-    "values",
-    "  (:ID_INTEGRACAO_RECURSO, :ID_INTEGRACAO_API, :NOME_RECURSO, :STORED_PROCEDURE, :FORMA_CONSUMO, "
-    ":METODO,",
-    "   :FREQUENCIA, :ID_JOB, :PONTEIRO_INTEGRACAO, :ULTIMA_MENSAGEM, :RESOLVE_AUTOMATICO, :CARGA_INICIAL, "
-    ":GRAVAR_LOG_SUBITEM)"};
+// The console's query with its API block switched off, as the console switches it.
+Lines mainTableTodas() {
+    data::Query q;
+    q.SQL().Assign(kMainTable);
+    AlternaBlocosSQL(q, {"API"}, false);
+    return q.SQL().Lines();
+}
 
-const Lines kUpdDelete = {"delete from keran_mat.integracao_recurso", "where",
-                          "  ID_INTEGRACAO_RECURSO = :OLD_ID_INTEGRACAO_RECURSO"};
+Lines jobExists(const std::string& job) {
+    return {con::JobExiste + job};
+}
+Lines jobExistsOnDelete(const std::string& job) {
+    return {con::JobExisteAoExcluir + job};
+}
 
-const Lines kQFiltro = {"SELECT * FROM ",
-                        "(SELECT DISTINCT   ",
-                        "      A.ID_INTEGRACAO_API, A.NOME ",
-                        "FROM KERAN_MAT.INTEGRACAO_API A,",
-                        "     KERAN_MAT.INTEGRACAO_USUARIO U,",
-                        "     KERAN_MAT.INTEGRACAO_RECURSO R",
-                        "WHERE A.ID_INTEGRACAO_API = R.ID_INTEGRACAO_API",
-                        " AND U.ID_INTEGRACAO_API = R.ID_INTEGRACAO_API",
-                        " AND U.USERNAME = USER",
-                        "UNION ALL ",
-                        "SELECT 0, 'Todas' ",
-                        "FROM DUAL) X",
-                        "ORDER BY X.ID_INTEGRACAO_API"};
-
-const Lines kVerificaAdmin = {" select count(1) api ", "   from keran_mat.Integracao_Usuario u ",
-                              "  where u.Username = user ", "    and u.admin = 1 "};
-
+// The form framework's and the error dialog's statements.
 const Lines kCriterio = {"select  rpad(' ',2) conector, ",
                          "rpad(' ',30) campo,",
                          "rpad(' ',15) operador,",
@@ -117,330 +93,10 @@ const Lines kCriterio = {"select  rpad(' ',2) conector, ",
                          "from dual",
                          "where 1 = 0"};
 
-const Lines kCriar = {"  BEGIN                                          ",
-                      "     KERAN_MAT.PKG_INTEGRACAO_RECURSO.CRIAR_JOB_INTEGRACAO_RECURSO(:job , "
-                      ":p_nextDate, :p_interval , :p_what); ",
-                      "  END;    "};
-
-const Lines kQ_recebimento_gado = {"SELECT R.ID_RECEBIMENTO_GADO",
-                                   "      ,R.DATA_EMISSAO                  ",
-                                   "      ,R.CONFERENTE                    ",
-                                   "      ,R.ID_PROPRIEDADE_RURAL          ",
-                                   "      ,R.ID_ORDEM_COMPRA_GADO          ",
-                                   "      ,R.ID_ENTIDADE_PROPRIETARIO      ",
-                                   "      ,R.OBSERVACAO                    ",
-                                   "      ,R.ID_PESAGEM_GADO               ",
-                                   "      ,R.MEIO_TRANSPORTE               ",
-                                   "      ,R.PECUARISTA_PRINCIPAL          ",
-                                   "      ,R.KM_RECEBIMENTO                ",
-                                   "      ,R.KM_NEGOCIADO                  ",
-                                   "      ,R.DATA_EMBARQUE                 ",
-                                   "      ,R.DATA_CHEGADA                  ",
-                                   "      ,R.PLACA_CAMINHAO                ",
-                                   "      ,R.VALOR_FRETE                   ",
-                                   "      ,R.KM_NEGOCIADO_TERRA            ",
-                                   "      ,R.TEMPO_VIAGEM                  ",
-                                   "      ,R.CABECAS_NEGOCIADA             ",
-                                   "      ,R.UF_PLACA                      ",
-                                   "      ,R.USUARIO_FECHAMENTO            ",
-                                   "      ,R.DATA_FECHAMENTO               ",
-                                   "      ,OC.ID_ORDEM_COMPRA_INTEGRACAO",
-                                   "      ,OC.DATA_ABATE",
-                                   "  FROM KERAN_PEC.RECEBIMENTO_GADO R,",
-                                   "       KERAN_PEC.ORDEM_COMPRA_GADO OC",
-                                   " WHERE R.ID_ORDEM_COMPRA_GADO  = OC.ID_ORDEM_COMPRA_GADO",
-                                   "   AND OC.ID_ORDEM_COMPRA_GADO = :ID_ORDEM_COMPRA_GADO"};
-
-const Lines kQ_recebimento_gado_item = {"SELECT I.ID_ITEM_RECEBIMENTO_GADO",
-                                        "      ,I.ID_ESPECIE_GADO         ",
-                                        "      ,I.ID_RECEBIMENTO_GADO     ",
-                                        "      ,I.QUANTIDADE              ",
-                                        "      ,I.ID_RACA                 ",
-                                        "  FROM KERAN_PEC.ITEM_RECEBIMENTO_GADO I",
-                                        "      ,KERAN_PEC.RECEBIMENTO_GADO R",
-                                        "WHERE R.ID_RECEBIMENTO_GADO = I.ID_RECEBIMENTO_GADO",
-                                        "  AND R.ID_ORDEM_COMPRA_GADO = :ID_ORDEM_COMPRA_GADO"};
-
-const Lines kQ_recebimento_curral = {"SELECT LC.ID_LOTE_ABATE_CURRAL    ",
-                                     "      ,LC.ID_LOTE_ABATE           ",
-                                     "      ,LC.QUANTIDADE              ",
-                                     "      ,LC.NUMERO_CURRAL           ",
-                                     "      ,LC.OBSERVACAO              ",
-                                     "      ,LC.ID_ITEM_RECEBIMENTO_GADO",
-                                     "      ,LC.SITUACAO                ",
-                                     "      ,LC.QUANTIDADE_MORTO        ",
-                                     "      ,LC.QUANTIDADE_REJEITADO    ",
-                                     "      ,LC.RASTREADO               ",
-                                     "      ,LC.QUANTIDADE_EMERGENCIA   ",
-                                     "  FROM KERAN_PEC.LOTE_ABATE_CURRAL LC",
-                                     "      ,KERAN_PEC.ITEM_RECEBIMENTO_GADO I",
-                                     "      ,KERAN_PEC.RECEBIMENTO_GADO R",
-                                     " WHERE LC.ID_ITEM_RECEBIMENTO_GADO = I.ID_ITEM_RECEBIMENTO_GADO",
-                                     "   AND R.ID_RECEBIMENTO_GADO = I.ID_RECEBIMENTO_GADO",
-                                     "   AND R.ID_ORDEM_COMPRA_GADO = :ID_ORDEM_COMPRA_GADO"};
-
-const Lines kQ_recebimento_balancao = {"SELECT p.*", "   FROM keran_pec.pesagem_gado p ",
-                                       "       ,keran_pec.recebimento_gado r",
-                                       "  WHERE r.id_pesagem_gado = p.id_pesagem_gado",
-                                       "    AND r.id_ordem_compra_gado = :id_ordem_compra_gado"};
-
-const Lines kQ_recebimento_nota_produtor = {"SELECT n.*", "    FROM keran_pec.nota_fiscal_produtor n",
-                                            "   WHERE n.id_ordem_compra_gado = :id_ordem_compra_gado"};
-
-const Lines kQ_recebimento_nota_produtor_item = {
-    "SELECT i.*", "    FROM keran_pec.item_nota_fiscal_produtor i ",
-    "        ,keran_pec.nota_fiscal_produtor n",
-    "   WHERE i.id_nota_fiscal_produtor = n.id_nota_fiscal_produtor",
-    "     AND n.id_ordem_compra_gado = :id_ordem_compra_gado"};
-
-const Lines kQ_recebimento_cnpj = {"SELECT substr(keran.so_numero(e.cgc),1,20) cnpj",
-                                   "  FROM keran_fis.empresa e", "      ,keran_pec.ordem_compra_gado o ",
-                                   " WHERE e.codigo_empresa = o.codigo_empresa",
-                                   "   AND o.id_ordem_compra_gado = :id_ordem_compra_gado"};
-
-const Lines kQ_OrdemCompraGado = {"SELECT o.id_ordem_compra_integracao",
-                                  "  FROM keran_pec.ordem_compra_gado o",
-                                  " WHERE o.id_ordem_compra_gado = :id_ordem_compra_gado"};
-
-const Lines kQ_lote_abate = {"SELECT oc.id_ordem_compra_integracao",
-                             "      ,l.id_lote_abate",
-                             "      ,l.data",
-                             "      ,l.sequencia",
-                             "      ,l.numero_lote",
-                             "      ,l.id_ordem_compra_gado",
-                             "      ,l.integral",
-                             "      ,l.situacao_lote",
-                             "      ,l.rastreado",
-                             "      ,l.habilitado_ue",
-                             "      ,l.qtde_graxa_boi",
-                             "      ,l.qtde_graxa_vaca ",
-                             "      ,l.data_fechamento",
-                             "      ,l.usuario_fechamento     ",
-                             "  FROM keran_pec.lote_abate l",
-                             "      ,keran_pec.ordem_compra_gado oc",
-                             " WHERE l.id_ordem_compra_gado = oc.id_ordem_compra_gado",
-                             "   AND oc.id_ordem_compra_integracao is NOT NULL",
-                             "   AND l.data = :data_abate"};
-
-const Lines kQ_lote_abate_curral = {"SELECT lc.id_lote_abate_curral",
-                                    "       ,lc.id_lote_abate",
-                                    "       ,lc.id_item_recebimento_gado",
-                                    "       ,lc.numero_curral",
-                                    "       ,lc.quantidade",
-                                    "       ,lc.quantidade_morto",
-                                    "       ,lc.quantidade_rejeitado",
-                                    "       ,lc.quantidade_emergencia",
-                                    "       ,lc.situacao",
-                                    "   FROM keran_pec.lote_abate_curral lc",
-                                    "       ,keran_pec.ordem_compra_gado oc",
-                                    "       ,keran_pec.lote_abate l",
-                                    "  WHERE lc.id_lote_abate = l.id_lote_abate",
-                                    "    and l.id_ordem_compra_gado = oc.id_ordem_compra_gado",
-                                    "    AND oc.id_ordem_compra_integracao is NOT NULL",
-                                    "    AND l.data = :data_abate"};
-
-const Lines kQ_carcaca_pesagem = {"SELECT c.ID_CARCACA_PESAGEM,   ",
-                                  "       c.ID_CLASSIFICACAO_PESAGEM,   ",
-                                  "       c.CARCACA1,   ",
-                                  "       c.CARCACA2,   ",
-                                  "       c.PESO1,   ",
-                                  "       c.PESO2,   ",
-                                  "       c.ID_QUALIDADE_CARCACA,   ",
-                                  "       c.ID_TIPIFICACAO_GADO,   ",
-                                  "       c.ID_LOTE_ABATE,   ",
-                                  "       c.ID_ESPECIE_GADO,   ",
-                                  "       c.ID_TIPIFICACAO_CARCACA,   ",
-                                  "       c.ID_ENDERECO_ALMOXARIFADO,   ",
-                                  "       c.ORIGEM,   ",
-                                  "       c.MODIFICADO,   ",
-                                  "       c.TARA ,        ",
-                                  "       c.ID_OCORRENCIA_ABATE,  ",
-                                  "       c.NOME_TERMINAL ",
-                                  "  FROM keran_pec.lote_abate l",
-                                  "      ,keran_pec.carcaca_pesagem c",
-                                  " WHERE l.id_lote_abate = c.id_lote_abate",
-                                  "   AND l.id_lote_abate = :id_lote_abate "};
-
-const Lines kQ_carcaca_pesagem_lote = {"SELECT oc.id_ordem_compra_integracao",
-                                       "      ,l.id_lote_abate     ",
-                                       "      ,l.data_encerramento",
-                                       "      ,l.usuario_encerramento     ",
-                                       "  FROM keran_pec.lote_abate l",
-                                       "      ,keran_pec.ordem_compra_gado oc",
-                                       " WHERE l.id_ordem_compra_gado = oc.id_ordem_compra_gado",
-                                       "   AND oc.id_ordem_compra_integracao is NOT NULL",
-                                       "   AND l.id_lote_abate = :id_lote_abate"};
-
-const Lines kQ_lote_abate_cnpj = {"SELECT substr(keran.so_numero(e.cgc),1,20) cnpj",
-                                  "  FROM keran_fis.empresa e",
-                                  "      ,keran_pec.ordem_compra_gado o ",
-                                  "      ,keran_pec.lote_abate l ",
-                                  " WHERE e.codigo_empresa = o.codigo_empresa",
-                                  "   AND o.id_ordem_compra_gado = l.id_ordem_compra_gado",
-                                  "   and l.id_lote_abate = :id_lote_abate"};
-
-const Lines kQ_LinhaProducao = {"SELECT MAX(lp.utiliza_integ_api_quorvale) utiliza_integ_api_quorvale",
-                                "      ,MAX(lp.modo_operacao_integracao) modo_operacao_integracao",
-                                "      ,max(lp.id_linha_producao) id_linha_producao",
-                                "  FROM keran_pcp.linha_producao lp",
-                                "      ,keran_pec.ordem_compra_gado oc",
-                                "      ,keran_pec.lote_abate l ",
-                                " WHERE lp.id_linha_producao = oc.id_linha_producao",
-                                "   AND oc.id_ordem_compra_gado = l.id_ordem_compra_gado",
-                                "   AND oc.id_ordem_compra_integracao is NOT NULL",
-                                "   and l.data = :data_abate"};
-
-const Lines kQ_LinhaProducaoOrdemCompra = {"SELECT lp.utiliza_integ_api_quorvale utiliza_integ_api_quorvale",
-                                           "      ,lp.modo_operacao_integracao modo_operacao_integracao",
-                                           "      ,lp.id_linha_producao",
-                                           "      ,oc.id_ordem_compra_integracao",
-                                           "  FROM keran_pcp.linha_producao lp",
-                                           "      ,keran_pec.ordem_compra_gado oc",
-                                           " WHERE lp.id_linha_producao = oc.id_linha_producao",
-                                           "   and oc.id_ordem_compra_gado = :id_ordem_compra_gado"};
-
-const Lines kQ_InsereLog = {"begin",
-                            "  keran_mat.pkg_integracao_log.inserir_log(:p_id_integracao_recurso,",
-                            "                                           :p_identificador,",
-                            "                                           :p_chave,",
-                            "                                           :p_situacao,",
-                            "                                           :p_jsonenvio,",
-                            "                                           :p_jsonretorno,",
-                            "                                           :p_mensagemretorno,",
-                            "                                           :p_resolve_pendencia,",
-                            "                                           :p_id_rudevevizav_contingencia);",
-                            "end;"};
-
-const Lines kQ_RudeveviZav_Contingencia = {
-    "SELECT MAX(c.id_rudevevizav_contingencia) id_rudevevizav_contingencia",
-    "  FROM keran_pcp.rudevevizav_contingencia c", " WHERE c.id_linha_producao = :id_linha_producao",
-    "   AND c.data_fim IS NULL"};
-
-const Lines kQ_log_integracao = {"SELECT l.identificador",
-                                 "      ,a.nome nomeAPI",
-                                 "      ,nvl(l.chave_caracter,l.chave) chave",
-                                 "      ,l.id_rudevevizav_contingencia",
-                                 "  FROM keran_mat.integracao_log l",
-                                 "      ,keran_mat.integracao_recurso r",
-                                 "      ,keran_mat.integracao_api a",
-                                 " WHERE r.id_integracao_recurso = l.id_integracao_recurso",
-                                 "   AND a.id_integracao_api = r.id_integracao_api",
-                                 "   AND l.id_integracao_log = :id_integracao_log"};
-
 const Lines kQ_Inconsistencia = {"select i.*,", "       substr(i.descricao_erro, 1, 250) descricao",
                                  "  from keran_fis.inconsistencia_contabilizacao i", "order by i.data,",
                                  "         i.especie"};
 
-const Lines kQ_Log = {"select i.id_integracao_log,",
-                      "       i.id_integracao_recurso,",
-                      "       i.timestamp_log,",
-                      "       i.identificador,",
-                      "       nvl(i.chave_caracter,i.chave) chave,",
-                      "       i.situacao,",
-                      "       i.json_envio,",
-                      "       i.json_retorno,",
-                      "       i.mensagem_retorno,",
-                      "       0 selecionado,",
-                      "       i.resolve_integracao,",
-                      "       i.id_resolve_integracao,",
-                      "       r.stored_procedure||'_RESOLVE' stored_procedure,",
-                      "       i.informacoes,",
-                      "       r.nome_recurso,",
-                      "       api.nome,",
-                      "       r.gravar_log_subitem,",
-                      "       i.data_criacao_log",
-                      "  from keran_mat.integracao_log i",
-                      "     , keran_mat.integracao_recurso r",
-                      "     , keran_mat.integracao_api api",
-                      " where r.id_integracao_recurso = i.id_integracao_recurso",
-                      "   and api.id_integracao_api   = r.id_integracao_api(+)",
-                      "   and i.id_integracao_recurso = :id_integracao_recurso",
-                      "   and i.data_criacao_log between :data_ini and :data_fim",
-                      "order by id_integracao_log desc"};
-
-const Lines kQ_Log_Item = {"select  0 selecionado,",
-                           "        r.*,",
-                           "       e.stored_procedure||'_RESOLVE' stored_procedure",
-                           "from keran_mat.integracao_log_item r,",
-                           "     keran_mat.integracao_recurso e,",
-                           "     keran_mat.integracao_log i",
-                           "where i.id_integracao_log = r.id_integracao_log",
-                           "  and e.id_integracao_recurso = i.id_integracao_recurso"};
-
-const Lines kQ_Datas = {"SELECT TRUNC(SYSDATE) HOJE,",
-                        "       SYSDATE - INTERVAL '1' HOUR HOJE_DATETIME_INICIAL,",
-                        "       SYSDATE + INTERVAL '1' HOUR HOJE_DATETIME_FINAL,",
-                        "       TRUNC(SYSDATE - 1)          ONTEM,",
-                        "",
-                        "       TRUNC(NEXT_DAY(SYSDATE, 7)) - 6 ESTA_SEMANA_INICIAL,",
-                        "       TRUNC(NEXT_DAY(SYSDATE, 7)) ESTA_SEMANA_FINAL,",
-                        "",
-                        "       TRUNC(NEXT_DAY(SYSDATE-7, 7)) - 6 SEMANA_PASSADA_INICIAL,",
-                        "       TRUNC(NEXT_DAY(SYSDATE-7, 7)) SEMANA_PASSADA_FINAL,",
-                        "",
-                        "       TRUNC(SYSDATE, 'MM') ESTE_MES_INICIAL,",
-                        "       TRUNC(LAST_DAY(SYSDATE)) ESTE_MES_FINAL,",
-                        "",
-                        "       TRUNC(ADD_MONTHS(SYSDATE,-1), 'MM') MES_PASSADO_INICIAL,",
-                        "       TRUNC(LAST_DAY(ADD_MONTHS(SYSDATE, - 1))) MES_PASSADO_FINAL,",
-                        "",
-                        "       TO_CHAR(SYSDATE - INTERVAL '1' HOUR, 'HH24:MI') HORARIO_INICIAL,",
-                        "       TO_CHAR(SYSDATE + INTERVAL '1' HOUR, 'HH24:MI') HORARIO_FINAL",
-                        "",
-                        "FROM DUAL"};
-
-const Lines kSettings = {" SELECT SUBSTR(i.url,1,INSTR(i.url,':',1,2)-1) host  ",
-                         "       ,SUBSTR(i.url,INSTR(i.url,':',1,2)+1,LENGTH(i.url)) porta ",
-                         "       ,i.usuario ",
-                         "       ,i.senha ",
-                         "   FROM keran_mat.integracao_api i ",
-                         "  WHERE nome = 'RUDEVEVIZAV' "};
-
-const Lines kMainTableTodas = [] {
-    // The console's query with its API block switched off (no parameter).
-    Lines l = kMainTable;
-    l[32] = "/*API(R) AND U.ID_INTEGRACAO_API = ::ID_INTEGRACAO_API API(R)*/";
-    return l;
-}();
-
-const Lines kLookupApi = {" SELECT a.id_integracao_api \"Código\", a.nome \"API\"    FROM "
-                          "keran_mat.integracao_api a,                        "
-                          "keran_mat.Integracao_Usuario u               where a.Id_Integracao_Api = "
-                          "u.Id_Integracao_api      and u.admin = 1"
-                          "    and u.Username = user"};
-
-const Lines kBuscaRecurso = {
-    "SELECT R.ID_INTEGRACAO_RECURSO      , A.ID_INTEGRACAO_API      , R.NOME_RECURSO      , "
-    "R.STORED_PROCEDURE   "
-    "FROM KERAN_MAT.INTEGRACAO_RECURSO R INNER JOIN KERAN_MAT.INTEGRACAO_API A ON R.ID_INTEGRACAO_API = "
-    "A.ID_INTEGRACAO_API  WHERE Upper(A.NOME) = 'RUDEVEVIZAV'    AND R.NOME_RECURSO = :NOME_RECURSO"};
-
-const Lines kBuscaApi = {" SELECT a.id_integracao_api ", "   FROM KERAN_MAT.INTEGRACAO_API A ",
-                         "  WHERE Upper(A.NOME) = 'RUDEVEVIZAV'"};
-
-Lines dropJob(const std::string& job) {
-    return {"BEGIN                                         ",
-            "  KERAN_MAT.PKG_INTEGRACAO_RECURSO.DROP_JOB_INTEGRACAO_RECURSO(" + job + "); ", "END;     "};
-}
-Lines jobExists(const std::string& job) {
-    return {"  SELECT 1 QTDE          FROM DBA_JOBS       WHERE JOB = " + job};
-}
-Lines jobExistsOnDelete(const std::string& job) {
-    return {"  SELECT 1               FROM DBA_JOBS       WHERE JOB = " + job};
-}
-const Lines kMaiorJob = {"  SELECT max(JOB) maior_job         FROM DBA_JOBS    "};
-Lines logExists(const std::string& id) {
-    return {"  SELECT 1               from keran_mat.integracao_log    where Id_Integracao_recurso = " + id};
-}
-Lines execute(const std::string& storedProcedure) {
-    return {"BEGIN                                         ", "  " + storedProcedure + "; ", "END;     "};
-}
-Lines initialLoad(const std::string& firstLine, const std::string& procedure) {
-    return {firstLine, "  " + procedure + "(:ID, :INICIAL);", "END;     "};
-}
-Lines resolve(const std::string& procedure, const std::string& id) {
-    return {"BEGIN    ", "  " + procedure + "(" + id + "); ", "END;     "};
-}
 // Lookup dialogs wrap the caller's statement between section markers.
 Lines wrapped(const Lines& statement, const Lines& where = {}, const Lines& orderBy = {}) {
     Lines l = {"SELECT * FROM ("};
@@ -458,8 +114,6 @@ const std::string kGravaInconsistencia =
 const std::string kZeraInconsistencia = "BEGIN  KERAN_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;  "
                                         "DELETE KERAN_FIS.INCONSISTENCIA_CONTABILIZACAO;END;";
 const std::string kMensagemErro = "select keran.pkg_erro.mensagem_erro(:1) mensagem from dual";
-const std::string kSetEmpresa = "BEGIN KERAN.PKG_KERAN.SET_EMPRESA(:empresa); END;";
-const std::string kGetEmpresa = "select KERAN.PKG_KERAN.Get_Empresa EMPRESA from dual";
 const std::string kPermissoes =
     "SELECT NVL(keran.pkg_keran.get_NO_INSERT,0) NO_INSERT, NVL(keran.pkg_keran.get_NO_UPDATE,0) NO_UPDATE, "
     "NVL(keran.pkg_keran.get_NO_DELETE,0) NO_DELETE from DUAL";
@@ -684,46 +338,35 @@ std::vector<Case> cases() {
         // Session set-up and shared routines
         {"SessionSetupSwitchesCompany",
          "GESTOR",
-         {{.sql = {kGetEmpresa}, .rows = {"EMPRESA", "1"}},
-          {.sql = {"BEGIN KERAN.SET_NLS_PARAMETERS; END;"}},
-          {.sql = {kSetEmpresa}, .binds = {{"empresa", 7.0}}},
-          {.sql = {kGetEmpresa}, .rows = {"EMPRESA", "7"}},
-          {.sql = {kGetEmpresa}, .rows = {"EMPRESA", "1"}, .session = 1}}},
-        {"WrongRolePasswordIsRefused",
-         "GESTOR",
-         {{.sql = {"SET ROLE KERAN_USER IDENTIFIED BY ERRADA"}, .error = 1979}},
-         false},
+         {{.sql = ses::EmpresaAtual, .rows = {"EMPRESA", "1"}},
+          {.sql = ses::SetNlsParameters},
+          {.sql = ses::SetEmpresa, .binds = {{"empresa", 7.0}}},
+          {.sql = ses::EmpresaAtual, .rows = {"EMPRESA", "7"}},
+          {.sql = ses::EmpresaAtual, .rows = {"EMPRESA", "1"}, .session = 1}}},
+        {"WrongRolePasswordIsRefused", "GESTOR", {{.sql = {ses::SetRole + "ERRADA"}, .error = 1979}}, false},
         {"PackagesNeedTheRole",
          "GESTOR",
          {{.sql = {"BEGIN KERAN_MAT.PKG_INTEGRACAO_RECURSO.DROP_JOB_INTEGRACAO_RECURSO(1); END;"},
            .error = 6550}},
          false},
-        {"ServerClock",
-         "GESTOR",
-         {{.sql = {"SELECT SYSDATE \"Data\" FROM DUAL"}, .check = checkServerClock}}},
+        {"ServerClock", "GESTOR", {{.sql = ses::DataHoraServidor, .check = checkServerClock}}},
         {"CompanyName",
          "GESTOR",
-         {{.sql = {"select RAZAO_SOCIAL NOME from KERAN_FIS.EMPRESA WHERE Codigo_Empresa=:empresa"},
+         {{.sql = ses::NomeEmpresa,
            .binds = {{"empresa", 2.0}},
            .rows = {"NOME", "Frigorífico Bom Pasto S.A."}},
-          {.sql = {"select RAZAO_SOCIAL NOME from KERAN_FIS.EMPRESA WHERE Codigo_Empresa=:empresa"},
-           .binds = {{"empresa", 9.0}},
-           .rows = {"NOME"}}}},
+          {.sql = ses::NomeEmpresa, .binds = {{"empresa", 9.0}}, .rows = {"NOME"}}}},
         {"CompanyLogoFollowsSessionCompany",
          "GESTOR",
-         {{.sql = {"SELECT LOGOTIPO FROM KERAN_FIS.EMPRESA",
-                   " WHERE CODIGO_EMPRESA = KERAN.PKG_KERAN.GET_EMPRESA"},
-           .rows = {"LOGOTIPO", "blob:6"}},
-          {.sql = {kSetEmpresa}, .binds = {{"empresa", 2.0}}},
-          {.sql = {"SELECT LOGOTIPO FROM KERAN_FIS.EMPRESA",
-                   " WHERE CODIGO_EMPRESA = KERAN.PKG_KERAN.GET_EMPRESA"},
-           .rows = {"LOGOTIPO", "NULL"}}}},
+         {{.sql = ses::LogotipoEmpresa, .rows = {"LOGOTIPO", "blob:6"}},
+          {.sql = ses::SetEmpresa, .binds = {{"empresa", 2.0}}},
+          {.sql = ses::LogotipoEmpresa, .rows = {"LOGOTIPO", "NULL"}}}},
         {"FieldLookupBindsTheKeyAsText",
          "GESTOR",
-         {{.sql = {"SELECT NOME FROM KERAN_MAT.INTEGRACAO_API WHERE ID_INTEGRACAO_API = :1"},
+         {{.sql = ses::BuscaValorCampo("KERAN_MAT.INTEGRACAO_API", "NOME", "ID_INTEGRACAO_API", ""),
            .binds = {{"1", "2"}},
            .rows = {"NOME", "KERAN_ERP"}},
-          {.sql = {"SELECT NOME FROM KERAN_MAT.INTEGRACAO_API WHERE ID_INTEGRACAO_API = :1"},
+          {.sql = ses::BuscaValorCampo("KERAN_MAT.INTEGRACAO_API", "NOME", "ID_INTEGRACAO_API", ""),
            .binds = {{"1", "9"}},
            .rows = {"NOME"}}}},
         {"SessionHandOverRowsAreReadOnceAndPrivate",
@@ -733,15 +376,12 @@ std::vector<Case> cases() {
           {.sql = {"insert into keran.keran_session (name, c_value, n_value) values ('*BDE*DEFAULT COMPANY', "
                    "'7', 1)"}},
           {.sql = {"insert into keran.keran_session (name, c_value, n_value) values ('XBDE*OUTRO', 'x', 0)"}},
-          {.sql = {"select * from keran.keran_session where name like '*BDE*%' order by n_value"},
-           .rows = {"NAME|C_VALUE|N_VALUE|D_VALUE"},
-           .session = 1},
-          {.sql = {"select * from keran.keran_session where name like '*BDE*%' order by n_value"},
+          {.sql = ses::LeParametrosSessao, .rows = {"NAME|C_VALUE|N_VALUE|D_VALUE"}, .session = 1},
+          {.sql = ses::LeParametrosSessao,
            .rows = {"NAME|C_VALUE|N_VALUE|D_VALUE", "*BDE*DEFAULT COMPANY|7|1|NULL",
                     "*BDE*LANGUAGE|2|2|NULL"}},
-          {.sql = {"delete keran.keran_session where name like '*BDE*%'"}, .affected = 2},
-          {.sql = {"select * from keran.keran_session where name like '*BDE*%' order by n_value"},
-           .rows = {"NAME|C_VALUE|N_VALUE|D_VALUE"}},
+          {.sql = ses::ApagaParametrosSessao, .affected = 2},
+          {.sql = ses::LeParametrosSessao, .rows = {"NAME|C_VALUE|N_VALUE|D_VALUE"}},
           {.sql = {"select count(*) n from keran.keran_session"}, .rows = {"N", "1"}}}},
 
         // Permission flags of the browse form
@@ -761,7 +401,7 @@ std::vector<Case> cases() {
         // Console
         {"ConsoleListsEveryVisibleResource",
          "GESTOR",
-         {{.sql = kMainTableTodas,
+         {{.sql = mainTableTodas(),
            .rows = {kMainHeader, kMain1, kMain2, kMain3, main4("1"), main5("1"), main6("1")}}}},
         {"ConsoleListsOneApi",
          "GESTOR",
@@ -770,7 +410,7 @@ std::vector<Case> cases() {
            .rows = {kMainHeader, kMain1, kMain2, kMain3}}}},
         {"ConsoleOfAUserWhoSeesOneApi",
          "OPERADOR",
-         {{.sql = kMainTableTodas, .rows = {kMainHeader, main4("0"), main5("0"), main6("0")}}}},
+         {{.sql = mainTableTodas(), .rows = {kMainHeader, main4("0"), main5("0"), main6("0")}}}},
         {"ApiFilterList",
          "GESTOR",
          {{.sql = kQFiltro, .rows = {"ID_INTEGRACAO_API|NOME", "0|Todas", "1|RUDEVEVIZAV", "2|KERAN_ERP"}}}},
@@ -783,7 +423,8 @@ std::vector<Case> cases() {
          {{.sql = kVerificaAdmin, .rows = {"API", "0"}}}},
         {"LogEntriesBlockDeletion",
          "GESTOR",
-         {{.sql = logExists("1"), .rows = {"1", "1", "1", "1"}}, {.sql = logExists("6"), .rows = {"1"}}}},
+         {{.sql = con::RecursoTemLog("1"), .rows = {"1", "1", "1", "1"}},
+          {.sql = con::RecursoTemLog("6"), .rows = {"1"}}}},
         {"NewResourceGetsItsKeyFromTheDatabase",
          "GESTOR",
          {{.sql = kUpdInsert,
@@ -869,7 +510,7 @@ std::vector<Case> cases() {
            .binds = {{"ID_INTEGRACAO_API", 2.0}},
            .rows = {kMainHeader, main4("1", "1", "2030-01-01 10:00:00", "Y"), main5("1"), main6("1")}},
           {.sql = jobExistsOnDelete("1"), .rows = {"1", "1"}},
-          {.sql = dropJob("1")},
+          {.sql = con::DropJob("1")},
           {.sql = jobExists("1"), .rows = {"QTDE"}},
           {.sql = kMaiorJob, .rows = {"MAIOR_JOB", "NULL"}}}},
         {"JobBlockRunsTheResource",
@@ -897,7 +538,7 @@ std::vector<Case> cases() {
         // Manual execution, initial load, re-execution
         {"OnDemandProcedureRuns",
          "GESTOR",
-         {{.sql = execute("KERAN_MAT.PRC_INTEG_CLIENTES(5, 'N')")},
+         {{.sql = con::Executa("KERAN_MAT.PRC_INTEG_CLIENTES(5, 'N')")},
           {.sql =
                {"select id_integracao_recurso, identificador, situacao, resolve_integracao, "
                 "substr(ultima_mensagem, 1, 31) inicio from keran_mat.integracao_log, "
@@ -907,10 +548,9 @@ std::vector<Case> cases() {
                     "5|PRC_INTEG_CLIENTES (Carga)|Executada|0|Clientes alterados enviados em "}}}},
         {"InitialLoadRunsTheProcedureWithItsResource",
          "GESTOR",
-         {{.sql = initialLoad("BEGIN     ", "KERAN_MAT.PRC_INTEG_CLIENTES"),
+         {{.sql = con::CargaInicial(con::CargaInicialPrimeiraVez, "KERAN_MAT.PRC_INTEG_CLIENTES"),
            .binds = {{"ID", 5.0}, {"INICIAL", "S"}}},
-          {.sql =
-               initialLoad("BEGIN                                         ", "KERAN_MAT.PRC_INTEG_CLIENTES"),
+          {.sql = con::CargaInicial(con::CargaInicialDeNovo, "KERAN_MAT.PRC_INTEG_CLIENTES"),
            .binds = {{"ID", 5.0}, {"INICIAL", "S"}}},
           {.sql = {"select count(*) n, min(substr(mensagem_retorno, 1, 13)) inicio from "
                    "keran_mat.integracao_log "
@@ -921,10 +561,12 @@ std::vector<Case> cases() {
            .rows = {"N", "19"}}}},
         {"InitialLoadWithoutProcedureNameFails",
          "GESTOR",
-         {{.sql = initialLoad("BEGIN     ", ""), .binds = {{"ID", 6.0}, {"INICIAL", "S"}}, .error = -1}}},
+         {{.sql = con::CargaInicial(con::CargaInicialPrimeiraVez, ""),
+           .binds = {{"ID", 6.0}, {"INICIAL", "S"}},
+           .error = -1}}},
         {"FailingProcedureReportsItsMessage",
          "GESTOR",
-         {{.sql = execute("KERAN_MAT.PRC_INTEG_NFE"),
+         {{.sql = con::Executa("KERAN_MAT.PRC_INTEG_NFE"),
            .error = 20110,
            .errorText = "ORA-20110: Serviço de notas fiscais indisponível no momento."},
           {.sql = {kMensagemErro},
@@ -932,22 +574,22 @@ std::vector<Case> cases() {
            .bindLastError = "1"}}},
         {"ResolveProcedureSettlesASubItem",
          "GESTOR",
-         {{.sql = resolve("KERAN_MAT.PRC_INTEG_ESTOQUE_RESOLVE", "12")},
+         {{.sql = lv::BlocoResolve("KERAN_MAT.PRC_INTEG_ESTOQUE_RESOLVE", "12")},
           {.sql = {"select id_integracao_log_item, situacao, mensagem_retorno, resolve_integracao "
                    "from keran_mat.integracao_log_item order by 1"},
            .rows = {"ID_INTEGRACAO_LOG_ITEM|SITUACAO|MENSAGEM_RETORNO|RESOLVE_INTEGRACAO",
                     "11|Executada|Success|0", "12|Resolvido|Success|0"}},
-          {.sql = resolve("KERAN_MAT.PRC_INTEG_ESTOQUE_RESOLVE", "99"), .error = 20101}}},
+          {.sql = lv::BlocoResolve("KERAN_MAT.PRC_INTEG_ESTOQUE_RESOLVE", "99"), .error = 20101}}},
         {"ResolveProcedureSettlesAnEntry",
          "GESTOR",
-         {{.sql = resolve("KERAN_MAT.PRC_INTEG_NFE_RESOLVE", "101")},
+         {{.sql = lv::BlocoResolve("KERAN_MAT.PRC_INTEG_NFE_RESOLVE", "101")},
           {.sql = {logSelect + "1 order by id_integracao_log"},
            .rows = {logSelectHeader, "101|12345|NULL|Falha na Execução|0|1001|0",
                     "102|12345|NULL|Executada|0|NULL|NULL", "103|12345|NULL|Executada|0|NULL|0",
                     "1001|12345|NULL|Resolvido|0|NULL|0"}}}},
         {"ResolveOfACloudEntryFailsInTheDatabase",
          "GESTOR",
-         {{.sql = resolve("/Recebimento_RESOLVE", "101"), .error = -1}}},
+         {{.sql = lv::BlocoResolve("/Recebimento_RESOLVE", "101"), .error = -1}}},
 
         // Log viewer
         {"LogOfAPeriodNewestFirst",
@@ -975,6 +617,7 @@ std::vector<Case> cases() {
         {"LogSubItems",
          "GESTOR",
          {{.sql = kQ_Log_Item,
+           .binds = {{"id_integracao_log", 401.0}},
            .rows = {"SELECIONADO|ID_INTEGRACAO_LOG_ITEM|ID_INTEGRACAO_LOG|CHAVE|SITUACAO|ARQUIVO_ENVIO|"
                     "ARQUIVO_RETORNO|"
                     "MENSAGEM_RETORNO|RESOLVE_INTEGRACAO|DATA_CRIACAO|STORED_PROCEDURE",
@@ -986,7 +629,7 @@ std::vector<Case> cases() {
            .unordered = true}}},
         {"PeriodDates",
          "GESTOR",
-         {{.sql = {"BEGIN KERAN.SET_NLS_PARAMETERS; END;"}}, {.sql = kQ_Datas, .check = checkPeriodDates}}},
+         {{.sql = ses::SetNlsParameters}, {.sql = kQ_Datas, .check = checkPeriodDates}}},
 
         // Cloud API client
         {"CloudApiSettings",
@@ -1364,6 +1007,458 @@ TEST_P(HostStatements, ReturnsWhatOracleWould) {
 
 INSTANTIATE_TEST_SUITE_P(Library, HostStatements, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// The texts themselves: the lines the library is to send word for word, blanks
+// included, held once here against the definitions it runs. The sub-item queries
+// add their restriction after the listed lines.
+// ---------------------------------------------------------------------------
+
+struct FixedText {
+    std::string name;
+    Lines product;
+    Lines fixed;
+};
+
+void PrintTo(const FixedText& t, std::ostream* os) {
+    *os << t.name;
+}
+
+std::vector<FixedText> fixedTexts() {
+    return {
+        {"MainTable",
+         con::MainTable,
+         {"select r.id_integracao_recurso,",
+          "       r.id_integracao_api,",
+          "       r.nome_recurso,",
+          "       r.stored_procedure,",
+          "       r.forma_consumo,",
+          "       r.metodo,",
+          "       decode(r.forma_consumo, 'P', 'Stored Procedure', 'R', 'API REST', 'S', 'SOAP', '-') "
+          "forma_consumo_descricao,",
+          "       decode(r.metodo, 'T', 'Intervalo de Tempo', 'D', 'Sob Demanda', '-') metodo_descricao,",
+          "       r.frequencia,",
+          "       r.id_job,",
+          "       substr(r.ponteiro_integracao,1,19) ponteiro_integracao,",
+          "       r.ultima_mensagem,",
+          "       r.resolve_automatico,",
+          "       r.carga_inicial,",
+          "       a.nome nome_api,",
+          "       decode(r.forma_consumo, 'R', a.Url||r.stored_procedure, a.Url) Url,",
+          "       a.Usuario,",
+          "       a.Senha,",
+          "       0 Selecionado,",
+          "       j.last_date,",
+          "       j.next_date,",
+          "       nvl(j.broken, 'N') broken,",
+          "       u.admin,",
+          "       r.gravar_log_subitem",
+          "  from keran_mat.integracao_recurso r,",
+          "       keran_mat.integracao_api a,",
+          "       keran_mat.integracao_usuario u,",
+          "       dba_jobs j",
+          " where j.job(+)            = r.id_job",
+          "   and a.id_integracao_api = r.id_integracao_api",
+          "   and u.id_integracao_api = r.id_integracao_api",
+          "   and u.Username = user",
+          "/*API(I)*/ AND U.ID_INTEGRACAO_API = :ID_INTEGRACAO_API /*API(F)*/",
+          " order by r.id_integracao_api, r.id_integracao_recurso"}},
+        {"MainTableWithoutApi", mainTableTodas(),
+         [] {
+             Lines l = {
+                 "select r.id_integracao_recurso,",
+                 "       r.id_integracao_api,",
+                 "       r.nome_recurso,",
+                 "       r.stored_procedure,",
+                 "       r.forma_consumo,",
+                 "       r.metodo,",
+                 "       decode(r.forma_consumo, 'P', 'Stored Procedure', 'R', 'API REST', 'S', 'SOAP', '-') "
+                 "forma_consumo_descricao,",
+                 "       decode(r.metodo, 'T', 'Intervalo de Tempo', 'D', 'Sob Demanda', '-') "
+                 "metodo_descricao,",
+                 "       r.frequencia,",
+                 "       r.id_job,",
+                 "       substr(r.ponteiro_integracao,1,19) ponteiro_integracao,",
+                 "       r.ultima_mensagem,",
+                 "       r.resolve_automatico,",
+                 "       r.carga_inicial,",
+                 "       a.nome nome_api,",
+                 "       decode(r.forma_consumo, 'R', a.Url||r.stored_procedure, a.Url) Url,",
+                 "       a.Usuario,",
+                 "       a.Senha,",
+                 "       0 Selecionado,",
+                 "       j.last_date,",
+                 "       j.next_date,",
+                 "       nvl(j.broken, 'N') broken,",
+                 "       u.admin,",
+                 "       r.gravar_log_subitem",
+                 "  from keran_mat.integracao_recurso r,",
+                 "       keran_mat.integracao_api a,",
+                 "       keran_mat.integracao_usuario u,",
+                 "       dba_jobs j",
+                 " where j.job(+)            = r.id_job",
+                 "   and a.id_integracao_api = r.id_integracao_api",
+                 "   and u.id_integracao_api = r.id_integracao_api",
+                 "   and u.Username = user",
+                 "/*API(I)*/ AND U.ID_INTEGRACAO_API = :ID_INTEGRACAO_API /*API(F)*/",
+                 " order by r.id_integracao_api, r.id_integracao_recurso"};
+             l[32] = "/*API(R) AND U.ID_INTEGRACAO_API = ::ID_INTEGRACAO_API API(R)*/";
+             return l;
+         }()},
+        {"ModifySQL",
+         con::ModifySQL,
+         {"update keran_mat.integracao_recurso", "set", "  ID_INTEGRACAO_RECURSO = :ID_INTEGRACAO_RECURSO,",
+          "  ID_INTEGRACAO_API = :ID_INTEGRACAO_API,", "  NOME_RECURSO = :NOME_RECURSO,",
+          "  FORMA_CONSUMO = :FORMA_CONSUMO,", "  METODO = :METODO,",
+          "  STORED_PROCEDURE = :STORED_PROCEDURE,", "  FREQUENCIA = :FREQUENCIA,", "  ID_JOB = :ID_JOB,",
+          "  PONTEIRO_INTEGRACAO = :PONTEIRO_INTEGRACAO,", "  ULTIMA_MENSAGEM = :ULTIMA_MENSAGEM,",
+          "  RESOLVE_AUTOMATICO = :RESOLVE_AUTOMATICO,", "  CARGA_INICIAL = :CARGA_INICIAL,",
+          "  GRAVAR_LOG_SUBITEM = :GRAVAR_LOG_SUBITEM", "where",
+          "  ID_INTEGRACAO_RECURSO = :OLD_ID_INTEGRACAO_RECURSO"}},
+        {"InsertSQL",
+         con::InsertSQL,
+         {"insert into keran_mat.integracao_recurso",
+          "  (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, NOME_RECURSO, STORED_PROCEDURE, FORMA_CONSUMO, "
+          "METODO, ",
+          "   FREQUENCIA, ID_JOB, PONTEIRO_INTEGRACAO, ULTIMA_MENSAGEM, RESOLVE_AUTOMATICO, CARGA_INICIAL, "
+          "GRAVAR_LOG_SUBITEM)",
+          "values",
+          "  (:ID_INTEGRACAO_RECURSO, :ID_INTEGRACAO_API, :NOME_RECURSO, :STORED_PROCEDURE, :FORMA_CONSUMO, "
+          ":METODO,",
+          "   :FREQUENCIA, :ID_JOB, :PONTEIRO_INTEGRACAO, :ULTIMA_MENSAGEM, :RESOLVE_AUTOMATICO, "
+          ":CARGA_INICIAL, "
+          ":GRAVAR_LOG_SUBITEM)"}},
+        {"DeleteSQL",
+         con::DeleteSQL,
+         {"delete from keran_mat.integracao_recurso", "where",
+          "  ID_INTEGRACAO_RECURSO = :OLD_ID_INTEGRACAO_RECURSO"}},
+        {"Filtro",
+         con::Filtro,
+         {"SELECT * FROM ", "(SELECT DISTINCT   ", "      A.ID_INTEGRACAO_API, A.NOME ",
+          "FROM KERAN_MAT.INTEGRACAO_API A,", "     KERAN_MAT.INTEGRACAO_USUARIO U,",
+          "     KERAN_MAT.INTEGRACAO_RECURSO R", "WHERE A.ID_INTEGRACAO_API = R.ID_INTEGRACAO_API",
+          " AND U.ID_INTEGRACAO_API = R.ID_INTEGRACAO_API", " AND U.USERNAME = USER", "UNION ALL ",
+          "SELECT 0, 'Todas' ", "FROM DUAL) X", "ORDER BY X.ID_INTEGRACAO_API"}},
+        {"VerificaAdmin",
+         con::VerificaAdmin,
+         {" select count(1) api ", "   from keran_mat.Integracao_Usuario u ", "  where u.Username = user ",
+          "    and u.admin = 1 "}},
+        {"RecursoTemLog",
+         con::RecursoTemLog("4"),
+         {"  SELECT 1               from keran_mat.integracao_log    where Id_Integracao_recurso = 4"}},
+        {"JobExisteAoExcluir",
+         jobExistsOnDelete("57"),
+         {"  SELECT 1               FROM DBA_JOBS       WHERE JOB = 57"}},
+        {"JobExiste", jobExists("57"), {"  SELECT 1 QTDE          FROM DBA_JOBS       WHERE JOB = 57"}},
+        {"MaiorJob", con::MaiorJob, {"  SELECT max(JOB) maior_job         FROM DBA_JOBS    "}},
+        {"CriaJob",
+         con::CriaJob,
+         {"  BEGIN                                          ",
+          "     KERAN_MAT.PKG_INTEGRACAO_RECURSO.CRIAR_JOB_INTEGRACAO_RECURSO(:job , "
+          ":p_nextDate, :p_interval , :p_what); ",
+          "  END;    "}},
+        {"DropJob",
+         con::DropJob("57"),
+         {"BEGIN                                         ",
+          "  KERAN_MAT.PKG_INTEGRACAO_RECURSO.DROP_JOB_INTEGRACAO_RECURSO(57); ", "END;     "}},
+        {"Executa",
+         con::Executa("KERAN_MAT.PRC_X(5, 'N')"),
+         {"BEGIN                                         ", "  KERAN_MAT.PRC_X(5, 'N'); ", "END;     "}},
+        {"CargaInicialPrimeiraVez",
+         con::CargaInicial(con::CargaInicialPrimeiraVez, "KERAN_MAT.PRC_X"),
+         {"BEGIN     ", "  KERAN_MAT.PRC_X(:ID, :INICIAL);", "END;     "}},
+        {"CargaInicialDeNovo",
+         con::CargaInicial(con::CargaInicialDeNovo, "KERAN_MAT.PRC_X"),
+         {"BEGIN                                         ", "  KERAN_MAT.PRC_X(:ID, :INICIAL);",
+          "END;     "}},
+        {"LookupApi",
+         kLookupApi,
+         {" SELECT a.id_integracao_api \"Código\", a.nome \"API\"    FROM "
+          "keran_mat.integracao_api a,                        "
+          "keran_mat.Integracao_Usuario u               where a.Id_Integracao_Api = "
+          "u.Id_Integracao_api      and u.admin = 1"
+          "    and u.Username = user"}},
+        {"QLog",
+         lv::QLog,
+         {"select i.id_integracao_log,",
+          "       i.id_integracao_recurso,",
+          "       i.timestamp_log,",
+          "       i.identificador,",
+          "       nvl(i.chave_caracter,i.chave) chave,",
+          "       i.situacao,",
+          "       i.json_envio,",
+          "       i.json_retorno,",
+          "       i.mensagem_retorno,",
+          "       0 selecionado,",
+          "       i.resolve_integracao,",
+          "       i.id_resolve_integracao,",
+          "       r.stored_procedure||'_RESOLVE' stored_procedure,",
+          "       i.informacoes,",
+          "       r.nome_recurso,",
+          "       api.nome,",
+          "       r.gravar_log_subitem,",
+          "       i.data_criacao_log",
+          "  from keran_mat.integracao_log i",
+          "     , keran_mat.integracao_recurso r",
+          "     , keran_mat.integracao_api api",
+          " where r.id_integracao_recurso = i.id_integracao_recurso",
+          "   and api.id_integracao_api   = r.id_integracao_api(+)",
+          "   and i.id_integracao_recurso = :id_integracao_recurso",
+          "   and i.data_criacao_log between :data_ini and :data_fim",
+          "order by id_integracao_log desc"}},
+        {"QLogItem",
+         Lines(lv::QLogItem.begin(), lv::QLogItem.begin() + 8),
+         {"select  0 selecionado,", "        r.*,", "       e.stored_procedure||'_RESOLVE' stored_procedure",
+          "from keran_mat.integracao_log_item r,", "     keran_mat.integracao_recurso e,",
+          "     keran_mat.integracao_log i", "where i.id_integracao_log = r.id_integracao_log",
+          "  and e.id_integracao_recurso = i.id_integracao_recurso"}},
+        {"QLogItemPeriodo",
+         Lines(lv::QLogItemPeriodo.begin(), lv::QLogItemPeriodo.begin() + 8),
+         {"select  0 selecionado,", "        r.*,", "       e.stored_procedure||'_RESOLVE' stored_procedure",
+          "from keran_mat.integracao_log_item r,", "     keran_mat.integracao_recurso e,",
+          "     keran_mat.integracao_log i", "where i.id_integracao_log = r.id_integracao_log",
+          "  and e.id_integracao_recurso = i.id_integracao_recurso"}},
+        {"QDatas",
+         lv::QDatas,
+         {"SELECT TRUNC(SYSDATE) HOJE,",
+          "       SYSDATE - INTERVAL '1' HOUR HOJE_DATETIME_INICIAL,",
+          "       SYSDATE + INTERVAL '1' HOUR HOJE_DATETIME_FINAL,",
+          "       TRUNC(SYSDATE - 1)          ONTEM,",
+          "",
+          "       TRUNC(NEXT_DAY(SYSDATE, 7)) - 6 ESTA_SEMANA_INICIAL,",
+          "       TRUNC(NEXT_DAY(SYSDATE, 7)) ESTA_SEMANA_FINAL,",
+          "",
+          "       TRUNC(NEXT_DAY(SYSDATE-7, 7)) - 6 SEMANA_PASSADA_INICIAL,",
+          "       TRUNC(NEXT_DAY(SYSDATE-7, 7)) SEMANA_PASSADA_FINAL,",
+          "",
+          "       TRUNC(SYSDATE, 'MM') ESTE_MES_INICIAL,",
+          "       TRUNC(LAST_DAY(SYSDATE)) ESTE_MES_FINAL,",
+          "",
+          "       TRUNC(ADD_MONTHS(SYSDATE,-1), 'MM') MES_PASSADO_INICIAL,",
+          "       TRUNC(LAST_DAY(ADD_MONTHS(SYSDATE, - 1))) MES_PASSADO_FINAL,",
+          "",
+          "       TO_CHAR(SYSDATE - INTERVAL '1' HOUR, 'HH24:MI') HORARIO_INICIAL,",
+          "       TO_CHAR(SYSDATE + INTERVAL '1' HOUR, 'HH24:MI') HORARIO_FINAL",
+          "",
+          "FROM DUAL"}},
+        {"BlocoResolve",
+         lv::BlocoResolve("KERAN_MAT.PRC_X_RESOLVE", "12"),
+         {"BEGIN    ", "  KERAN_MAT.PRC_X_RESOLVE(12); ", "END;     "}},
+        {"q_recebimento_gado",
+         rz::q_recebimento_gado,
+         {"SELECT R.ID_RECEBIMENTO_GADO",
+          "      ,R.DATA_EMISSAO                  ",
+          "      ,R.CONFERENTE                    ",
+          "      ,R.ID_PROPRIEDADE_RURAL          ",
+          "      ,R.ID_ORDEM_COMPRA_GADO          ",
+          "      ,R.ID_ENTIDADE_PROPRIETARIO      ",
+          "      ,R.OBSERVACAO                    ",
+          "      ,R.ID_PESAGEM_GADO               ",
+          "      ,R.MEIO_TRANSPORTE               ",
+          "      ,R.PECUARISTA_PRINCIPAL          ",
+          "      ,R.KM_RECEBIMENTO                ",
+          "      ,R.KM_NEGOCIADO                  ",
+          "      ,R.DATA_EMBARQUE                 ",
+          "      ,R.DATA_CHEGADA                  ",
+          "      ,R.PLACA_CAMINHAO                ",
+          "      ,R.VALOR_FRETE                   ",
+          "      ,R.KM_NEGOCIADO_TERRA            ",
+          "      ,R.TEMPO_VIAGEM                  ",
+          "      ,R.CABECAS_NEGOCIADA             ",
+          "      ,R.UF_PLACA                      ",
+          "      ,R.USUARIO_FECHAMENTO            ",
+          "      ,R.DATA_FECHAMENTO               ",
+          "      ,OC.ID_ORDEM_COMPRA_INTEGRACAO",
+          "      ,OC.DATA_ABATE",
+          "  FROM KERAN_PEC.RECEBIMENTO_GADO R,",
+          "       KERAN_PEC.ORDEM_COMPRA_GADO OC",
+          " WHERE R.ID_ORDEM_COMPRA_GADO  = OC.ID_ORDEM_COMPRA_GADO",
+          "   AND OC.ID_ORDEM_COMPRA_GADO = :ID_ORDEM_COMPRA_GADO"}},
+        {"q_recebimento_gado_item",
+         rz::q_recebimento_gado_item,
+         {"SELECT I.ID_ITEM_RECEBIMENTO_GADO", "      ,I.ID_ESPECIE_GADO         ",
+          "      ,I.ID_RECEBIMENTO_GADO     ", "      ,I.QUANTIDADE              ",
+          "      ,I.ID_RACA                 ", "  FROM KERAN_PEC.ITEM_RECEBIMENTO_GADO I",
+          "      ,KERAN_PEC.RECEBIMENTO_GADO R", "WHERE R.ID_RECEBIMENTO_GADO = I.ID_RECEBIMENTO_GADO",
+          "  AND R.ID_ORDEM_COMPRA_GADO = :ID_ORDEM_COMPRA_GADO"}},
+        {"q_recebimento_curral",
+         rz::q_recebimento_curral,
+         {"SELECT LC.ID_LOTE_ABATE_CURRAL    ", "      ,LC.ID_LOTE_ABATE           ",
+          "      ,LC.QUANTIDADE              ", "      ,LC.NUMERO_CURRAL           ",
+          "      ,LC.OBSERVACAO              ", "      ,LC.ID_ITEM_RECEBIMENTO_GADO",
+          "      ,LC.SITUACAO                ", "      ,LC.QUANTIDADE_MORTO        ",
+          "      ,LC.QUANTIDADE_REJEITADO    ", "      ,LC.RASTREADO               ",
+          "      ,LC.QUANTIDADE_EMERGENCIA   ", "  FROM KERAN_PEC.LOTE_ABATE_CURRAL LC",
+          "      ,KERAN_PEC.ITEM_RECEBIMENTO_GADO I", "      ,KERAN_PEC.RECEBIMENTO_GADO R",
+          " WHERE LC.ID_ITEM_RECEBIMENTO_GADO = I.ID_ITEM_RECEBIMENTO_GADO",
+          "   AND R.ID_RECEBIMENTO_GADO = I.ID_RECEBIMENTO_GADO",
+          "   AND R.ID_ORDEM_COMPRA_GADO = :ID_ORDEM_COMPRA_GADO"}},
+        {"q_recebimento_balancao",
+         rz::q_recebimento_balancao,
+         {"SELECT p.*", "   FROM keran_pec.pesagem_gado p ", "       ,keran_pec.recebimento_gado r",
+          "  WHERE r.id_pesagem_gado = p.id_pesagem_gado",
+          "    AND r.id_ordem_compra_gado = :id_ordem_compra_gado"}},
+        {"q_recebimento_nota_produtor",
+         rz::q_recebimento_nota_produtor,
+         {"SELECT n.*", "    FROM keran_pec.nota_fiscal_produtor n",
+          "   WHERE n.id_ordem_compra_gado = :id_ordem_compra_gado"}},
+        {"q_recebimento_nota_produtor_item",
+         rz::q_recebimento_nota_produtor_item,
+         {"SELECT i.*", "    FROM keran_pec.item_nota_fiscal_produtor i ",
+          "        ,keran_pec.nota_fiscal_produtor n",
+          "   WHERE i.id_nota_fiscal_produtor = n.id_nota_fiscal_produtor",
+          "     AND n.id_ordem_compra_gado = :id_ordem_compra_gado"}},
+        {"Q_recebimento_cnpj",
+         rz::Q_recebimento_cnpj,
+         {"SELECT substr(keran.so_numero(e.cgc),1,20) cnpj", "  FROM keran_fis.empresa e",
+          "      ,keran_pec.ordem_compra_gado o ", " WHERE e.codigo_empresa = o.codigo_empresa",
+          "   AND o.id_ordem_compra_gado = :id_ordem_compra_gado"}},
+        {"Q_OrdemCompraGado",
+         rz::Q_OrdemCompraGado,
+         {"SELECT o.id_ordem_compra_integracao", "  FROM keran_pec.ordem_compra_gado o",
+          " WHERE o.id_ordem_compra_gado = :id_ordem_compra_gado"}},
+        {"q_lote_abate",
+         rz::q_lote_abate,
+         {"SELECT oc.id_ordem_compra_integracao", "      ,l.id_lote_abate", "      ,l.data",
+          "      ,l.sequencia", "      ,l.numero_lote", "      ,l.id_ordem_compra_gado", "      ,l.integral",
+          "      ,l.situacao_lote", "      ,l.rastreado", "      ,l.habilitado_ue", "      ,l.qtde_graxa_boi",
+          "      ,l.qtde_graxa_vaca ", "      ,l.data_fechamento", "      ,l.usuario_fechamento     ",
+          "  FROM keran_pec.lote_abate l", "      ,keran_pec.ordem_compra_gado oc",
+          " WHERE l.id_ordem_compra_gado = oc.id_ordem_compra_gado",
+          "   AND oc.id_ordem_compra_integracao is NOT NULL", "   AND l.data = :data_abate"}},
+        {"q_lote_abate_curral",
+         rz::q_lote_abate_curral,
+         {"SELECT lc.id_lote_abate_curral", "       ,lc.id_lote_abate", "       ,lc.id_item_recebimento_gado",
+          "       ,lc.numero_curral", "       ,lc.quantidade", "       ,lc.quantidade_morto",
+          "       ,lc.quantidade_rejeitado", "       ,lc.quantidade_emergencia", "       ,lc.situacao",
+          "   FROM keran_pec.lote_abate_curral lc", "       ,keran_pec.ordem_compra_gado oc",
+          "       ,keran_pec.lote_abate l", "  WHERE lc.id_lote_abate = l.id_lote_abate",
+          "    and l.id_ordem_compra_gado = oc.id_ordem_compra_gado",
+          "    AND oc.id_ordem_compra_integracao is NOT NULL", "    AND l.data = :data_abate"}},
+        {"q_carcaca_pesagem",
+         rz::q_carcaca_pesagem,
+         {"SELECT c.ID_CARCACA_PESAGEM,   ",
+          "       c.ID_CLASSIFICACAO_PESAGEM,   ",
+          "       c.CARCACA1,   ",
+          "       c.CARCACA2,   ",
+          "       c.PESO1,   ",
+          "       c.PESO2,   ",
+          "       c.ID_QUALIDADE_CARCACA,   ",
+          "       c.ID_TIPIFICACAO_GADO,   ",
+          "       c.ID_LOTE_ABATE,   ",
+          "       c.ID_ESPECIE_GADO,   ",
+          "       c.ID_TIPIFICACAO_CARCACA,   ",
+          "       c.ID_ENDERECO_ALMOXARIFADO,   ",
+          "       c.ORIGEM,   ",
+          "       c.MODIFICADO,   ",
+          "       c.TARA ,        ",
+          "       c.ID_OCORRENCIA_ABATE,  ",
+          "       c.NOME_TERMINAL ",
+          "  FROM keran_pec.lote_abate l",
+          "      ,keran_pec.carcaca_pesagem c",
+          " WHERE l.id_lote_abate = c.id_lote_abate",
+          "   AND l.id_lote_abate = :id_lote_abate "}},
+        {"q_carcaca_pesagem_lote",
+         rz::q_carcaca_pesagem_lote,
+         {"SELECT oc.id_ordem_compra_integracao", "      ,l.id_lote_abate     ", "      ,l.data_encerramento",
+          "      ,l.usuario_encerramento     ", "  FROM keran_pec.lote_abate l",
+          "      ,keran_pec.ordem_compra_gado oc", " WHERE l.id_ordem_compra_gado = oc.id_ordem_compra_gado",
+          "   AND oc.id_ordem_compra_integracao is NOT NULL", "   AND l.id_lote_abate = :id_lote_abate"}},
+        {"q_lote_abate_cnpj",
+         rz::q_lote_abate_cnpj,
+         {"SELECT substr(keran.so_numero(e.cgc),1,20) cnpj", "  FROM keran_fis.empresa e",
+          "      ,keran_pec.ordem_compra_gado o ", "      ,keran_pec.lote_abate l ",
+          " WHERE e.codigo_empresa = o.codigo_empresa",
+          "   AND o.id_ordem_compra_gado = l.id_ordem_compra_gado",
+          "   and l.id_lote_abate = :id_lote_abate"}},
+        {"Q_LinhaProducao",
+         rz::Q_LinhaProducao,
+         {"SELECT MAX(lp.utiliza_integ_api_quorvale) utiliza_integ_api_quorvale",
+          "      ,MAX(lp.modo_operacao_integracao) modo_operacao_integracao",
+          "      ,max(lp.id_linha_producao) id_linha_producao", "  FROM keran_pcp.linha_producao lp",
+          "      ,keran_pec.ordem_compra_gado oc", "      ,keran_pec.lote_abate l ",
+          " WHERE lp.id_linha_producao = oc.id_linha_producao",
+          "   AND oc.id_ordem_compra_gado = l.id_ordem_compra_gado",
+          "   AND oc.id_ordem_compra_integracao is NOT NULL", "   and l.data = :data_abate"}},
+        {"Q_LinhaProducaoOrdemCompra",
+         rz::Q_LinhaProducaoOrdemCompra,
+         {"SELECT lp.utiliza_integ_api_quorvale utiliza_integ_api_quorvale",
+          "      ,lp.modo_operacao_integracao modo_operacao_integracao", "      ,lp.id_linha_producao",
+          "      ,oc.id_ordem_compra_integracao", "  FROM keran_pcp.linha_producao lp",
+          "      ,keran_pec.ordem_compra_gado oc", " WHERE lp.id_linha_producao = oc.id_linha_producao",
+          "   and oc.id_ordem_compra_gado = :id_ordem_compra_gado"}},
+        {"Q_InsereLog",
+         rz::Q_InsereLog,
+         {"begin", "  keran_mat.pkg_integracao_log.inserir_log(:p_id_integracao_recurso,",
+          "                                           :p_identificador,",
+          "                                           :p_chave,",
+          "                                           :p_situacao,",
+          "                                           :p_jsonenvio,",
+          "                                           :p_jsonretorno,",
+          "                                           :p_mensagemretorno,",
+          "                                           :p_resolve_pendencia,",
+          "                                           :p_id_rudevevizav_contingencia);", "end;"}},
+        {"Q_RudeveviZav_Contingencia",
+         rz::Q_RudeveviZav_Contingencia,
+         {"SELECT MAX(c.id_rudevevizav_contingencia) id_rudevevizav_contingencia",
+          "  FROM keran_pcp.rudevevizav_contingencia c", " WHERE c.id_linha_producao = :id_linha_producao",
+          "   AND c.data_fim IS NULL"}},
+        {"q_log_integracao",
+         rz::q_log_integracao,
+         {"SELECT l.identificador", "      ,a.nome nomeAPI", "      ,nvl(l.chave_caracter,l.chave) chave",
+          "      ,l.id_rudevevizav_contingencia", "  FROM keran_mat.integracao_log l",
+          "      ,keran_mat.integracao_recurso r", "      ,keran_mat.integracao_api a",
+          " WHERE r.id_integracao_recurso = l.id_integracao_recurso",
+          "   AND a.id_integracao_api = r.id_integracao_api",
+          "   AND l.id_integracao_log = :id_integracao_log"}},
+        {"Configuracao",
+         rz::Configuracao,
+         {" SELECT SUBSTR(i.url,1,INSTR(i.url,':',1,2)-1) host  ",
+          "       ,SUBSTR(i.url,INSTR(i.url,':',1,2)+1,LENGTH(i.url)) porta ", "       ,i.usuario ",
+          "       ,i.senha ", "   FROM keran_mat.integracao_api i ", "  WHERE nome = 'RUDEVEVIZAV' "}},
+        {"BuscaRecurso",
+         kBuscaRecurso,
+         {"SELECT R.ID_INTEGRACAO_RECURSO      , A.ID_INTEGRACAO_API      , R.NOME_RECURSO      , "
+          "R.STORED_PROCEDURE   "
+          "FROM KERAN_MAT.INTEGRACAO_RECURSO R INNER JOIN KERAN_MAT.INTEGRACAO_API A ON R.ID_INTEGRACAO_API "
+          "= "
+          "A.ID_INTEGRACAO_API  WHERE Upper(A.NOME) = 'RUDEVEVIZAV'    AND R.NOME_RECURSO = :NOME_RECURSO"}},
+        {"BuscaApi",
+         rz::BuscaApi,
+         {" SELECT a.id_integracao_api ", "   FROM KERAN_MAT.INTEGRACAO_API A ",
+          "  WHERE Upper(A.NOME) = 'RUDEVEVIZAV'"}},
+        {"SetRole", Lines{ses::SetRole + "senha"}, {"SET ROLE KERAN_USER IDENTIFIED BY senha"}},
+        {"SetNlsParameters", ses::SetNlsParameters, {"BEGIN KERAN.SET_NLS_PARAMETERS; END;"}},
+        {"SetEmpresa", ses::SetEmpresa, {"BEGIN KERAN.PKG_KERAN.SET_EMPRESA(:empresa); END;"}},
+        {"DataHoraServidor", ses::DataHoraServidor, {"SELECT SYSDATE \"Data\" FROM DUAL"}},
+        {"NomeEmpresa",
+         ses::NomeEmpresa,
+         {"select RAZAO_SOCIAL NOME from KERAN_FIS.EMPRESA WHERE Codigo_Empresa=:empresa"}},
+        {"LogotipoEmpresa",
+         ses::LogotipoEmpresa,
+         {"SELECT LOGOTIPO FROM KERAN_FIS.EMPRESA", " WHERE CODIGO_EMPRESA = KERAN.PKG_KERAN.GET_EMPRESA"}},
+        {"EmpresaAtual", ses::EmpresaAtual, {"select KERAN.PKG_KERAN.Get_Empresa EMPRESA from dual"}},
+        {"BuscaValorCampo", ses::BuscaValorCampo("T", "C", "K", ""), {"SELECT C FROM T WHERE K = :1"}},
+        {"BuscaValorCampoComCondicao",
+         ses::BuscaValorCampo("T", "C", "K", "X > 1"),
+         {"SELECT C FROM T WHERE K = :1", "AND (X > 1)"}},
+        {"LeParametrosSessao",
+         ses::LeParametrosSessao,
+         {"select * from keran.keran_session where name like '*BDE*%' order by n_value"}},
+        {"ApagaParametrosSessao",
+         ses::ApagaParametrosSessao,
+         {"delete keran.keran_session where name like '*BDE*%'"}},
+    };
+}
+
+class StatementTexts : public ::testing::TestWithParam<FixedText> {};
+
+TEST_P(StatementTexts, AreTheLinesTheLibrarySends) {
+    EXPECT_EQ(GetParam().product, GetParam().fixed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Library, StatementTexts, ::testing::ValuesIn(fixedTexts()),
+                         [](const ::testing::TestParamInfo<FixedText>& info) { return info.param.name; });
 
 } // namespace
 } // namespace hostdb_test

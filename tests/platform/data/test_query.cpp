@@ -121,6 +121,20 @@ TEST_F(QueryTest, EmptyResultAndErrors) {
     EXPECT_FALSE(bad.Active());
 }
 
+// Open only reads: a statement that is no query is refused before it runs.
+TEST_F(QueryTest, OpenRefusesAStatementThatIsNoQueryWithoutRunningIt) {
+    const std::string before = names();
+    for (const char* sql :
+         {"update item set nome = 'X'", "delete from item", "BEGIN UPDATE item SET nome = 'Y'; END;"}) {
+        SCOPED_TRACE(sql);
+        Query q("Data_Base");
+        q.SQL().Add(sql);
+        EXPECT_THROW(q.Open(), Error);
+        EXPECT_FALSE(q.Active());
+        EXPECT_EQ(names(), before);
+    }
+}
+
 TEST_F(QueryTest, ParametersBindByNameAndSurviveTextChanges) {
     Query q("Data_Base");
     q.SQL().Add("select nome from item where id = :ID");

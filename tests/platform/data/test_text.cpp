@@ -9,6 +9,7 @@
 using namespace data;
 
 struct ParseCase {
+    const char* name;
     const char* text;
     const char* sql;
     std::vector<std::string> params;
@@ -26,18 +27,30 @@ TEST_P(ParseSql, FindsParametersAndLiteralColons) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParseSql,
     testing::Values(
-        ParseCase{"select * from t where a = :A and b = :b_2",
+        ParseCase{"NamedParameters",
+                  "select * from t where a = :A and b = :b_2",
                   "select * from t where a = :A and b = :b_2",
                   {"A", "b_2"}},
-        ParseCase{"where a = :1 and b = :1", "where a = :1 and b = :1", {"1"}},
-        ParseCase{"where a = :x and b = :X", "where a = :x and b = :X", {"x"}},
-        ParseCase{"select '::a :b' from dual where c = :c", "select '::a :b' from dual where c = :c", {"c"}},
-        ParseCase{"select \"a:b\" from t", "select \"a:b\" from t", {}},
-        ParseCase{"/*API(R) AND U.ID = ::ID API(R)*/", "/*API(R) AND U.ID = :ID API(R)*/", {}},
-        ParseCase{"/*API(I)*/ AND U.ID = :ID /*API(F)*/", "/*API(I)*/ AND U.ID = :ID /*API(F)*/", {"ID"}},
-        ParseCase{"BEGIN x := 1; p(:v); END;", "BEGIN x := 1; p(:v); END;", {"v"}},
-        ParseCase{"select 'it''s :no' from dual", "select 'it''s :no' from dual", {}},
-        ParseCase{"a=:p)", "a=:p)", {"p"}}));
+        ParseCase{"NumberedParameterOnce", "where a = :1 and b = :1", "where a = :1 and b = :1", {"1"}},
+        ParseCase{"NamesIgnoreCase", "where a = :x and b = :X", "where a = :x and b = :X", {"x"}},
+        ParseCase{"QuotedStringIsSkipped",
+                  "select '::a :b' from dual where c = :c",
+                  "select '::a :b' from dual where c = :c",
+                  {"c"}},
+        ParseCase{"QuotedIdentifierIsSkipped", "select \"a:b\" from t", "select \"a:b\" from t", {}},
+        ParseCase{"DoubledColonIsALiteralColon",
+                  "/*API(R) AND U.ID = ::ID API(R)*/",
+                  "/*API(R) AND U.ID = :ID API(R)*/",
+                  {}},
+        ParseCase{"TaggedBlockKeepsItsParameter",
+                  "/*API(I)*/ AND U.ID = :ID /*API(F)*/",
+                  "/*API(I)*/ AND U.ID = :ID /*API(F)*/",
+                  {"ID"}},
+        ParseCase{"AssignmentIsNoParameter", "BEGIN x := 1; p(:v); END;", "BEGIN x := 1; p(:v); END;", {"v"}},
+        ParseCase{
+            "DoubledQuoteStaysInString", "select 'it''s :no' from dual", "select 'it''s :no' from dual", {}},
+        ParseCase{"NameEndsAtParenthesis", "a=:p)", "a=:p)", {"p"}}),
+    [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
 
 TEST(StringList, TextRoundTripAndValues) {
     StringList list;
