@@ -1,5 +1,6 @@
 #include "engine/database_state.h"
 #include "engine/plsql/plsql.h"
+#include "engine/privileges.h"
 #include "engine/session_impl.h"
 #include "engine/sql/functions.h"
 #include "engine/sql/lexer.h"
@@ -18,7 +19,8 @@ class SessionCatalog final : public sql::Catalog {
 public:
     explicit SessionCatalog(Session::Impl& session) : session_(session) {}
 
-    std::string currentSchema() override { return session_.user(); }
+    // Inside a stored program names resolve in its owner's schema.
+    std::string currentSchema() override { return plsql::currentUser(session_); }
 
     std::optional<sql::TableInfo> findTable(const std::string& schema, const std::string& name,
                                             bool orShared) override {
@@ -31,6 +33,13 @@ public:
 
     bool isStoredFunction(const std::string& dottedName) override {
         return plsql::isFunction(session_, dottedName);
+    }
+
+    void requireVisible(const sql::Access& access) override {
+        privileges::Rights rights = access.viewOwner.empty() ? plsql::currentRights(session_)
+                                                             : privileges::Rights{access.viewOwner, {}};
+        if (privileges::held(session_, rights, access.schema, access.name) == 0)
+            throw access.sequence ? oraError(ora::SequenceNotFound) : oraError(ora::TableNotFound);
     }
 
     bool sequenceExists(const std::string& schema, const std::string& name) override {

@@ -1,4 +1,6 @@
 #include "engine/database_state.h"
+#include "engine/plsql/plsql.h"
+#include "engine/privileges.h"
 #include "engine/sql/lexer.h"
 #include "engine/sql/parser.h"
 #include "engine/statement_sql.h"
@@ -133,6 +135,15 @@ Error oracleError(Session::Impl& session, const backend::Failure& failure,
                         "resource busy and acquire with NOWAIT specified or timeout expired");
     case backend::FailureKind::TooBig:
         return oraError(ora::ValueTooLargeInsert);
+    case backend::FailureKind::Full: {
+        std::string table = translation && !translation->targetTable.empty()
+                                ? " " + schema + "." + translation->targetTable
+                                : "";
+        return oraError(ora::UnableToExtendTable,
+                        "unable to extend table" + table + " by 128 in tablespace " + schema);
+    }
+    case backend::FailureKind::Io:
+        return oraError(ora::IoErrorWriting, "IO error writing block to file: " + failure.detail());
     case backend::FailureKind::Syntax:
     case backend::FailureKind::Other:
         break;
@@ -207,6 +218,9 @@ public:
         rowReady_ = false;
         done_ = false;
         affected_ = 0;
+        // Checked on every run: the translation is shared by sessions whose enabled
+        // roles differ, and grants change while statements stay prepared.
+        privileges::check(session_, plsql::currentRights(session_), tr_->accesses);
         try {
             run();
         } catch (const backend::Failure& f) {
@@ -219,6 +233,7 @@ public:
             try {
                 session_.refreshStorage();
                 retranslate();
+                privileges::check(session_, plsql::currentRights(session_), tr_->accesses);
                 run();
             } catch (const backend::Failure& again) {
                 throw oracleError(session_, again, tr_.get());
@@ -441,7 +456,8 @@ bool isDdl(sql::StatementKind k) {
 } // namespace
 
 std::unique_ptr<Statement::Impl> makeSqlStatement(Session::Impl& session, std::string_view text) {
-    std::string key = session.user() + '\n' + std::string(text);
+    // Keyed by the schema names resolve in; privileges are checked at each execute.
+    std::string key = plsql::currentUser(session) + '\n' + std::string(text);
     auto translation = session.database().cached(key);
     if (!translation) {
         sql::Parser parser(text);

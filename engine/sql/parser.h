@@ -66,6 +66,7 @@ private:
     SqlStatement parseCreateIndex(bool unique);
     SqlStatement parseCreateSequence();
     SqlStatement parseCreateUser();
+    std::string parsePassword();
     SqlStatement parseDrop();
     SqlStatement parseAlter();
     ColumnDef parseColumnDef();
