@@ -281,6 +281,12 @@ Session::Impl::StatementScope::~StatementScope() {
     auto& conn = *session_.connection_;
     session_.scopes_.pop_back();
     try {
+        if (!conn.inTransaction() && (!opened_ || session_.explicitTransaction_)) {
+            // The storage undid more than this statement: the work before it is gone.
+            session_.transactionLost = true;
+            session_.explicitTransaction_ = false;
+            session_.autoTransaction_ = false;
+        }
         if (conn.inTransaction()) {
             conn.execute("ROLLBACK TO " + savepoint_);
             conn.execute("RELEASE " + savepoint_);

@@ -66,10 +66,8 @@ std::string tableOf(const std::string& storageName) {
     return dollar == std::string::npos ? storageName : storageName.substr(dollar + 1);
 }
 
-} // namespace
-
-Error oracleError(Session::Impl& session, const backend::Failure& failure,
-                  const sql::Translation* translation) {
+Error storageError(Session::Impl& session, const backend::Failure& failure,
+                   const sql::Translation* translation) {
     std::string schema = translation ? translation->targetSchema : session.user();
     switch (failure.kind()) {
     case backend::FailureKind::Unique: {
@@ -150,6 +148,18 @@ Error oracleError(Session::Impl& session, const backend::Failure& failure,
     }
     return oraError(ora::Internal, "internal error code, arguments: [storage], [" +
                                        std::to_string(static_cast<int>(failure.kind())) + "]");
+}
+
+} // namespace
+
+Error oracleError(Session::Impl& session, const backend::Failure& failure,
+                  const sql::Translation* translation) {
+    Error e = storageError(session, failure, translation);
+    if (session.transactionLost) {
+        session.transactionLost = false;
+        return Error(e.code(), std::string(e.what()) + "\nORA-02091: transaction rolled back");
+    }
+    return e;
 }
 
 // ---------------------------------------------------------------- DML and queries

@@ -46,7 +46,8 @@ thread_local std::exception_ptr pendingError;
     case SQLITE_FULL:
         throw Failure(FailureKind::Full, message);
     case SQLITE_IOERR: {
-        // A write refused for the size of the file (a file size limit) is a full disk too.
+        // A write refused for the size of the file (a file size limit) is a full disk
+        // too, when the storage still knows why the write failed.
         int err = sqlite3_system_errno(db);
         throw Failure(err == EFBIG || err == ENOSPC ? FailureKind::Full : FailureKind::Io, message);
     }

@@ -67,13 +67,19 @@ INSERT INTO app.t VALUES (1, 'primeira');
     double rows() { return scalar(*system, "SELECT COUNT(*) FROM app.t").number(); }
 
     // A block that writes about 6 MB in one statement.
-    static constexpr const char* kBigWrite =
-        "BEGIN FOR i IN 2..2000 LOOP INSERT INTO app.t VALUES (i, RPAD('x', 3000, 'x')); END LOOP; END;";
+    static constexpr const char* kBigWrite = "BEGIN FOR i IN 100001..102000 LOOP INSERT INTO app.t VALUES "
+                                             "(i, RPAD('x', 3000, 'x')); END LOOP; END;";
 
     TempDir dir;
     std::shared_ptr<kdb::Database> db;
     std::unique_ptr<kdb::Session> system, app;
 };
+
+// The errors of a write the storage could not make: ORA-01653 when it knows that a
+// file could not grow, ORA-01114 when the write failed without saying why.
+bool cannotWrite(const std::string& error) {
+    return error.rfind("ORA-01653:", 0) == 0 || error.rfind("ORA-01114:", 0) == 0;
+}
 
 // Files may grow only `bytes` beyond the largest one now, while the guard lives.
 class FileSizeLimit {
@@ -100,23 +106,35 @@ private:
 };
 
 TEST_F(StorageFaults, AWriteThatCannotGrowTheFilesFailsAsUnableToExtendAndChangesNothing) {
-    app->begin();
-    app->execute("INSERT INTO app.t VALUES (2, 'antes')");
-    std::string sqlError, blockError;
+    std::string sqlError, blockError, inTransaction;
+    double before = 0, afterSql = 0, afterBlock = 0;
     {
         FileSizeLimit limit(dir.path(), 64 * 1024);
-        sqlError = errorOf(*app, "INSERT INTO app.t SELECT id + 10, RPAD(txt, 4000, 'y') FROM app.t");
-        for (int i = 0; i < 4 && sqlError.empty(); ++i)
-            sqlError = errorOf(*app, "INSERT INTO app.t SELECT id + 100 * " + std::to_string(i + 1) +
-                                         ", RPAD('z', 4000, 'z') FROM app.t");
+        // Each statement doubles the rows, 4 kB each, until the files cannot grow.
+        for (int i = 0; i < 8 && sqlError.empty(); ++i) {
+            before = rows();
+            sqlError = errorOf(*app, "INSERT INTO app.t SELECT id + (SELECT MAX(id) FROM app.t), "
+                                     "RPAD('z', 4000, 'z') FROM app.t");
+        }
+        afterSql = rows();
         blockError = errorOf(*app, kBigWrite);
+        afterBlock = rows();
+        // Inside a transaction the storage may have to undo all of it, not only the
+        // failed statement: the error then says that the transaction is gone.
+        app->begin();
+        app->execute("UPDATE app.t SET txt = 'antes' WHERE id = 1");
+        inTransaction = errorOf(*app, kBigWrite);
+        app->commit();
     }
-    EXPECT_EQ(sqlError.substr(0, 10), "ORA-01653:") << sqlError;
-    EXPECT_EQ(blockError.substr(0, 10), "ORA-01653:") << blockError;
-    // Only the failed statements are undone: the transaction goes on and commits.
-    app->commit();
-    EXPECT_EQ(scalar(*system, "SELECT txt FROM app.t WHERE id = 2"), Value("antes"));
-    EXPECT_EQ(scalar(*system, "SELECT COUNT(*) FROM app.t WHERE id > 2 AND id < 10"), Value(0));
+    EXPECT_TRUE(cannotWrite(sqlError)) << sqlError;
+    EXPECT_TRUE(cannotWrite(blockError)) << blockError;
+    EXPECT_EQ(afterSql, before);
+    EXPECT_EQ(afterBlock, before);
+    EXPECT_TRUE(cannotWrite(inTransaction)) << inTransaction;
+    bool lost = inTransaction.find("ORA-02091: transaction rolled back") != std::string::npos;
+    EXPECT_EQ(scalar(*system, "SELECT txt FROM app.t WHERE id = 1"), Value(lost ? "primeira" : "antes"))
+        << inTransaction;
+    EXPECT_EQ(rows(), before);
     EXPECT_EQ(integrityProblems(dir.path()), std::vector<std::string>{});
     // With room again the same work succeeds.
     EXPECT_EQ(errorOf(*app, kBigWrite), "");
