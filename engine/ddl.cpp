@@ -2,6 +2,8 @@
 // catalogue (constraint names, sequences, views, temporary tables, users) in main.db
 // next to the storage's own schema.
 #include "engine/database_state.h"
+#include "engine/plsql/plsql.h"
+#include "engine/privileges.h"
 #include "engine/sql/lexer.h"
 #include "engine/statement_sql.h"
 #include "engine/users.h"
@@ -72,8 +74,21 @@ public:
 private:
     auto& conn() { return session_.connection(); }
 
+    // Unqualified names are in the schema of whoever runs the statement (inside a
+    // stored program, its owner).
     std::string schemaOf(const std::vector<sql::Identifier>& name) const {
-        return name.size() >= 2 ? name[0].name : session_.user();
+        return name.size() >= 2 ? name[0].name : plsql::currentUser(session_);
+    }
+
+    // Only SYSTEM and a schema's owner create, change or drop objects in it. Someone
+    // with no privilege on an existing object is not told that it exists.
+    void requireOwner(const std::string& schema, const std::string& object = {}, bool sequence = false) {
+        privileges::Rights rights = plsql::currentRights(session_);
+        if (rights.user == schema || rights.user == "SYSTEM")
+            return;
+        if (!object.empty() && privileges::held(session_, rights, schema, object) == 0)
+            throw sequence ? oraError(ora::SequenceNotFound) : oraError(ora::TableNotFound);
+        throw oraError(ora::InsufficientPrivileges);
     }
 
     bool userExists(const std::string& name) {
@@ -178,8 +193,12 @@ private:
         std::string out = quoteIdentifier(def.name.name) + " " + def.typeText();
         if (notNull && !def.identity)
             out += " NOT NULL";
-        if (def.defaultValue)
-            out += " DEFAULT (" + sql::translateExpression(*def.defaultValue, session_.catalog()) + ")";
+        if (def.defaultValue) {
+            std::vector<sql::Access> accesses;
+            out += " DEFAULT (" + sql::translateExpression(*def.defaultValue, session_.catalog(), &accesses) +
+                   ")";
+            privileges::check(session_, plsql::currentRights(session_), accesses);
+        }
         if ((def.type == "VARCHAR2" || def.type == "CHAR") && def.size > 0)
             out += " CONSTRAINT " +
                    quoteIdentifier("KDB_LEN$" + def.name.name + "$" + std::to_string(def.size)) +
@@ -191,6 +210,7 @@ private:
     void createTable() {
         std::string schema = schemaOf(st_.table);
         std::string table = st_.table.back().name;
+        requireOwner(schema);
         if (!userExists(schema))
             throw oraError(ora::UserNotFound, "user '" + schema + "' does not exist");
         if (nameTaken(schema, table))
@@ -203,7 +223,9 @@ private:
         if (st_.select) {
             std::vector<ColumnInfo> cols;
             std::vector<std::string> params;
-            selectSql = sql::translateQuery(*st_.select, session_.catalog(), cols, params);
+            std::vector<sql::Access> accesses;
+            selectSql = sql::translateQuery(*st_.select, session_.catalog(), cols, params, &accesses);
+            privileges::check(session_, plsql::currentRights(session_), accesses);
             if (!params.empty())
                 throw oraError(ora::BindInDdl, "bind variables not allowed for data definition operations");
             for (const auto& c : cols) {
@@ -284,11 +306,13 @@ private:
             exec("INSERT INTO " + qualified + " " + selectSql);
     }
 
+    // The table a statement changes, which only its owner (or SYSTEM) may change.
     sql::TableInfo existingTable() {
         std::string schema = schemaOf(st_.table);
         auto info = session_.catalog().findTable(schema, st_.table.back().name, false);
         if (!info || info->view)
             throw oraError(ora::TableNotFound);
+        requireOwner(info->schema, info->name);
         return *info;
     }
 
@@ -301,6 +325,7 @@ private:
         exec("DROP TABLE " + info.storage);
         bindExec("DELETE FROM main.KDB_CONSTRAINTS WHERE SCHEMA_NAME = ?1 AND TABLE_NAME = ?2",
                  {Value(info.schema), Value(info.name)});
+        privileges::dropObjectGrants(session_, info.schema, info.name);
     }
 
     void truncateTable() {
@@ -343,6 +368,7 @@ private:
     void createView() {
         std::string schema = schemaOf(st_.table);
         std::string name = st_.table.back().name;
+        requireOwner(schema);
         if (!userExists(schema))
             throw oraError(ora::UserNotFound, "user '" + schema + "' does not exist");
         bool isView = exists("SELECT 1 FROM main.KDB_VIEWS WHERE SCHEMA_NAME = ?1 AND NAME = ?2",
@@ -353,7 +379,10 @@ private:
             throw oraError(ora::NameInUse);
         std::vector<ColumnInfo> cols;
         std::vector<std::string> params;
-        sql::translateQuery(*st_.select, session_.catalog(), cols, params);
+        std::vector<sql::Access> accesses;
+        sql::translateQuery(*st_.select, session_.catalog(), cols, params, &accesses);
+        // A view reads with its owner's own grants, whoever creates it.
+        privileges::check(session_, privileges::Rights{schema, {}}, accesses);
         if (!params.empty())
             throw oraError(ora::BindInDdl, "bind variables not allowed for data definition operations");
         if (!st_.columns.empty()) {
@@ -381,6 +410,8 @@ private:
         if (!exists("SELECT 1 FROM main.KDB_VIEWS WHERE SCHEMA_NAME = ?1 AND NAME = ?2",
                     {Value(schema), Value(name)}))
             throw oraError(ora::TableNotFound);
+        requireOwner(schema, name);
+        privileges::dropObjectGrants(session_, schema, name);
         bindExec("DELETE FROM main.KDB_VIEWS WHERE SCHEMA_NAME = ?1 AND NAME = ?2",
                  {Value(schema), Value(name)});
         bindExec("DELETE FROM main.KDB_VIEW_COLUMNS WHERE SCHEMA_NAME = ?1 AND VIEW_NAME = ?2",
@@ -422,6 +453,7 @@ private:
     void dropIndex() {
         std::string schema = schemaOf(st_.indexName);
         std::string name = st_.indexName.back().name;
+        requireOwner(schema);
         std::string storage = session_.storageSchema(schema);
         if (storage.empty() || !exists("SELECT 1 FROM " + quoteIdentifier(storage) +
                                            ".sqlite_master WHERE type = 'index' AND name = ?1",
@@ -435,6 +467,7 @@ private:
     void createSequence() {
         std::string schema = schemaOf(st_.table);
         std::string name = st_.table.back().name;
+        requireOwner(schema);
         if (!userExists(schema))
             throw oraError(ora::UserNotFound, "user '" + schema + "' does not exist");
         if (nameTaken(schema, name))
@@ -450,8 +483,10 @@ private:
         if (!exists("SELECT 1 FROM main.KDB_SEQUENCES WHERE SCHEMA_NAME = ?1 AND NAME = ?2",
                     {Value(schema), Value(name)}))
             throw oraError(ora::SequenceNotFound);
+        requireOwner(schema, name, true);
         bindExec("DELETE FROM main.KDB_SEQUENCES WHERE SCHEMA_NAME = ?1 AND NAME = ?2",
                  {Value(schema), Value(name)});
+        privileges::dropObjectGrants(session_, schema, name);
     }
 
     void storePassword(const std::string& user, bool insert) {
@@ -501,6 +536,7 @@ private:
             if (exists("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?1",
                        {Value(std::string(table))}))
                 bindExec(std::string("DELETE FROM main.") + table + " WHERE grantee = ?1", {Value(user)});
+        privileges::dropGranteeGrants(session_, user);
     }
 
     Session::Impl& session_;

@@ -1,6 +1,7 @@
 #include "engine/database_state.h"
 #include "engine/plsql/interpreter.h"
 #include "engine/plsql/plsql.h"
+#include "engine/privileges.h"
 #include "engine/session_impl.h"
 
 #include "engine/dates.h"
@@ -21,7 +22,8 @@ class SessionCatalog final : public sql::Catalog {
 public:
     explicit SessionCatalog(Session::Impl& session) : session_(session) {}
 
-    std::string currentSchema() override { return session_.user(); }
+    // Inside a stored program names resolve in its owner's schema.
+    std::string currentSchema() override { return plsql::currentUser(session_); }
 
     std::optional<sql::TableInfo> findTable(const std::string& schema, const std::string& name,
                                             bool orShared) override {
@@ -34,6 +36,13 @@ public:
 
     bool isStoredFunction(const std::string& dottedName) override {
         return plsql::isFunction(session_, dottedName);
+    }
+
+    void requireVisible(const sql::Access& access) override {
+        privileges::Rights rights = access.viewOwner.empty() ? plsql::currentRights(session_)
+                                                             : privileges::Rights{access.viewOwner, {}};
+        if (privileges::held(session_, rights, access.schema, access.name) == 0)
+            throw access.sequence ? oraError(ora::SequenceNotFound) : oraError(ora::TableNotFound);
     }
 
     bool sequenceExists(const std::string& schema, const std::string& name) override {
@@ -275,6 +284,12 @@ Session::Impl::StatementScope::~StatementScope() {
     auto& conn = *session_.connection_;
     session_.scopes_.pop_back();
     try {
+        if (!conn.inTransaction() && (!opened_ || session_.explicitTransaction_)) {
+            // The storage undid more than this statement: the work before it is gone.
+            session_.transactionLost = true;
+            session_.explicitTransaction_ = false;
+            session_.autoTransaction_ = false;
+        }
         if (conn.inTransaction()) {
             conn.execute("ROLLBACK TO " + savepoint_);
             conn.execute("RELEASE " + savepoint_);

@@ -47,6 +47,10 @@ struct Session::Impl {
     void commit();
     void rollback();
     bool inTransaction() const { return explicitTransaction_; }
+    // Set when a failure made the storage roll back the whole open transaction (a
+    // full disk while spilling it), not just the failed statement; the statement's
+    // error then says so (ORA-02091) and the session starts afresh.
+    bool transactionLost = false;
 
     // A failed statement changes nothing: every statement runs inside a scope that
     // rolls back what it did unless done() is called. `writes` begins an autocommit

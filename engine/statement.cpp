@@ -1,4 +1,6 @@
 #include "engine/database_state.h"
+#include "engine/plsql/plsql.h"
+#include "engine/privileges.h"
 #include "engine/scope_exit.h"
 #include "engine/sql/lexer.h"
 #include "engine/sql/parser.h"
@@ -65,10 +67,8 @@ std::string tableOf(const std::string& storageName) {
     return dollar == std::string::npos ? storageName : storageName.substr(dollar + 1);
 }
 
-} // namespace
-
-Error oracleError(Session::Impl& session, const backend::Failure& failure,
-                  const sql::Translation* translation) {
+Error storageError(Session::Impl& session, const backend::Failure& failure,
+                   const sql::Translation* translation) {
     std::string schema = translation ? translation->targetSchema : session.user();
     switch (failure.kind()) {
     case backend::FailureKind::Unique: {
@@ -134,12 +134,33 @@ Error oracleError(Session::Impl& session, const backend::Failure& failure,
                         "resource busy and acquire with NOWAIT specified or timeout expired");
     case backend::FailureKind::TooBig:
         return oraError(ora::ValueTooLargeInsert);
+    case backend::FailureKind::Full: {
+        std::string table = translation && !translation->targetTable.empty()
+                                ? " " + schema + "." + translation->targetTable
+                                : "";
+        return oraError(ora::UnableToExtendTable,
+                        "unable to extend table" + table + " by 128 in tablespace " + schema);
+    }
+    case backend::FailureKind::Io:
+        return oraError(ora::IoErrorWriting, "IO error writing block to file: " + failure.detail());
     case backend::FailureKind::Syntax:
     case backend::FailureKind::Other:
         break;
     }
     return oraError(ora::Internal, "internal error code, arguments: [storage], [" +
                                        std::to_string(static_cast<int>(failure.kind())) + "]");
+}
+
+} // namespace
+
+Error oracleError(Session::Impl& session, const backend::Failure& failure,
+                  const sql::Translation* translation) {
+    Error e = storageError(session, failure, translation);
+    if (session.transactionLost) {
+        session.transactionLost = false;
+        return Error(e.code(), std::string(e.what()) + "\nORA-02091: transaction rolled back");
+    }
+    return e;
 }
 
 // ---------------------------------------------------------------- DML and queries
@@ -208,6 +229,9 @@ public:
         rowReady_ = false;
         done_ = false;
         affected_ = 0;
+        // Checked on every run: the translation is shared by sessions whose enabled
+        // roles differ, and grants change while statements stay prepared.
+        privileges::check(session_, plsql::currentRights(session_), tr_->accesses);
         try {
             run();
         } catch (const backend::Failure& f) {
@@ -220,6 +244,7 @@ public:
             try {
                 session_.refreshStorage();
                 retranslate();
+                privileges::check(session_, plsql::currentRights(session_), tr_->accesses);
                 run();
             } catch (const backend::Failure& again) {
                 throw oracleError(session_, again, tr_.get());
@@ -438,7 +463,8 @@ bool isDdl(sql::StatementKind k) {
 } // namespace
 
 std::unique_ptr<Statement::Impl> makeSqlStatement(Session::Impl& session, std::string_view text) {
-    std::string key = session.user() + '\n' + std::string(text);
+    // Keyed by the schema names resolve in; privileges are checked at each execute.
+    std::string key = plsql::currentUser(session) + '\n' + std::string(text);
     auto translation = session.database().cached(key);
     if (!translation) {
         sql::Parser parser(text);

@@ -15,7 +15,9 @@
 namespace kdb::backend {
 
 // Why the storage refused a statement, so the session can say it in Oracle's words.
-enum class FailureKind { Syntax, NoTable, NoColumn, Unique, NotNull, Check, Busy, TooBig, Other };
+// Full: the storage could not grow a file (disk full, file size limit); Io: a read or
+// write of a file failed otherwise.
+enum class FailureKind { Syntax, NoTable, NoColumn, Unique, NotNull, Check, Busy, TooBig, Full, Io, Other };
 
 class Failure : public std::runtime_error {
 public:

@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cmath>
 #include <exception>
 
@@ -42,6 +43,14 @@ thread_local std::exception_ptr pendingError;
         throw Failure(FailureKind::Busy, message);
     case SQLITE_TOOBIG:
         throw Failure(FailureKind::TooBig, message);
+    case SQLITE_FULL:
+        throw Failure(FailureKind::Full, message);
+    case SQLITE_IOERR: {
+        // A write refused for the size of the file (a file size limit) is a full disk
+        // too, when the storage still knows why the write failed.
+        int err = sqlite3_system_errno(db);
+        throw Failure(err == EFBIG || err == ENOSPC ? FailureKind::Full : FailureKind::Io, message);
+    }
     default:
         break;
     }

@@ -1,6 +1,7 @@
 #include "engine/plsql/catalog.h"
 
 #include "engine/database_state.h"
+#include "engine/privileges.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -191,6 +192,7 @@ bool dropRole(Session::Impl& s, const std::string& role) {
     bool any = s.connection().changes() > 0;
     exec(s, "DELETE FROM main.KDB_ROLE_GRANTS WHERE role = ?1 OR grantee = ?1", {Value(role)});
     exec(s, "DELETE FROM main.KDB_EXECUTE_GRANTS WHERE grantee = ?1", {Value(role)});
+    privileges::dropGranteeGrants(s, role);
     ensureDefaultRoles(s);
     exec(s, "DELETE FROM main.KDB_DEFAULT_ROLES WHERE role = ?1", {Value(role)});
     bumpVersion(s);

@@ -247,6 +247,7 @@ struct Frame {
     const Package* package = nullptr;
     std::map<std::string, Value>* binds = nullptr;
     std::string owner;    // definer; "" for an anonymous block (the session's user)
+    bool job = false;     // a job's WHAT run for its owner: the owner's roles count
     std::string unitName; // OWNER.NAME for ORA-06512; "" for an anonymous block
     int line = 0;
     std::vector<PlError> handling;
@@ -280,6 +281,21 @@ std::vector<std::string> Interpreter::rolesOf(const std::string& user) {
     if (it == roles_.end())
         it = roles_.emplace(user, catalog::grantedRoles(s_, user)).first;
     return it->second;
+}
+
+privileges::Rights Interpreter::rights() {
+    for (auto it = frames_.rbegin(); it != frames_.rend(); ++it) {
+        const Frame& f = **it;
+        if (f.owner.empty())
+            continue;
+        // A stored program runs with its owner's direct grants, as in Oracle: roles
+        // are off inside it. A job run for another owner has that owner's roles, as
+        // the job queue gives them.
+        if (f.job)
+            return {f.owner, rolesOf(f.owner)};
+        return {f.owner, {}};
+    }
+    return {s_.user(), s_.enabledRoles};
 }
 
 void Interpreter::forgetCompiled() {
@@ -376,15 +392,17 @@ std::shared_ptr<Package> Interpreter::loadPackage(const std::string& owner, cons
 }
 
 bool Interpreter::mayExecute(const std::string& owner, const std::string& name) {
-    std::string user = currentUser();
-    if (user == owner || user == "SYSTEM" || user == "SYS")
+    privileges::Rights r = rights();
+    if (r.user == owner || r.user == "SYSTEM" || r.user == "SYS")
         return true;
-    std::string key = user + "|" + owner + "." + name;
+    std::string key = r.user + "|" + owner + "." + name;
+    for (const auto& role : r.roles)
+        key += "|" + role;
     auto it = executeRights_.find(key);
     if (it != executeRights_.end())
         return it->second;
-    std::vector<std::string> grantees = rolesOf(user);
-    grantees.push_back(user);
+    std::vector<std::string> grantees = r.roles;
+    grantees.push_back(r.user);
     bool ok = catalog::hasExecuteGrant(s_, owner, name, grantees);
     executeRights_[key] = ok;
     return ok;
@@ -767,7 +785,10 @@ Interpreter::Flow Interpreter::exec(Frame& f, const Stmt& s) {
 // Expressions
 
 Value Interpreter::withStatement(const std::string& text, const std::function<Value(Statement::Impl&)>& use) {
-    auto it = statements_.find(text);
+    // Names resolve in the schema of the running program's owner: the same text may
+    // mean other tables in another owner's program.
+    std::string key = currentUser() + '\n' + text;
+    auto it = statements_.find(key);
     if (it != statements_.end() && it->second.busy) {
         auto fresh = s_.prepareSql(text);
         return use(*fresh);
@@ -775,12 +796,12 @@ Value Interpreter::withStatement(const std::string& text, const std::function<Va
     if (it == statements_.end()) {
         Cached c;
         c.statement = s_.prepareSql(text);
-        it = statements_.emplace(text, std::move(c)).first;
+        it = statements_.emplace(key, std::move(c)).first;
     }
     Cached& c = it->second;
     c.busy = true;
     // A statement that failed may be left mid-way: the next use prepares it afresh.
-    auto forget = ScopeExit([&] { statements_.erase(text); });
+    auto forget = ScopeExit([&] { statements_.erase(key); });
     Value v = use(*c.statement);
     forget.release();
     c.busy = false;
@@ -1250,6 +1271,7 @@ void Interpreter::runJobBlock(const Routine& block, double job, Value& nextDate,
     f.routine = &block;
     if (owner != s_.user())
         f.owner = owner;
+    f.job = true;
     f.slots.resize(std::max(block.slotCount, 3));
     f.slots[0].value = Value(job);
     f.slots[1].value = nextDate;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/plsql/ast.h"
+#include "engine/privileges.h"
 #include "engine/session_impl.h"
 
 #include <functional>
@@ -92,6 +93,8 @@ public:
     std::string currentUser() const;
     // Roles that count for privileges of `user` in this session.
     std::vector<std::string> rolesOf(const std::string& user);
+    // The user whose privileges apply now and the roles that count for it.
+    privileges::Rights rights();
 
     void refreshCatalog(); // drops compiled units when the catalogue changed
     void forgetCompiled();

@@ -7,6 +7,7 @@
 #include "engine/plsql/parser.h"
 #include "engine/session_impl.h"
 #include "engine/sql/lexer.h"
+#include "engine/statement_sql.h"
 
 #include <algorithm>
 #include <set>
@@ -99,9 +100,14 @@ public:
     }
     void execute() override {
         Interpreter& in = interpreterOf(s_);
-        Session::Impl::StatementScope scope(s_, in.mayWrite(*block_));
-        in.runBlock(*block_, binds_);
-        scope.done();
+        try {
+            Session::Impl::StatementScope scope(s_, in.mayWrite(*block_));
+            in.runBlock(*block_, binds_);
+            scope.done();
+        } catch (const backend::Failure& f) {
+            // The storage refused (busy past the timeout, disk full ...): said in Oracle's words.
+            throw oracleError(s_, f, nullptr);
+        }
         rows_ = 1;
     }
 
@@ -116,11 +122,15 @@ public:
     DdlStatement(Session::Impl& s, std::function<void(Session::Impl&)> action, bool commits = true)
         : s_(s), action_(std::move(action)), commits_(commits) {}
     void execute() override {
-        if (commits_)
-            s_.commitBeforeDdl();
-        Session::Impl::StatementScope scope(s_, true);
-        action_(s_);
-        scope.done();
+        try {
+            if (commits_)
+                s_.commitBeforeDdl();
+            Session::Impl::StatementScope scope(s_, true);
+            action_(s_);
+            scope.done();
+        } catch (const backend::Failure& f) {
+            throw oracleError(s_, f, nullptr);
+        }
         rows_ = 0;
     }
 
@@ -378,6 +388,76 @@ std::unique_ptr<Statement::Impl> alterUserDefaultRole(Session::Impl& s, std::str
     });
 }
 
+// GRANT | REVOKE privileges ON [schema.]object TO | FROM grantees: EXECUTE on a stored
+// program; SELECT, INSERT, UPDATE, DELETE on a table or view; SELECT on a sequence;
+// ALL for every privilege the kind of object has. Only the owner and SYSTEM grant.
+void grantOnObject(Session::Impl& s, bool grant, const std::vector<std::string>& what,
+                   const std::string& owner, const std::string& object,
+                   const std::vector<std::string>& grantees) {
+    using sql::Access;
+    bool all = std::find(what.begin(), what.end(), "ALL") != what.end() ||
+               std::find(what.begin(), what.end(), "ALL PRIVILEGES") != what.end();
+    auto named = [&](const char* p) { return all || std::find(what.begin(), what.end(), p) != what.end(); };
+    privileges::Rights rights = currentRights(s);
+    bool mayGrant = rights.user == owner || rights.user == "SYSTEM";
+    for (auto& g : grantees)
+        if (g != "PUBLIC" && !catalog::userExists(s, g) && !catalog::roleExists(s, g))
+            throw oraError(ora::UserOrRoleNotFound, "user or role '" + g + "' does not exist");
+    if (catalog::unitType(s, owner, object)) {
+        for (auto& w : what)
+            if (w != "EXECUTE" && w != "ALL" && w != "ALL PRIVILEGES" && w != "DEBUG")
+                throw oraError(ora::OnlyExecuteForProcedures,
+                               "only EXECUTE and DEBUG privileges are valid for procedures");
+        if (!mayGrant)
+            throw oraError(ora::InsufficientPrivileges);
+        for (auto& g : grantees) {
+            if (grant)
+                catalog::grantExecute(s, owner, object, g);
+            else
+                catalog::revokeExecute(s, owner, object, g);
+        }
+        return;
+    }
+    bool sequence =
+        !catalog::query(s, "SELECT 1 FROM main.KDB_SEQUENCES WHERE SCHEMA_NAME = ?1 AND NAME = ?2",
+                        {Value(owner), Value(object)})
+             .empty();
+    if (!sequence && !s.catalog().findTable(owner, object, false))
+        throw oraError(ora::TableNotFound);
+    if (!mayGrant) {
+        if (privileges::held(s, rights, owner, object) == 0)
+            throw sequence ? oraError(ora::SequenceNotFound) : oraError(ora::TableNotFound);
+        throw oraError(ora::InsufficientPrivileges);
+    }
+    for (auto& w : what) {
+        if (w == "EXECUTE")
+            throw oraError(ora::ExecuteNotForTables, "EXECUTE privilege not allowed for tables");
+        if (sequence && w != "SELECT" && w != "ALTER" && w != "ALL" && w != "ALL PRIVILEGES")
+            throw oraError(ora::SequencePrivilegeInvalid,
+                           "only SELECT and ALTER privilege are valid for sequences");
+    }
+    // Other privileges (ALTER, INDEX, REFERENCES ...) are accepted and grant nothing checked here.
+    unsigned bits = 0;
+    if (named("SELECT"))
+        bits |= Access::Select;
+    if (!sequence) {
+        if (named("INSERT"))
+            bits |= Access::Insert;
+        if (named("UPDATE"))
+            bits |= Access::Update;
+        if (named("DELETE"))
+            bits |= Access::Delete;
+    }
+    if (bits == 0)
+        return;
+    for (auto& g : grantees) {
+        if (grant)
+            privileges::grant(s, owner, object, bits, g);
+        else
+            privileges::revoke(s, owner, object, bits, g);
+    }
+}
+
 std::unique_ptr<Statement::Impl> grantOrRevoke(Session::Impl& s, std::string_view text, bool grant) {
     Cursor c{sql::tokenize(text)};
     c.word(grant ? "GRANT" : "REVOKE");
@@ -420,22 +500,7 @@ std::unique_ptr<Statement::Impl> grantOrRevoke(Session::Impl& s, std::string_vie
     c.end();
     return std::make_unique<DdlStatement>(s, [=](Session::Impl& s) {
         if (onObject) {
-            // Only EXECUTE on stored programs is a privilege this engine checks;
-            // other object privileges are accepted and have no effect.
-            bool execute = std::find(what.begin(), what.end(), "EXECUTE") != what.end() ||
-                           std::find(what.begin(), what.end(), "ALL") != what.end();
-            if (!execute)
-                return;
-            requireOwnerOrAdmin(s, owner);
-            if (!catalog::unitType(s, owner, object))
-                throw oraError(ora::ProcedureNotFound,
-                               "procedure, function, package, or package body does not exist");
-            for (auto& g : grantees) {
-                if (grant)
-                    catalog::grantExecute(s, owner, object, g);
-                else
-                    catalog::revokeExecute(s, owner, object, g);
-            }
+            grantOnObject(s, grant, what, owner, object, grantees);
         } else {
             if (!s.isAdministrator())
                 throw oraError(ora::InsufficientPrivileges);
@@ -551,6 +616,16 @@ Value callFunction(Session::Impl& session, std::string_view dottedName, const st
     return interpreterOf(session).callFunction(std::string(dottedName), args);
 }
 
+privileges::Rights currentRights(Session::Impl& session) {
+    return interpreterOf(session).rights();
+}
+
+std::string currentUser(Session::Impl& session) {
+    if (!session.plsqlState)
+        return session.user();
+    return interpreterOf(session).currentUser();
+}
+
 void signIn(Session::Impl& session) {
     session.enabledRoles = catalog::signInRoles(session, session.user());
     session.rolesChosen = true;
@@ -558,6 +633,7 @@ void signIn(Session::Impl& session) {
 
 void installCatalog(Session::Impl& session) {
     catalog::install(session);
+    privileges::install(session);
 }
 
 } // namespace kdb::plsql

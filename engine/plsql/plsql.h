@@ -23,6 +23,7 @@
 #pragma once
 
 #include "engine/kdb.h"
+#include "engine/privileges.h"
 
 #include <memory>
 #include <string_view>
@@ -45,6 +46,12 @@ bool isFunction(Session::Impl& session, std::string_view dottedName);
 
 // Calls a stored function from SQL.
 Value callFunction(Session::Impl& session, std::string_view dottedName, const std::vector<Value>& args);
+
+// Whose rights the statement about to run has, and in whose schema its names
+// resolve: the owner of the running stored program (roles off), the owner of a job
+// (with its roles), else the session's user with its enabled roles.
+privileges::Rights currentRights(Session::Impl& session);
+std::string currentUser(Session::Impl& session);
 
 // Enables the signed-in user's default roles in a new session.
 void signIn(Session::Impl& session);

@@ -129,17 +129,22 @@ class Emitter {
 public:
     explicit Emitter(Catalog& catalog) : catalog_(catalog), schema_(catalog.currentSchema()) {}
 
-    std::string standalone(const Expr& e) {
+    std::string standalone(const Expr& e, std::vector<Access>* accesses) {
         Scope scope;
         std::string sql = expr(e, scope).sql;
         if (!params_.empty())
             throw oraError(ora::IllegalVariable);
+        if (accesses)
+            *accesses = accesses_;
         return sql;
     }
 
-    std::string query(const Select& s, std::vector<ColumnInfo>& columns, std::vector<std::string>& params) {
+    std::string query(const Select& s, std::vector<ColumnInfo>& columns, std::vector<std::string>& params,
+                      std::vector<Access>* accesses) {
         std::string sql = select(s, nullptr, &columns);
         params = params_;
+        if (accesses)
+            *accesses = accesses_;
         return sql;
     }
 
@@ -166,6 +171,7 @@ public:
         }
         t.params = params_;
         t.writes = writes_ || st.kind != StatementKind::Select;
+        t.accesses = accesses_;
         return t;
     }
 
@@ -258,21 +264,25 @@ private:
             return src;
         }
         TableInfo info = table(ref.name);
+        access(info.schema, info.name, Access::Select);
         src.alias = ref.alias ? ref.alias->name : info.name;
         src.schema = info.schema;
         src.table = info.name;
         if (info.view) {
-            // Views are expanded in place, resolved in their owner's schema, so a view
-            // may read tables of any schema.
+            // Views are expanded in place, resolved in their owner's schema and read
+            // with their owner's rights, so a view may read tables of any schema its
+            // owner may read.
             if (++viewDepth_ > 32)
                 throw oraError(ora::CircularView, "circular view definition encountered");
             Parser parser(info.viewText);
             auto query = parser.parseSelect();
-            std::string saved = schema_;
+            std::string saved = schema_, savedOwner = viewOwner_;
             schema_ = info.schema;
+            viewOwner_ = info.schema;
             std::vector<ColumnInfo> cols;
             std::string sql = select(*query, nullptr, &cols);
             schema_ = saved;
+            viewOwner_ = savedOwner;
             --viewDepth_;
             if (info.columns.size() != cols.size())
                 throw oraError(ora::ViewHasErrors,
@@ -358,6 +368,7 @@ private:
             std::string seq = parts[parts.size() - 2].name;
             if (!catalog_.sequenceExists(schema, seq))
                 throw oraError(ora::SequenceNotFound);
+            access(schema, seq, Access::Select, true);
             writes_ = true;
             return {std::string(last == "NEXTVAL" ? "kdb_nextval(" : "kdb_currval(") +
                         quoteLiteral(schema + "." + seq) + ")",
@@ -1091,6 +1102,10 @@ private:
         if (st.table.size() == 1 && st.table[0].name == "DUAL")
             throw oraError(ora::InsufficientPrivileges);
         TableInfo info = table(st.table);
+        access(info.schema, info.name,
+               st.kind == StatementKind::Insert   ? Access::Insert
+               : st.kind == StatementKind::Update ? Access::Update
+                                                  : Access::Delete);
         if (info.view)
             throw oraError(ora::ViewNotUpdatable, "data manipulation operation not legal on this view");
         t.targetSchema = info.schema;
@@ -1184,8 +1199,21 @@ private:
         return out;
     }
 
+    void access(const std::string& schema, const std::string& name, unsigned privilege,
+                bool sequence = false) {
+        catalog_.requireVisible({schema, name, privilege, sequence, viewOwner_});
+        for (auto& a : accesses_)
+            if (a.schema == schema && a.name == name && a.viewOwner == viewOwner_) {
+                a.privilege |= privilege;
+                return;
+            }
+        accesses_.push_back({schema, name, privilege, sequence, viewOwner_});
+    }
+
     Catalog& catalog_;
-    std::string schema_; // where unqualified names are looked up
+    std::string schema_;    // where unqualified names are looked up
+    std::string viewOwner_; // the owner of the view being expanded, whose rights apply inside it
+    std::vector<Access> accesses_;
     int viewDepth_ = 0;
     std::vector<std::string> params_;
     bool writes_ = false;
@@ -1198,13 +1226,13 @@ Translation translate(const SqlStatement& statement, Catalog& catalog) {
     return Emitter(catalog).run(statement);
 }
 
-std::string translateExpression(const Expr& expression, Catalog& catalog) {
-    return Emitter(catalog).standalone(expression);
+std::string translateExpression(const Expr& expression, Catalog& catalog, std::vector<Access>* accesses) {
+    return Emitter(catalog).standalone(expression, accesses);
 }
 
 std::string translateQuery(const Select& query, Catalog& catalog, std::vector<ColumnInfo>& columns,
-                           std::vector<std::string>& params) {
-    return Emitter(catalog).query(query, columns, params);
+                           std::vector<std::string>& params, std::vector<Access>* accesses) {
+    return Emitter(catalog).query(query, columns, params, accesses);
 }
 
 } // namespace kdb::sql

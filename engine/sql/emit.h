@@ -21,6 +21,17 @@ struct TableInfo {
     bool temporary = false;
 };
 
+// One object a statement reads or changes, and what it does to it: checked on every
+// execution against the rights of whoever runs it, since the same translation serves
+// sessions with different roles enabled.
+struct Access {
+    enum : unsigned { Select = 1, Insert = 2, Update = 4, Delete = 8 };
+    std::string schema, name;
+    unsigned privilege = Select;
+    bool sequence = false;
+    std::string viewOwner; // inside a view: the view's owner, whose rights apply; else ""
+};
+
 // What the emitter needs to know about the database.
 class Catalog {
 public:
@@ -32,6 +43,10 @@ public:
                                                bool orShared) = 0;
     virtual bool isStoredFunction(const std::string& dottedName) = 0;
     virtual bool sequenceExists(const std::string& schema, const std::string& name) = 0;
+    // Throws as if the object did not exist when whoever compiles the statement (or,
+    // inside a view, the view's owner) holds no privilege at all on it, so its
+    // columns are never told to them. What the statement does is checked on every run.
+    virtual void requireVisible(const Access&) {}
 };
 
 // A compiled DML statement or query, reusable by any session of the same user.
@@ -42,14 +57,18 @@ struct Translation {
     std::vector<ColumnInfo> columns;       // of a query
     bool writes = false;                   // changes data (DML, NEXTVAL)
     std::string targetSchema, targetTable; // of INSERT/UPDATE/DELETE
+    std::vector<Access> accesses;          // every table, view and sequence it names
 };
 
 Translation translate(const SqlStatement& statement, Catalog& catalog);
 // Compiles one expression that refers to no table (a column DEFAULT); binds are refused.
-std::string translateExpression(const Expr& expression, Catalog& catalog);
-// Compiles a query; `columns` receives its result columns.
+// `accesses` (when given) receives the sequences it names.
+std::string translateExpression(const Expr& expression, Catalog& catalog,
+                                std::vector<Access>* accesses = nullptr);
+// Compiles a query; `columns` receives its result columns, `accesses` (when given)
+// the objects it reads.
 std::string translateQuery(const Select& query, Catalog& catalog, std::vector<ColumnInfo>& columns,
-                           std::vector<std::string>& params);
+                           std::vector<std::string>& params, std::vector<Access>* accesses = nullptr);
 
 // Parses a declared type as the storage keeps it ("VARCHAR2(30)") back into a column type.
 ColumnType columnTypeFromDeclared(const std::string& declared, int* size);

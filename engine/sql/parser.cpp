@@ -528,18 +528,24 @@ SqlStatement Parser::parseCreateUser() {
     SqlStatement st;
     st.kind = StatementKind::CreateUser;
     st.table = {parseIdentifier(ora::InvalidOption)};
+    st.password = parsePassword();
+    return st;
+}
+
+// IDENTIFIED BY password, as CREATE USER and ALTER USER both take it: a name, a quoted
+// name or a string; anything else is ORA-00988.
+std::string Parser::parsePassword() {
     expectWord("IDENTIFIED", ora::InvalidOption);
     expectWord("BY", ora::InvalidOption);
     const Token& t = peek();
     if (t.kind != TokenKind::Identifier && t.kind != TokenKind::QuotedIdentifier &&
         t.kind != TokenKind::String)
         fail(ora::InvalidPassword);
-    st.password = t.value;
     // An unquoted password keeps the case it was typed in.
-    if (t.kind == TokenKind::Identifier)
-        st.password = std::string(source_.substr(t.offset, t.length));
+    std::string password =
+        t.kind == TokenKind::Identifier ? std::string(source_.substr(t.offset, t.length)) : t.value;
     next();
-    return st;
+    return password;
 }
 
 SqlStatement Parser::parseDrop() {
@@ -588,12 +594,7 @@ SqlStatement Parser::parseAlter() {
     if (acceptWord("USER")) {
         st.kind = StatementKind::AlterUser;
         st.table = {parseIdentifier(ora::InvalidOption)};
-        expectWord("IDENTIFIED", ora::InvalidOption);
-        expectWord("BY", ora::InvalidOption);
-        const Token& t = peek();
-        st.password =
-            t.kind == TokenKind::Identifier ? std::string(source_.substr(t.offset, t.length)) : t.value;
-        next();
+        st.password = parsePassword();
         return st;
     }
     expectWord("TABLE", ora::InvalidAlter);

@@ -67,6 +67,7 @@ private:
     SqlStatement parseCreateIndex(bool unique);
     SqlStatement parseCreateSequence();
     SqlStatement parseCreateUser();
+    std::string parsePassword();
     SqlStatement parseDrop();
     SqlStatement parseAlter();
     ColumnDef parseColumnDef();

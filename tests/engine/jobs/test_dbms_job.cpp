@@ -15,6 +15,7 @@ protected:
         system = db->connect("SYSTEM", "SysPw1");
         runScript(*system, R"(CREATE USER app IDENTIFIED BY AppPw1;
 CREATE USER outro IDENTIFIED BY OutroPw1;
+GRANT SELECT ON dba_jobs TO app;
 CREATE OR REPLACE PROCEDURE app.nada IS
 BEGIN
     NULL;
