@@ -488,7 +488,7 @@ std::unique_ptr<Statement::Impl> grantOrRevoke(Session::Impl& s, std::string_vie
         }
     }
     if (!c.word(grant ? "TO" : "FROM"))
-        throw oraError(grant ? 905 : 905);
+        throw oraError(ora::MissingKeyword);
     std::vector<std::string> grantees;
     do
         grantees.push_back(c.name());
