@@ -1,6 +1,7 @@
 #include "console/AbreConsole.h"
 
 #include "console/U_ConsoleIntegracao.h"
+#include "engine/scope_exit.h"
 #include "platform/ui/dialogs.h"
 #include "session/U_KERAN.h"
 
@@ -27,10 +28,7 @@ void AbreConsoleIntegracao(bool modal) {
     }
 
     // 3. Modal: released before returning, whatever happened.
-    struct Libera {
-        TF_ConsoleIntegracao* console;
-        ~Libera() { console->Release(); }
-    } libera{console};
+    auto libera = kdb::ScopeExit([console] { console->Release(); });
 
     // 2. Both clocks.
     const data::DateTime servidor = DataHoraServidor();

@@ -2,6 +2,7 @@
 
 #include "console/TextosConsole.h"
 
+#include "console/ConsultasConsole.h"
 #include "session/U_KERAN.h"
 
 #include <string>
@@ -40,16 +41,6 @@ void CriaJob(double job, data::DateTime proximaExecucao, const std::string& inte
     q.ParamByName("p_interval").SetAsString(intervalo);
     q.ParamByName("p_what").SetAsString(rotina);
     q.ExecSQL();
-}
-
-bool Diferem(const data::Field& campo) {
-    const data::Variant antes = campo.OldValue();
-    const data::Variant agora = campo.AsVariant();
-    if (antes.isNull() || agora.isNull())
-        return antes.isNull() != agora.isNull();
-    if (antes.type() == data::Variant::Type::String || agora.type() == data::Variant::Type::String)
-        return antes.toString() != agora.toString();
-    return antes.toFloat() != agora.toFloat();
 }
 
 } // namespace
@@ -102,12 +93,40 @@ void PassoJob(data::Query& recurso) {
     idJob.SetAsFloat(job);
 }
 
+bool CampoAlterado(const data::Field& campo) {
+    const data::Variant antes = campo.OldValue();
+    const data::Variant agora = campo.AsVariant();
+    if (antes.isNull() || agora.isNull())
+        return antes.isNull() != agora.isNull();
+    if (antes.type() == data::Variant::Type::String || agora.type() == data::Variant::Type::String)
+        return antes.toString() != agora.toString();
+    return antes.toFloat() != agora.toFloat();
+}
+
+void MantemEstadoDosJobs(data::Query& recurso) {
+    if (recurso.State() != data::DataSetState::Edit)
+        return;
+    data::Field& ponteiro = recurso.FieldByName("PONTEIRO_INTEGRACAO");
+    data::Field& mensagem = recurso.FieldByName("ULTIMA_MENSAGEM");
+    const bool mantemPonteiro = !CampoAlterado(ponteiro);
+    const bool mantemMensagem = !CampoAlterado(mensagem);
+    if (!mantemPonteiro && !mantemMensagem)
+        return;
+    const EstadoRecurso agora = LeEstadoRecurso(recurso.FieldByName("ID_INTEGRACAO_RECURSO").OldValue());
+    if (!agora.existe)
+        return; // the update itself reports a row that is gone
+    if (mantemPonteiro)
+        ponteiro.SetValue(agora.ponteiro);
+    if (mantemMensagem)
+        mensagem.SetValue(agora.ultimaMensagem);
+}
+
 bool AgendamentoAlterado(const data::Query& recurso) {
     if (recurso.State() == data::DataSetState::Insert)
         return true;
     for (const char* campo :
          {"ID_INTEGRACAO_API", "FREQUENCIA", "METODO", "FORMA_CONSUMO", "STORED_PROCEDURE"})
-        if (Diferem(recurso.FieldByName(campo)))
+        if (CampoAlterado(recurso.FieldByName(campo)))
             return true;
     return false;
 }

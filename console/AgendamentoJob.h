@@ -24,6 +24,16 @@ void RemoveJobRecurso(data::Query& recurso);
 // number plus one), setting ID_JOB; with another method ID_JOB becomes null.
 void PassoJob(data::Query& recurso);
 
+// Whether the field's value differs from its value when the edit began; a null and a
+// value differ, two nulls are equal.
+bool CampoAlterado(const data::Field& campo);
+
+// Jobs advance PONTEIRO_INTEGRACAO and ULTIMA_MENSAGEM while an edit is open. For an
+// edited row, each of the two the user left unchanged takes the value the database
+// holds now, so the save writes back only what the user changed. Runs inside the
+// save's transaction, which holds the database's write lock.
+void MantemEstadoDosJobs(data::Query& recurso);
+
 // Whether an edit changed what the job depends on: always for a new row; for an
 // edited row, the API, frequency, method, form of consumption or target.
 bool AgendamentoAlterado(const data::Query& recurso);

@@ -16,6 +16,15 @@ void TextoFiltro(data::Query& filtro);
 
 // Whether the session's user administers at least one API.
 bool UsuarioAdministraApi();
+// Whether the session's user administers the API numbered `idIntegracaoApi`.
+bool UsuarioAdministraApi(const data::Variant& idIntegracaoApi);
+// The resource's pointer and last message as the database holds them now.
+struct EstadoRecurso {
+    bool existe = false;
+    data::Variant ponteiro;
+    data::Variant ultimaMensagem;
+};
+EstadoRecurso LeEstadoRecurso(const data::Variant& idIntegracaoRecurso);
 // Whether the resource has entries in the integration log.
 bool RecursoTemLog(const data::Field& idIntegracaoRecurso);
 

@@ -31,6 +31,10 @@ void TcxLookupComboBox::SetListSource(data::DataSource* list, const std::string&
     if (list_ != nullptr) {
         data::DataSource::Observer o;
         o.stateChanged = [this] { RefreshList(); };
+        o.destroyed = [this] {
+            list_ = nullptr;
+            RefreshList();
+        };
         token_ = list_->Subscribe(std::move(o));
     }
     RefreshList();

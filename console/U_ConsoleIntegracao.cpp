@@ -4,8 +4,11 @@
 #include "console/ConsultasConsole.h"
 #include "console/TextosConsole.h"
 #include "console/U_ConsoleIntegracaoDetalhe.h"
+#include "engine/scope_exit.h"
 #include "log/U_ConsoleIntegracaoDetalheLog.h"
+#include "platform/data/database.h"
 #include "platform/data/error.h"
+#include "platform/ui/dbcontrols.h"
 #include "platform/ui/dialogs.h"
 #include "session/U_KERAN.h"
 
@@ -329,17 +332,40 @@ void TF_ConsoleIntegracao::MainTableBeforePost(data::Query& DataSet) {
         }
     // A scheduled resource needs its interval: without it the job's date expression
     // would be incomplete.
-    if (DataSet.FieldByName("METODO").AsString() == "T" && DataSet.FieldByName("FREQUENCIA").IsNull()) {
-        ui::Dialogs::warning("A Frequência deve ser informada!");
-        data::abort();
+    if (DataSet.FieldByName("METODO").AsString() == "T") {
+        const data::Field& frequencia = DataSet.FieldByName("FREQUENCIA");
+        if (frequencia.IsNull()) {
+            ui::Dialogs::warning("A Frequência deve ser informada!");
+            data::abort();
+        }
+        // A zero or negative interval would run the job back to back.
+        if (frequencia.AsFloat() <= 0) {
+            ui::Dialogs::warning("A Frequência deve ser maior que zero!");
+            data::abort();
+        }
     }
+
+    // Only an administrator of an API puts a resource into it, and only an administrator
+    // of the API a resource belongs to moves it elsewhere.
+    const data::Field& api = DataSet.FieldByName("ID_INTEGRACAO_API");
+    const bool novo = DataSet.State() == data::DataSetState::Insert;
+    if (novo || console::CampoAlterado(api)) {
+        if (!console::UsuarioAdministraApi(api.AsVariant()) ||
+            (!novo && !console::UsuarioAdministraApi(api.OldValue()))) {
+            ui::Dialogs::warning("Operação permitida somente a usuários administradores dessa API.");
+            data::abort();
+        }
+    }
+
+    // What jobs wrote since the edit began stays, unless the user changed it.
+    console::MantemEstadoDosJobs(DataSet);
 
     // 2-3. The job follows the schedule when it changed.
     if (console::AgendamentoAlterado(DataSet))
         console::PassoJob(DataSet);
 
     // 4. The two flags come from the editor's check boxes.
-    TF_ConsoleIntegracaoDetalhe* detalhe = Detalhe != nullptr ? Detalhe : F_ConsoleIntegracaoDetalhe;
+    TF_ConsoleIntegracaoDetalhe* detalhe = Detalhe ? Detalhe.data() : F_ConsoleIntegracaoDetalhe;
     if (detalhe != nullptr) {
         DataSet.FieldByName("CARGA_INICIAL").SetAsFloat(detalhe->cbCargaInicial->isChecked() ? 1 : 0);
         DataSet.FieldByName("GRAVAR_LOG_SUBITEM")
@@ -385,16 +411,12 @@ template <typename Fn> void TF_ConsoleIntegracao::ComEditor(Fn action) {
     ui::Application::instance().own(editor);
     F_ConsoleIntegracaoDetalhe = editor;
     Detalhe = editor;
-    struct Libera {
-        TF_ConsoleIntegracao* console;
-        TF_ConsoleIntegracaoDetalhe* editor;
-        ~Libera() {
-            console->Detalhe = nullptr;
-            if (F_ConsoleIntegracaoDetalhe == editor)
-                F_ConsoleIntegracaoDetalhe = nullptr;
-            editor->Release();
-        }
-    } libera{this, editor};
+    auto libera = kdb::ScopeExit([this, editor] {
+        Detalhe = nullptr;
+        if (F_ConsoleIntegracaoDetalhe == editor)
+            F_ConsoleIntegracaoDetalhe = nullptr;
+        editor->Release();
+    });
     action(*editor);
 }
 
@@ -435,7 +457,13 @@ void TF_ConsoleIntegracao::B_ExcluiClick(QObject* Sender) {
 
 void TF_ConsoleIntegracao::B_IniciarJobClick(QObject* /*Sender*/) {
     MainTable.Edit();
-    console::PassoJob(MainTable);
+    {
+        // The drop and the re-creation commit together: a creation that fails rolls the
+        // drop back and the job stays as it was. The job package does not commit.
+        data::TransactionGuard transacao(MainTable.GetDatabase());
+        console::PassoJob(MainTable);
+        transacao.Commit();
+    }
     ui::Dialogs::information("Job reiniciado.");
     B_Localiza->Click();
 }
@@ -484,17 +512,12 @@ void TF_ConsoleIntegracao::B_CargaInicialClick(QObject* /*Sender*/) {
 void TF_ConsoleIntegracao::B_DetalheClick(QObject* /*Sender*/) {
     // 1. The grid stops following the list, so the current resource stays put while the
     // log is open.
-    MainTable.DisableControls();
+    ui::ControlsDisabled semControles(MainTable);
     TF_ConsoleIntegracaoDetalheLog* log = nullptr;
-    struct Libera {
-        TF_ConsoleIntegracao* console;
-        TF_ConsoleIntegracaoDetalheLog*& log;
-        ~Libera() {
-            if (log != nullptr)
-                log->Release();
-            console->MainTable.EnableControls();
-        }
-    } libera{this, log};
+    auto libera = kdb::ScopeExit([&log] {
+        if (log != nullptr)
+            log->Release();
+    });
 
     // 2. The viewer, owned by the application, shows this console's current resource.
     log = new TF_ConsoleIntegracaoDetalheLog(

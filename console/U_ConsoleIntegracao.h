@@ -12,6 +12,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -55,7 +56,7 @@ public:
 
     // The editor this console has open, or none. With two consoles open each reads
     // its own editor's check boxes.
-    TF_ConsoleIntegracaoDetalhe* Detalhe = nullptr;
+    QPointer<TF_ConsoleIntegracaoDetalhe> Detalhe; // the editor while it is open
 
     void FormShow(QObject* Sender);
     void B_NovoClick(QObject* Sender);

@@ -1,5 +1,6 @@
 #include "forms/C_DetailGrid5.h"
 
+#include "engine/scope_exit.h"
 #include "forms/C_EntryGrid5.h"
 #include "platform/data/database.h"
 #include "platform/ui/dbcontrols.h"
@@ -85,7 +86,10 @@ TF_DetailGrid5::~TF_DetailGrid5() {
 void TF_DetailGrid5::FormCreate(QObject*) {
     OnCommit = [](bool) {};
     OnCancel = [] {};
-    FirstTabField = ActiveControl();
+    // The subclass chose its first field while it was being built; the active control
+    // stands in only when it chose none.
+    if (FirstTabField == nullptr)
+        FirstTabField = ActiveControl();
 }
 
 void TF_DetailGrid5::FormShow(QObject*) {
@@ -145,16 +149,12 @@ void TF_DetailGrid5::ConsultaRegistro(data::Query& Query) {
     B_Novo->setEnabled(false);
     Grava1->setEnabled(false);
     Novo1->setEnabled(false);
-    struct Restore {
-        TF_DetailGrid5* f;
-        bool grava, novo, grava1, novo1;
-        ~Restore() {
-            f->B_Grava->setEnabled(grava);
-            f->B_Novo->setEnabled(novo);
-            f->Grava1->setEnabled(grava1);
-            f->Novo1->setEnabled(novo1);
-        }
-    } restore{this, grava, novo, grava1, novo1};
+    auto restaura = kdb::ScopeExit([&] {
+        B_Grava->setEnabled(grava);
+        B_Novo->setEnabled(novo);
+        Grava1->setEnabled(grava1);
+        Novo1->setEnabled(novo1);
+    });
     ShowModal();
 }
 
@@ -167,19 +167,19 @@ void TF_DetailGrid5::ExcluiRegistro(data::Query& Query, bool Pergunta, int Retor
     data::Database& db = MainTable->GetDatabase();
     if (!db.InTransaction())
         db.StartTransaction();
-    try {
-        MainTable->Delete();
-        MainTable->ApplyUpdates();
-        if (OnCommit)
-            OnCommit(true);
-        if (db.InTransaction())
-            db.Commit();
-    } catch (...) {
+    // Any failure rolls the transaction back and drops the delete from the cache.
+    auto desfaz = kdb::ScopeExit([&] {
         if (db.InTransaction())
             db.Rollback();
         Cancela();
-        throw;
-    }
+    });
+    MainTable->Delete();
+    MainTable->ApplyUpdates();
+    if (OnCommit)
+        OnCommit(true);
+    if (db.InTransaction())
+        db.Commit();
+    desfaz.release();
     MainTable->CommitUpdates();
 }
 
@@ -196,20 +196,21 @@ void TF_DetailGrid5::Grava() {
     data::Database& db = MainTable->GetDatabase();
     if (!db.InTransaction())
         db.StartTransaction();
-    try {
-        if (editando(*MainTable))
-            MainTable->Post();
-        MainTable->ApplyUpdates();
-        if (OnCommit)
-            OnCommit(false);
-        if (db.InTransaction())
-            db.Commit();
-    } catch (...) {
+    // Any failure rolls the transaction back and puts the row back into editing for the
+    // user to correct; the cache is as it was.
+    auto desfaz = kdb::ScopeExit([&] {
         if (db.InTransaction())
             db.Rollback();
-        Altera(); // the user corrects the row; the cache is as it was
-        throw;
-    }
+        Altera();
+    });
+    if (editando(*MainTable))
+        MainTable->Post();
+    MainTable->ApplyUpdates();
+    if (OnCommit)
+        OnCommit(false);
+    if (db.InTransaction())
+        db.Commit();
+    desfaz.release();
     MainTable->CommitUpdates();
 }
 
@@ -225,17 +226,12 @@ void TF_DetailGrid5::ExecutaOnExit() {
     ui::NotifyEvent kept;
     if (edit != nullptr)
         kept = std::move(edit->OnExit), edit->OnExit = nullptr;
-    struct Reattach {
-        ui::DBEdit* edit;
-        ui::NotifyEvent& kept;
-        QWidget* focused;
-        ~Reattach() {
-            if (edit != nullptr)
-                edit->OnExit = kept;
-            if (focused != nullptr && focused->isEnabled() && focused->isVisible())
-                focused->setFocus(Qt::OtherFocusReason);
-        }
-    } reattach{edit, kept, focused};
+    auto devolve = kdb::ScopeExit([&] {
+        if (edit != nullptr)
+            edit->OnExit = kept;
+        if (focused != nullptr && focused->isEnabled() && focused->isVisible())
+            focused->setFocus(Qt::OtherFocusReason);
+    });
     SetActiveControl(nullptr);
     if (kept)
         kept(edit);

@@ -9,6 +9,7 @@
 #include "platform/ui/grid.h"
 #include "platform/ui/language.h"
 
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <array>
@@ -49,7 +50,8 @@ public:
     bool SaveObjectsNow = false;
     data::Query* MainTable = nullptr;
     int ButtonResult = ui::mrNone;
-    QWidget* FirstTabField = nullptr;
+    // The control a subclass chose for the focus when the window shows.
+    QPointer<QWidget> FirstTabField;
     std::function<void(bool)> OnCommit;
     std::function<void()> OnCancel;
     bool NO_Insert = false, NO_Update = false, NO_Delete = false;

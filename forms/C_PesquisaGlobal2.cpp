@@ -1,5 +1,7 @@
 #include "forms/C_PesquisaGlobal2.h"
 
+#include "engine/scope_exit.h"
+
 TF_PesquisaGlobal2* F_PesquisaGlobal2 = nullptr;
 
 TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* parent)
@@ -15,10 +17,7 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* parent)
 data::Variant TF_PesquisaGlobal2::Open(const std::string& SQL, int ResultField, int DefaultField,
                                        int DefaultOperator, pgStyle Style) {
     Envolve("SELECT * FROM (", SQL, ")");
-    struct CloseQuery {
-        data::Query& q;
-        ~CloseQuery() { q.Close(); }
-    } closeQuery{Query};
+    auto fecha = kdb::ScopeExit([this] { Query.Close(); });
     Query.Open();
     MostraPesquisa(B_Pesquisa, Style == pgWordSearch, DefaultField, DefaultOperator);
     if (ShowModal() == ui::mrOk && Query.Active() && !Query.IsEmpty() && ResultField >= 1 &&

@@ -1,5 +1,6 @@
 #include "forms/C_PesquisaGlobal5.h"
 
+#include "engine/scope_exit.h"
 #include "forms/C_EntryGrid5.h"
 
 TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
@@ -40,10 +41,7 @@ data::Variant TF_PesquisaGlobal5::Open(const std::string& SQL, int ResultField, 
     order.erase(order.find_last_not_of(' ') + 1);
     if (!order.empty())
         Query.SQL().Add("ORDER BY " + NomeCampoEntreAspas(order));
-    struct CloseQuery {
-        data::Query& q;
-        ~CloseQuery() { q.Close(); }
-    } closeQuery{Query};
+    auto fecha = kdb::ScopeExit([this] { Query.Close(); });
     Query.Open();
     Tag = Style == pgWordSearch ? 1 : 0;
     MostraPesquisa(B_Localiza, Style == pgWordSearch, DefaultField, DefaultOperator);

@@ -1,5 +1,8 @@
 #include "forms/C_PesquisaGlobal5Report.h"
 
+#include "engine/scope_exit.h"
+#include "forms/C_EntryGrid5.h"
+#include "platform/ui/dbcontrols.h"
 #include "platform/ui/dialogs.h"
 
 #include <QHeaderView>
@@ -105,7 +108,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent)
     b_DesmarcarTodos->OnClick = ui::method(this, &TF_PesquisaGlobal5Report::b_DesmarcarTodosClick);
     b_InverterSelecao->OnClick = ui::method(this, &TF_PesquisaGlobal5Report::b_InverterSelecaoClick);
     DBGrid1->OnDblClick = ui::method(this, &TF_PesquisaGlobal5Report::cxGrid1DBTableView1DblClick);
-    DBGrid1->OnTitleClick = nullptr;
+    DBGrid1->OnTitleClick = [this](ui::DBGrid& g, int c) { cxGrid1DBTableView1TitleClick(g, c); };
     DBGrid1->OnCustomDrawCell = [this](ui::DBGrid& g, int r, int c, bool s, ui::CellStyle& st) {
         cxGrid1DBTableView1CustomDrawCell(g, r, c, s, st);
     };
@@ -118,6 +121,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent)
     OnShow = ui::method(this, &TF_PesquisaGlobal5Report::FormShow);
     OnClose = [this](QObject* s, ui::CloseAction& a) { FormClose(s, a); };
     ReiniciaParametros();
+    Word_SearchChange(Word_Search);
 }
 
 void TF_PesquisaGlobal5Report::ReiniciaParametros() {
@@ -254,7 +258,28 @@ void TF_PesquisaGlobal5Report::Localizar1Click(QObject*) {
     DBGrid1->setFocus(Qt::OtherFocusReason);
 }
 
-void TF_PesquisaGlobal5Report::Word_SearchChange(QObject*) {}
+void TF_PesquisaGlobal5Report::Word_SearchChange(QObject*) {
+    B_Localiza->setEnabled(!Word_Search->text().isEmpty());
+}
+
+void TF_PesquisaGlobal5Report::cxGrid1DBTableView1TitleClick(ui::DBGrid& Sender, int column) {
+    if (column < 0 || column >= Sender.ColumnCount() ||
+        Sender.Column(column).kind == ui::ColumnKind::CheckBox)
+        return;
+    // Taken before the close: the columns are bound to the query's fields by position.
+    const std::string campo = Sender.Column(column).fieldName;
+    if (campo.empty())
+        return;
+    ui::WaitCursor wait;
+    // The order goes last, after the search line and the active-flag line, which a
+    // search puts after the ORDER BY marker; it replaces the order of an earlier click.
+    Query.Close();
+    data::StringList& sql = Query.SQL();
+    if (sql.Count() > 0 && sql[sql.Count() - 1].rfind("ORDER BY ", 0) == 0)
+        sql.Delete(sql.Count() - 1);
+    sql.Add("ORDER BY " + NomeCampoEntreAspas(campo));
+    Query.Open();
+}
 
 void TF_PesquisaGlobal5Report::chkAtivosClick(QObject*) {
     B_Localiza->Click();
@@ -263,16 +288,11 @@ void TF_PesquisaGlobal5Report::chkAtivosClick(QObject*) {
 void TF_PesquisaGlobal5Report::marcaTodos(int mode) {
     const int sel = Query.FieldByName("SEL").Index();
     const data::Bookmark current = Query.GetBookmark();
-    Query.DisableControls();
-    struct Enable {
-        data::Query& q;
-        data::Bookmark b;
-        ~Enable() {
-            if (q.BookmarkValid(b))
-                q.GotoBookmark(b);
-            q.EnableControls();
-        }
-    } enable{Query, current};
+    ui::ControlsDisabled semControles(Query);
+    auto volta = kdb::ScopeExit([&] {
+        if (Query.BookmarkValid(current))
+            Query.GotoBookmark(current);
+    });
     for (Query.First(); !Query.Eof(); Query.Next()) {
         Query.Edit();
         data::Field& f = Query.Fields(sel);
@@ -309,10 +329,7 @@ void TF_PesquisaGlobal5Report::FormShow(QObject*) {
     chkInativos->setChecked(false);
     chkAtivos->setChecked(true);
     mostrando_ = true;
-    struct Done {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done{mostrando_};
+    auto mostrou = kdb::ScopeExit([this] { mostrando_ = false; });
     B_Localiza->Click();
 }
 

@@ -44,6 +44,7 @@ public:
     void B_LocalizaClick(QObject* Sender);
     void Localizar1Click(QObject* Sender);
     void Word_SearchChange(QObject* Sender);
+    void cxGrid1DBTableView1TitleClick(ui::DBGrid& Sender, int column);
     void chkAtivosClick(QObject* Sender);
     void b_SelecionarTodosClick(QObject* Sender);
     void b_DesmarcarTodosClick(QObject* Sender);

@@ -33,6 +33,8 @@ int strToIntDef(const std::string& text, int fallback) {
 } // namespace
 
 extern "C" void DBSync(void* /*unused1*/, kdb_session* DatabaseHandle, void* /*unused3*/) {
+    // A library whose load failed reports it here, to the first call the host makes.
+    host::RequireLoaded();
     if (!DatabaseHandle)
         throw data::Error("DBSync: no database handle was given");
     // 1. The application's window handle.
@@ -59,6 +61,7 @@ extern "C" void DBSync(void* /*unused1*/, kdb_session* DatabaseHandle, void* /*u
 }
 
 extern "C" void Ex_F_ConsoleIntegracao(void* /*unused*/, unsigned char Modal) {
+    host::RequireLoaded();
     AbreConsoleIntegracao(Modal != 0);
 }
 

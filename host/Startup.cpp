@@ -1,10 +1,12 @@
 #include "host/Startup.h"
 
+#include "engine/scope_exit.h"
 #include "errors/U_Erro.h"
 #include "forms/C_PesquisaGlobal.h"
 #include "forms/C_PesquisaGlobal2.h"
 #include "forms/C_PesquisaGlobal5.h"
 #include "forms/C_PesquisaGlobal5Report.h"
+#include "platform/data/error.h"
 #include "platform/data/variant.h"
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
@@ -14,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 
 namespace host {
 
@@ -88,13 +91,48 @@ void CreateProcessWideObjects() {
     createWindow(F_Erro);
     DataModule_Library = new TDataModule_Library();
     sessionLanguage().follow(DataModule_Library->siLangDispatcher_Main);
+    // The toolkit's own texts come from the translation file the data module loaded.
+    ui::setToolkitTranslation([](const char* id, const QString& fallback) {
+        if (DataModule_Library == nullptr)
+            return fallback;
+        return QString::fromStdString(DataModule_Library->cxLocalizer.Translate(id, fallback.toStdString()));
+    });
+}
+
+std::string& loadFailure() {
+    static std::string failure;
+    return failure;
 }
 
 } // namespace
 
 void LoadSequence() {
+    loadFailure().clear();
+    // A step that fails releases what the steps before it made: nothing stays half made.
+    auto undo = kdb::ScopeExit([] { ReleaseProcessWideObjects(); });
     CreateProcessWideObjects();
     data::formatSettings().shortDateFormat = "dd/mm/yyyy";
+    undo.release();
+}
+
+void LoadLibrary() noexcept {
+    try {
+        LoadSequence();
+    } catch (const std::exception& e) {
+        loadFailure() = e.what();
+    } catch (...) {
+        loadFailure() = "unknown error";
+    }
+}
+
+const std::string& LoadFailure() {
+    return loadFailure();
+}
+
+void RequireLoaded() {
+    if (DataModule_Library == nullptr)
+        throw data::Error("The integration library was not loaded" +
+                          (loadFailure().empty() ? std::string() : ": " + loadFailure()));
 }
 
 void ReleaseProcessWideObjects() {
@@ -106,6 +144,7 @@ void ReleaseProcessWideObjects() {
     releaseWindow(F_PesquisaGlobal5Report);
     releaseWindow(F_Erro);
     ui::Application::instance().releaseAll();
+    ui::setToolkitTranslation(nullptr);
     release(DataModule_Library);
     ui::setMainLanguageSource(nullptr);
 }

@@ -19,6 +19,7 @@ CREATE OR REPLACE PACKAGE BODY keran_mat.pkg_integracao_recurso IS
                                            p_nextDate IN DATE,
                                            p_interval IN VARCHAR2,
                                            p_what     IN VARCHAR2) IS
+        v_avanco NUMBER;
     BEGIN
         IF job IS NULL OR job <= 0 THEN
             RAISE_APPLICATION_ERROR(-20010, 'Número do job inválido.');
@@ -31,6 +32,17 @@ CREATE OR REPLACE PACKAGE BODY keran_mat.pkg_integracao_recurso IS
         -- that can never be rescheduled.
         IF p_interval IS NULL OR p_interval LIKE '%*)' THEN
             RAISE_APPLICATION_ERROR(-20012, 'A frequência do recurso deve ser informada para agendar o job.');
+        END IF;
+        -- The interval is evaluated here with this package's rights, so it may only be
+        -- an expression: no query of its own and no second statement.
+        IF INSTR(UPPER(p_interval), 'SELECT') > 0 OR INSTR(p_interval, ';') > 0 THEN
+            RAISE_APPLICATION_ERROR(-20013, 'O intervalo do job deve ser uma expressão de data.');
+        END IF;
+        -- An interval that does not move the next date forward (a zero or negative
+        -- frequency) would run the job back to back.
+        EXECUTE IMMEDIATE 'SELECT (' || p_interval || ') - SYSDATE FROM DUAL' INTO v_avanco;
+        IF v_avanco IS NULL OR v_avanco <= 0 THEN
+            RAISE_APPLICATION_ERROR(-20014, 'A frequência do recurso deve ser maior que zero para agendar o job.');
         END IF;
         -- A number already in use fails with ORA-00001 (SYS.I_JOB_JOB): two
         -- consoles that chose the same number never share one job.

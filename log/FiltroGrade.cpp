@@ -12,17 +12,12 @@ QString TextoDaCelula(const data::Query& q, int linha, int coluna) {
     }
 }
 
-FiltroGrade::FiltroGrade(ui::DBGrid& grade) : grade_(grade) {
+FiltroGrade::FiltroGrade(ui::DBGrid& grade) : QObject(&grade), grade_(grade) {
     QAbstractItemModel* m = grade_.model();
     auto reaplica = [this] { Aplica(); };
-    ligacoes_.push_back(QObject::connect(m, &QAbstractItemModel::modelReset, &grade_, reaplica));
-    ligacoes_.push_back(QObject::connect(m, &QAbstractItemModel::rowsInserted, &grade_, reaplica));
-    ligacoes_.push_back(QObject::connect(m, &QAbstractItemModel::layoutChanged, &grade_, reaplica));
-}
-
-FiltroGrade::~FiltroGrade() {
-    for (auto& c : ligacoes_)
-        QObject::disconnect(c);
+    connect(m, &QAbstractItemModel::modelReset, this, reaplica);
+    connect(m, &QAbstractItemModel::rowsInserted, this, reaplica);
+    connect(m, &QAbstractItemModel::layoutChanged, this, reaplica);
 }
 
 void FiltroGrade::Define(const std::string& campo, const std::set<QString>& textos) {

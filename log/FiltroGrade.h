@@ -5,22 +5,19 @@
 
 #include "platform/ui/grid.h"
 
-#include <QMetaObject>
+#include <QObject>
 #include <QString>
 
 #include <map>
 #include <set>
 #include <string>
-#include <vector>
 
 namespace logviewer {
 
-class FiltroGrade {
+// Owned by its grid (a child object): it goes with the grid, and its connections with it.
+class FiltroGrade : public QObject {
 public:
     explicit FiltroGrade(ui::DBGrid& grade);
-    ~FiltroGrade();
-    FiltroGrade(const FiltroGrade&) = delete;
-    FiltroGrade& operator=(const FiltroGrade&) = delete;
 
     // Keeps the rows whose field shows one of `textos` (replaces that field's condition).
     void Define(const std::string& campo, const std::set<QString>& textos);
@@ -36,7 +33,6 @@ public:
 private:
     ui::DBGrid& grade_;
     std::map<std::string, std::set<QString>> condicoes_;
-    std::vector<QMetaObject::Connection> ligacoes_;
 };
 
 // The value of a query cell as the grid shows it.

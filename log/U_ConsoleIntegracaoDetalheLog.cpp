@@ -1,5 +1,7 @@
 #include "log/U_ConsoleIntegracaoDetalheLog.h"
 
+#include "engine/scope_exit.h"
+#include "platform/ui/dbcontrols.h"
 #include "platform/ui/dialogs.h"
 #include "session/U_Datamodule_Library.h"
 
@@ -72,18 +74,17 @@ std::string texto(const data::Query& q, int linha, int campo) {
     return v.isNull() ? std::string() : data::Variant::fromValue(v).toString();
 }
 
-// Keeps the grid from following a query while the query is walked, also when the walk
-// ends on an error.
-class SemControles {
-public:
-    explicit SemControles(data::Query& q) : q_(q) { q_.DisableControls(); }
-    ~SemControles() { q_.EnableControls(); }
-    SemControles(const SemControles&) = delete;
-    SemControles& operator=(const SemControles&) = delete;
-
-private:
-    data::Query& q_;
-};
+// A double click on a long text opens it in a memo; on an editable cell it starts editing.
+void AbreCelula(QWidget* janela, ui::DBGrid& grade) {
+    const QModelIndex atual = grade.currentIndex();
+    if (!atual.isValid())
+        return;
+    const ui::GridColumn& coluna = grade.Column(atual.column());
+    if (coluna.kind == ui::ColumnKind::Memo)
+        MostraMemo(janela, coluna.title, grade.CellText(atual.row(), atual.column()));
+    else if (grade.model()->flags(atual) & Qt::ItemIsEditable)
+        grade.edit(atual);
+}
 
 } // namespace
 
@@ -252,13 +253,12 @@ TF_ConsoleIntegracaoDetalheLog::TF_ConsoleIntegracaoDetalheLog(RecursoAtual recu
         view_log_itemCustomDrawCell(grid, row, column, selected, style);
     };
     view_log->OnDblClick = ui::method(this, &TF_ConsoleIntegracaoDetalheLog::view_logDblClick);
+    view_log_item->OnDblClick = ui::method(this, &TF_ConsoleIntegracaoDetalheLog::view_log_itemDblClick);
 }
 
 TF_ConsoleIntegracaoDetalheLog::~TF_ConsoleIntegracaoDetalheLog() {
     if (F_ConsoleIntegracaoDetalheLog == this)
         F_ConsoleIntegracaoDetalheLog = nullptr;
-    delete view_logFiltro;
-    delete view_log_itemFiltro;
     DeleteControls();
 }
 
@@ -369,7 +369,7 @@ void TF_ConsoleIntegracaoDetalheLog::FormCreate(QObject* Sender) {
     F_ConsoleIntegracaoDetalheLog = this;
     try {
         if (DataModule_Library == nullptr)
-            throw std::runtime_error("The session data module does not exist");
+            throw std::runtime_error("O módulo de dados da sessão não existe.");
         rudeveviZAV = std::make_unique<tRudeveviZav>(DataModule_Library->Database1);
     } catch (...) {
         // The window opens without a client; re-execution then skips the API step.
@@ -493,7 +493,7 @@ void TF_ConsoleIntegracaoDetalheLog::AbreSubItens() {
     if (marcasSubItem_.empty() || Q_Log_Item.IsEmpty())
         return;
     // The marks given before, back on the rows read again (local copy only).
-    SemControles semControles(Q_Log_Item);
+    ui::ControlsDisabled semControles(Q_Log_Item);
     data::Field& id = Q_Log_Item.FieldByName("ID_INTEGRACAO_LOG_ITEM");
     data::Field& selecionado = Q_Log_Item.FieldByName("SELECIONADO");
     for (Q_Log_Item.First(); !Q_Log_Item.Eof(); Q_Log_Item.Next()) {
@@ -547,7 +547,7 @@ void TF_ConsoleIntegracaoDetalheLog::MarcaTodos(int valor) {
 
     // 4. The rows the view shows, after its own filter: their ids, found by key in the
     // query through one index instead of one search per row.
-    SemControles semControles(q);
+    ui::ControlsDisabled semControles(q);
     const int idChave = q.FieldByName("ID_INTEGRACAO_LOG").Index();
     std::unordered_map<std::string, int> linhaDoId;
     linhaDoId.reserve(static_cast<std::size_t>(q.FetchedCount()));
@@ -660,7 +660,7 @@ void TF_ConsoleIntegracaoDetalheLog::b_ExecutarClick(QObject*) {
         for (const auto& o : ordem)
             linhas.push_back(o.second);
     } else {
-        SemControles semControles(q);
+        ui::ControlsDisabled semControles(q);
         const int sel = q.FieldByName("SELECIONADO").Index();
         const int chave = q.FieldByName("CHAVE").Index();
         const int proc = q.FieldByName("STORED_PROCEDURE").Index();
@@ -674,16 +674,16 @@ void TF_ConsoleIntegracaoDetalheLog::b_ExecutarClick(QObject*) {
     }
 
     {
-        SemControles semControles(q);
-        struct Desbloqueia {
-            TF_ConsoleIntegracaoDetalheLog* janela;
-            ~Desbloqueia() { janela->Bloqueia(false); }
-        } desbloqueia{this};
+        ui::ControlsDisabled semControles(q);
         Bloqueia(true);
+        auto desbloqueia = kdb::ScopeExit([this] { Bloqueia(false); });
         pbExecucao->setRange(0, static_cast<int>(linhas.size()));
         pbExecucao->setValue(0);
         ui::Application::instance().processMessages();
 
+        // At the sub-item level several marked sub-items share one entry: the entry's
+        // document goes to the cloud API once.
+        std::unordered_set<double> enviadas;
         int feitas = 0;
         for (const Linha& l : linhas) {
             // 3.1 The resource's resolve procedure. Its name is pasted into the block, so
@@ -698,9 +698,9 @@ void TF_ConsoleIntegracaoDetalheLog::b_ExecutarClick(QObject*) {
                 } catch (...) {
                 }
             }
-            // 3.2 The cloud API client, with the log entry's id (a sub-item's own entry).
-            // Its failures are logged by the client itself and ignored here.
-            if (rudeveviZAV) {
+            // 3.2 The cloud API client, with the log entry's id (a sub-item's own entry),
+            // once per entry. Its failures are logged by the client itself and ignored here.
+            if (rudeveviZAV && enviadas.insert(l.entrada).second) {
                 try {
                     rudeveviZAV->resolverIntegracao(l.entrada);
                 } catch (...) {
@@ -744,12 +744,9 @@ void TF_ConsoleIntegracaoDetalheLog::view_log_itemCustomDrawCell(ui::DBGrid& Sen
 }
 
 void TF_ConsoleIntegracaoDetalheLog::view_logDblClick(QObject*) {
-    const QModelIndex atual = view_log->currentIndex();
-    if (!atual.isValid())
-        return;
-    const ui::GridColumn& coluna = view_log->Column(atual.column());
-    if (coluna.kind == ui::ColumnKind::Memo)
-        MostraMemo(this, coluna.title, view_log->CellText(atual.row(), atual.column()));
-    else if (view_log->model()->flags(atual) & Qt::ItemIsEditable)
-        view_log->edit(atual);
+    AbreCelula(this, *view_log);
+}
+
+void TF_ConsoleIntegracaoDetalheLog::view_log_itemDblClick(QObject*) {
+    AbreCelula(this, *view_log_item);
 }

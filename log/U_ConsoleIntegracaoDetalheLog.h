@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QWidget>
 
@@ -68,10 +69,10 @@ public:
     logviewer::EditorDataHora* edtDataFinal;
 
     QWidget* grid_log;
-    ui::DBGrid* view_log;      // level lvl_log
-    ui::DBGrid* view_log_item; // level lvl_log_item, shown in sub-item mode
-    logviewer::FiltroGrade* view_logFiltro;
-    logviewer::FiltroGrade* view_log_itemFiltro;
+    ui::DBGrid* view_log;                                 // level lvl_log
+    ui::DBGrid* view_log_item;                            // level lvl_log_item, shown in sub-item mode
+    QPointer<logviewer::FiltroGrade> view_logFiltro;      // owned by view_log
+    QPointer<logviewer::FiltroGrade> view_log_itemFiltro; // owned by view_log_item
 
     QWidget* Panel4;
     ui::SpeedButton* b_SelecionarTodos;
@@ -99,6 +100,7 @@ public:
     void view_log_itemCustomDrawCell(ui::DBGrid& Sender, int row, int column, bool selected,
                                      ui::CellStyle& style);
     void view_logDblClick(QObject* Sender);
+    void view_log_itemDblClick(QObject* Sender);
 
     // Whether the window works on sub-items (switched on by a resource that logs them).
     bool ModoSubItem() const { return modoSubItem_; }

@@ -9,6 +9,8 @@
 //
 // Lines starting with ";" are comments. The localizer uses the language selected by
 // index (counting sections from 0); a text it does not hold keeps the toolkit's own.
+// The toolkit asks it for the buttons of message boxes: ButtonYes, ButtonNo, ButtonOK
+// and ButtonCancel.
 #pragma once
 
 #include <filesystem>

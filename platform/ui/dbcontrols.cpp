@@ -14,6 +14,12 @@ QString qs(const std::string& s) {
 bool editing(const data::Query& q) {
     return q.State() == data::DataSetState::Edit || q.State() == data::DataSetState::Insert;
 }
+
+// Leaving the window (closing it, another window activated) is no exit.
+bool leavesWindow(const QWidget& control, const QFocusEvent& event) {
+    return event.reason() == Qt::ActiveWindowFocusReason || event.reason() == Qt::PopupFocusReason ||
+           !control.window()->isVisible();
+}
 } // namespace
 
 FieldLink::~FieldLink() {
@@ -134,10 +140,7 @@ void DBEdit::focusOutEvent(QFocusEvent* event) {
         selectAll();
         return;
     }
-    // Leaving the window (closing it, another window activated) is no exit.
-    const bool leavesWindow = event->reason() == Qt::ActiveWindowFocusReason ||
-                              event->reason() == Qt::PopupFocusReason || !window()->isVisible();
-    if (OnExit && !leavesWindow)
+    if (OnExit && !leavesWindow(*this, *event))
         guarded([&] { OnExit(this); });
 }
 
@@ -181,7 +184,11 @@ void DBMemo::UpdateRecord() {
 
 void DBMemo::focusOutEvent(QFocusEvent* event) {
     QPlainTextEdit::focusOutEvent(event);
-    if (guarded([&] { UpdateRecord(); }) && OnExit)
+    if (!guarded([&] { UpdateRecord(); })) {
+        selectAll();
+        return;
+    }
+    if (OnExit && !leavesWindow(*this, *event))
         guarded([&] { OnExit(this); });
 }
 

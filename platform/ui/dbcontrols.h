@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/data/data_source.h"
+#include "platform/data/query.h"
 #include "platform/ui/application.h"
 
 #include <QCheckBox>
@@ -158,6 +159,19 @@ private:
     std::string keyField_, listField_;
     std::vector<std::string> keys_;
     bool loading_ = false;
+};
+
+// Keeps the controls of a data set from following it while code walks or changes its
+// rows, and lets them follow again however the scope ends.
+class ControlsDisabled {
+public:
+    explicit ControlsDisabled(data::Query& dataSet) : dataSet_(dataSet) { dataSet_.DisableControls(); }
+    ~ControlsDisabled() { dataSet_.EnableControls(); }
+    ControlsDisabled(const ControlsDisabled&) = delete;
+    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
+
+private:
+    data::Query& dataSet_;
 };
 
 } // namespace ui

@@ -50,25 +50,25 @@ int showReal(const Box& box, int language) {
         mb.setIcon(QMessageBox::Critical);
         break;
     }
-    const ButtonTexts t = buttonTexts(language);
+    auto text = [language](BoxButton b) { return Dialogs::buttonText(b, language); };
     QAbstractButton* yes = nullptr;
     QAbstractButton* no = nullptr;
     QAbstractButton* cancel = nullptr;
     QAbstractButton* ok = nullptr;
     switch (box.buttons) {
     case BoxButtons::Ok:
-        ok = mb.addButton(QString::fromUtf8(t.ok), QMessageBox::AcceptRole);
+        ok = mb.addButton(text(BoxButton::Ok), QMessageBox::AcceptRole);
         mb.setEscapeButton(ok);
         break;
     case BoxButtons::YesNo:
-        yes = mb.addButton(QString::fromUtf8(t.yes), QMessageBox::YesRole);
-        no = mb.addButton(QString::fromUtf8(t.no), QMessageBox::NoRole);
+        yes = mb.addButton(text(BoxButton::Yes), QMessageBox::YesRole);
+        no = mb.addButton(text(BoxButton::No), QMessageBox::NoRole);
         mb.setEscapeButton(no);
         break;
     case BoxButtons::YesNoCancel:
-        yes = mb.addButton(QString::fromUtf8(t.yes), QMessageBox::YesRole);
-        no = mb.addButton(QString::fromUtf8(t.no), QMessageBox::NoRole);
-        cancel = mb.addButton(QString::fromUtf8(t.cancel), QMessageBox::RejectRole);
+        yes = mb.addButton(text(BoxButton::Yes), QMessageBox::YesRole);
+        no = mb.addButton(text(BoxButton::No), QMessageBox::NoRole);
+        cancel = mb.addButton(text(BoxButton::Cancel), QMessageBox::RejectRole);
         mb.setEscapeButton(cancel);
         break;
     }
@@ -92,6 +92,21 @@ QString Dialogs::caption(BoxKind kind, int language) {
         {"Erro", "Error", "Error"},
     };
     return captions[static_cast<int>(kind)].in(language);
+}
+
+QString Dialogs::buttonText(BoxButton button, int language) {
+    const ButtonTexts t = buttonTexts(language);
+    switch (button) {
+    case BoxButton::Yes:
+        return toolkitText("ButtonYes", QString::fromUtf8(t.yes));
+    case BoxButton::No:
+        return toolkitText("ButtonNo", QString::fromUtf8(t.no));
+    case BoxButton::Ok:
+        return toolkitText("ButtonOK", QString::fromUtf8(t.ok));
+    case BoxButton::Cancel:
+        break;
+    }
+    return toolkitText("ButtonCancel", QString::fromUtf8(t.cancel));
 }
 
 int Dialogs::show(BoxKind kind, BoxButtons buttons, const QString& text) {

@@ -15,6 +15,7 @@ namespace ui {
 
 enum class BoxKind { Warning, Information, Confirmation, Error };
 enum class BoxButtons { Ok, YesNo, YesNoCancel };
+enum class BoxButton { Yes, No, Ok, Cancel };
 
 struct Box {
     BoxKind kind;
@@ -44,6 +45,8 @@ public:
 
     static int show(BoxKind kind, BoxButtons buttons, const QString& text);
     static QString caption(BoxKind kind, int language);
+    // A button's text in `language`; an installed toolkit translation has the last word.
+    static QString buttonText(BoxButton button, int language);
 
     // Replaces the real message boxes; returns the previous driver.
     using Driver = std::function<int(const Box&)>;

@@ -566,7 +566,9 @@ void DBGrid::ClearSortIndicator() {
 
 DBGrid* DBGrid::AddLevel(const std::string& name, data::DataSource* detail, const std::string& masterKey,
                          const std::string& detailKey) {
-    auto* grid = new DBGrid(parentWidget());
+    // Owned by the master's parent, or by the master while it has none; the owner
+    // places it (a layout takes it over).
+    auto* grid = new DBGrid(parentWidget() != nullptr ? parentWidget() : this);
     grid->setObjectName(QString::fromStdString(name));
     grid->master_ = this;
     grid->detailKey_ = detailKey;
@@ -615,7 +617,8 @@ void DBGrid::detailDataChanged(data::Field* field) {
 
 void DBGrid::masterMoved() {
     for (const auto& l : levels_)
-        l.grid->model_->reset();
+        if (l.grid != nullptr)
+            l.grid->model_->reset();
 }
 
 void DBGrid::followDataSet() {

@@ -9,6 +9,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QPointer>
 #include <QTableView>
 
 #include <functional>
@@ -128,13 +129,14 @@ private:
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 
+    // Links between a master and its levels: either side may go first.
     struct LevelLink {
         std::string name;
-        DBGrid* grid;
+        QPointer<DBGrid> grid;
         std::string masterKey;
     };
     std::vector<LevelLink> levels_;
-    DBGrid* master_ = nullptr;
+    QPointer<DBGrid> master_;
     std::string detailKey_;
     data::DataSetState detailState_ = data::DataSetState::Inactive;
     bool detailKeyEdited_ = false; // the link value of the row in edit was changed

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <utility>
+
 namespace ui {
 
 namespace {
@@ -146,6 +148,21 @@ QString captionOf(const QObject* target) {
     if (auto* w = qobject_cast<const QWidget*>(target))
         return w->windowTitle();
     return {};
+}
+
+namespace {
+ToolkitTranslation& toolkitTranslation() {
+    static ToolkitTranslation translation;
+    return translation;
+}
+} // namespace
+
+void setToolkitTranslation(ToolkitTranslation translation) {
+    toolkitTranslation() = std::move(translation);
+}
+
+QString toolkitText(const char* id, const QString& fallback) {
+    return toolkitTranslation() ? toolkitTranslation()(id, fallback) : fallback;
 }
 
 } // namespace ui

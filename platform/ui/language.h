@@ -48,6 +48,12 @@ private:
 LanguageSource& mainLanguageSource();
 void setMainLanguageSource(LanguageSource* source);
 
+// The toolkit's own texts (the buttons of message boxes) follow a translation the
+// session may install: it gives the translated text of `id`, or `fallback`.
+using ToolkitTranslation = std::function<QString(const char* id, const QString& fallback)>;
+void setToolkitTranslation(ToolkitTranslation translation);
+QString toolkitText(const char* id, const QString& fallback);
+
 // Three texts of one item; an empty Spanish or English text keeps the Portuguese one.
 struct Texts {
     QString pt, es, en;

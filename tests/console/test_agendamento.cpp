@@ -152,18 +152,59 @@ TEST_F(Agendamento, JobNumbersStartAtOneAndAMissingJobIsCreatedUnderItsOldNumber
 
     vaiPara(10); // ID_JOB 57 names no job
     t_.Edit();
-    t_.FieldByName("FREQUENCIA").SetAsFloat(0);
+    t_.FieldByName("FREQUENCIA").SetAsFloat(1);
     grava();
     EXPECT_EQ(
         banco_.valor("select id_job from keran_mat.integracao_recurso where id_integracao_recurso = 10"),
         "57");
-    EXPECT_EQ(banco_.valor("select interval from dba_jobs where job = 57"), "(sysdate + (1/24/60) *0)");
+    EXPECT_EQ(banco_.valor("select interval from dba_jobs where job = 57"), "(sysdate + (1/24/60) *1)");
 
     novo("Seguinte", 5);
     EXPECT_EQ(banco_.valor("select id_job from keran_mat.integracao_recurso where nome_recurso = 'Seguinte'"),
               "58");
     EXPECT_EQ(banco_.linhas("select job from dba_jobs order by job"),
               (std::vector<std::string>{"1", "57", "58"}));
+}
+
+TEST_F(Agendamento, TheJobPackageRefusesAnIntervalThatDoesNotMoveTheNextDateForward) {
+    struct Caso {
+        const char* intervalo;
+        int codigo; // 0: accepted
+    };
+    const Caso casos[] = {
+        {"(sysdate + (1/24/60) *0)", 20014},
+        {"(sysdate + (1/24/60) *-5)", 20014},
+        {"sysdate - 1", 20014},
+        {"(select sysdate + 1 from dual)", 20013},
+        {"sysdate + 1) from dual; delete from keran_mat.integracao_recurso; select (sysdate", 20013},
+        {"(sysdate + (1/24/60) *0.5)", 0},
+    };
+    const std::string recursos = banco_.valor("select count(*) from keran_mat.integracao_recurso");
+    for (const Caso& c : casos) {
+        const std::string bloco =
+            std::string(
+                "BEGIN KERAN_MAT.PKG_INTEGRACAO_RECURSO.CRIAR_JOB_INTEGRACAO_RECURSO(90, SYSDATE, '") +
+            c.intervalo + "', 'NULL;'); END;";
+        try {
+            banco_.executa(bloco);
+            EXPECT_EQ(c.codigo, 0) << c.intervalo << " was accepted";
+        } catch (const kdb::Error& e) {
+            EXPECT_EQ(e.code(), c.codigo) << c.intervalo << ": " << e.what();
+        }
+        EXPECT_EQ(banco_.valor("select count(*) from dba_jobs where job = 90"), c.codigo == 0 ? "1" : "0")
+            << c.intervalo;
+    }
+    EXPECT_EQ(banco_.valor("select count(*) from keran_mat.integracao_recurso"), recursos);
+
+    // The console's own save of a zero or negative frequency meets the same refusal.
+    for (double frequencia : {0.0, -5.0}) {
+        EXPECT_THROW(novo("Sem intervalo", frequencia), kdb::Error) << frequencia;
+        t_.Cancel();
+        t_.CancelUpdates();
+    }
+    EXPECT_EQ(banco_.valor(
+                  "select count(*) from keran_mat.integracao_recurso where nome_recurso = 'Sem intervalo'"),
+              "0");
 }
 
 } // namespace

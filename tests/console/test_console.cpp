@@ -4,6 +4,7 @@
 // check of the host's call.
 #include "biblioteca_teste.h"
 #include "console/AbreConsole.h"
+#include "console/ControlesConsole.h"
 #include "console/U_ConsoleIntegracao.h"
 #include "console/U_ConsoleIntegracaoDetalhe.h"
 #if __has_include("forms/C_PesquisaGlobal2.h")
@@ -281,6 +282,21 @@ TEST(ConsolePermissoes, TheThreeDemoUsers) {
     }
 }
 
+TEST(ConsoleLista, TheApiComboForgetsAListThatIsDestroyed) {
+    BancoTeste banco;
+    Biblioteca lib(banco);
+    data::Query apis("Data_Base");
+    apis.SQL().Add("select 1 id_integracao_api, 'Uma' nome from dual");
+    auto fonte = std::make_unique<data::DataSource>(&apis);
+    console::TcxLookupComboBox combo;
+    combo.SetListSource(fonte.get(), "ID_INTEGRACAO_API", "NOME");
+    apis.Open();
+    ASSERT_EQ(combo.count(), 1);
+    fonte.reset();
+    EXPECT_EQ(combo.count(), 0);
+    apis.Close(); // nobody listens any more
+}
+
 TEST(ConsoleEditor, ANewResourceShowsTheDefaultsAndRefusesMissingFields) {
     BancoTeste banco;
     Console console(banco);
@@ -319,6 +335,15 @@ TEST(ConsoleEditor, ANewResourceShowsTheDefaultsAndRefusesMissingFields) {
             EXPECT_EQ(t.State(), data::DataSetState::Insert);
             t.FieldByName(c.campo).SetValue(antes);
         }
+        // A scheduled resource needs an interval that moves its next run forward.
+        for (const char* frequencia : {"0", "-1"}) {
+            digita(e.DBE_Frequencia, QString::fromUtf8(frequencia));
+            e.DBE_Recurso->setFocus();
+            boxes.clear();
+            e.B_Grava->click();
+            EXPECT_EQ(boxes.texts(), QStringList{q("A Frequência deve ser maior que zero!")}) << frequencia;
+            EXPECT_EQ(t.State(), data::DataSetState::Insert);
+        }
         EXPECT_EQ(t.FieldByName("NOME_RECURSO").AsString(), "Incompleto");
         boxes.clear();
         e.B_Sair->click(); // "Dados alterados..." answered No
@@ -351,6 +376,88 @@ TEST(ConsoleEditor, AnApiNumberThatNamesNoApiIsCleared) {
 }
 
 #ifdef KERAN_TEM_PESQUISA
+TEST(ConsoleEditor, AResourceGoesOnlyIntoAnApiTheUserAdministers) {
+    // GESTOR administers APIs 1 and 2; API 3 he only sees, API 4 not at all.
+    struct Caso {
+        int linha; // 0: a new resource
+        const char* api;
+        bool grava;
+    };
+    const Caso casos[] = {{0, "3", false}, {0, "4", false}, {4, "3", false}, {4, "4", false}, {4, "1", true}};
+    BancoTeste banco;
+    Console console(banco);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE("row " + std::to_string(c.linha) + " to API " + c.api);
+        ui::DialogScript boxes({ui::mrNo});
+        ui::ModalScript telas;
+        telas.then([&](ui::Form& f) {
+            TF_ConsoleIntegracaoDetalhe& e = editor(f);
+            if (c.linha == 0)
+                preencheNovo(e, QStringLiteral("Outra API"), QStringLiteral("5"));
+            digita(e.DBE_API, QString::fromUtf8(c.api));
+            e.DBE_Recurso->setFocus();
+            boxes.clear();
+            e.B_Grava->click();
+            if (c.grava)
+                return;
+            EXPECT_EQ(boxes.texts(), QStringList{q(kSomenteAdminDaApi)});
+            EXPECT_TRUE(e.isVisible());
+            e.B_Sair->click();
+        });
+        if (c.linha == 0) {
+            console.janela->B_Novo->click();
+        } else {
+            console.vaiPara(c.linha);
+            console.janela->B_Altera->click();
+        }
+        EXPECT_EQ(telas.shown(), 1);
+        EXPECT_TRUE(console.lib.erros().isEmpty()) << console.lib.erros().join('\n').toStdString();
+    }
+    EXPECT_EQ(
+        banco.valor("select count(*) from keran_mat.integracao_recurso where nome_recurso = 'Outra API'"),
+        "0");
+    EXPECT_EQ(banco.valor("select id_integracao_api from keran_mat.integracao_recurso "
+                          "where id_integracao_recurso = 4"),
+              "1");
+}
+
+TEST(ConsoleEditor, SavingKeepsWhatJobsWroteWhileTheEditorWasOpen) {
+    struct Caso {
+        const char* ponteiroDigitado; // null: the user leaves the pointer alone
+        const char* gravado;          // pointer|message|name afterwards
+    };
+    const Caso casos[] = {
+        {nullptr, "05/05/2024 10:00:00|enviada pelo job|Saldo renomeado"},
+        {"02/02/2024 00:00:00", "02/02/2024 00:00:00|enviada pelo job|Saldo renomeado"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.ponteiroDigitado ? c.ponteiroDigitado : "pointer untouched");
+        BancoTeste banco;
+        banco.executa("UPDATE keran_mat.integracao_recurso SET ponteiro_integracao = '01/01/2024 00:00:00', "
+                      "ultima_mensagem = 'lida pelo editor' WHERE id_integracao_recurso = 4");
+        Console console(banco);
+        console.vaiPara(4);
+        ui::ModalScript telas;
+        telas.then([&](ui::Form& f) {
+            TF_ConsoleIntegracaoDetalhe& e = editor(f);
+            // The resource's job runs while the editor is open.
+            banco.executa(
+                "UPDATE keran_mat.integracao_recurso SET ponteiro_integracao = '05/05/2024 10:00:00', "
+                "ultima_mensagem = 'enviada pelo job' WHERE id_integracao_recurso = 4");
+            digita(e.DBE_Recurso, QStringLiteral("Saldo renomeado"));
+            if (c.ponteiroDigitado)
+                digita(e.DBE_Ponteiro, QString::fromUtf8(c.ponteiroDigitado));
+            e.DBE_Recurso->setFocus();
+            e.B_Grava->click();
+        });
+        console.janela->B_Altera->click();
+        EXPECT_TRUE(console.lib.erros().isEmpty()) << console.lib.erros().join('\n').toStdString();
+        EXPECT_EQ(banco.valor("select ponteiro_integracao || '|' || ultima_mensagem || '|' || nome_recurso "
+                              "from keran_mat.integracao_recurso where id_integracao_recurso = 4"),
+                  c.gravado);
+    }
+}
+
 TEST(ConsoleEditor, F3InTheApiFieldPicksOneOfTheApisTheUserAdministers) {
     BancoTeste banco;
     Console console(banco);
@@ -421,7 +528,7 @@ TEST(ConsoleJobs, ANewScheduledResourceGetsAJobThatTheRunnerExecutes) {
     ui::ModalScript telas;
     telas.then([&](ui::Form& f) {
         TF_ConsoleIntegracaoDetalhe& e = editor(f);
-        preencheNovo(e, QStringLiteral("Agendado"), QStringLiteral("0"));
+        preencheNovo(e, QStringLiteral("Agendado"), QStringLiteral("0.02"));
         e.B_Grava->click();
     });
     console.janela->B_Novo->click();
@@ -434,7 +541,7 @@ TEST(ConsoleJobs, ANewScheduledResourceGetsAJobThatTheRunnerExecutes) {
     console.vaiPara(std::stoi(id));
     EXPECT_EQ(console.campo("ID_JOB"), "4");
 
-    // The runner starts it at once (frequency 0); a refresh shows when it ran.
+    // The runner starts it about a second later; a refresh shows when it ran.
     bool executou = false;
     for (int i = 0; i < 100 && !executou; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -454,6 +561,27 @@ Job job(BancoTeste& banco, int numero) {
     const std::string n = std::to_string(numero);
     return {banco.valor("select interval || '|' || what || '|' || broken from dba_jobs where job = " + n),
             banco.bruto("select next_date from dba_jobs where job = " + n).number()};
+}
+
+// A job package that creates the job, then fails with ORA-20099 when `condicao` holds.
+void pacoteDeJobsQueFalha(BancoTeste& banco, const std::string& condicao) {
+    banco.executa(
+        "CREATE OR REPLACE PACKAGE BODY keran_mat.pkg_integracao_recurso IS\n"
+        "    PROCEDURE criar_job_integracao_recurso(job IN NUMBER, p_nextDate IN DATE,\n"
+        "                                           p_interval IN VARCHAR2, p_what IN VARCHAR2) IS\n"
+        "    BEGIN\n"
+        "        DBMS_JOB.ISUBMIT(job, p_what, p_nextDate, p_interval);\n"
+        "        IF " +
+        condicao +
+        " THEN\n"
+        "            RAISE_APPLICATION_ERROR(-20099, 'Falha de teste no pacote de jobs.');\n"
+        "        END IF;\n"
+        "    END criar_job_integracao_recurso;\n"
+        "    PROCEDURE drop_job_integracao_recurso(job IN NUMBER) IS\n"
+        "    BEGIN\n"
+        "        DBMS_JOB.REMOVE(job);\n"
+        "    END drop_job_integracao_recurso;\n"
+        "END pkg_integracao_recurso;");
 }
 
 TEST(ConsoleJobs, SavingKeepsTheJobInStepWithTheSchedule) {
@@ -535,6 +663,22 @@ TEST(ConsoleJobs, RestaurarJobRevivesABrokenJob) {
     EXPECT_LE(j.proxima - 1e-6, t1 + 30.0 / 1440);
 }
 
+TEST(ConsoleJobs, RestaurarJobThatFailsToCreateKeepsTheJobItDropped) {
+    BancoTeste banco;
+    pacoteDeJobsQueFalha(banco, "1 = 1");
+    Console console(banco);
+    const Job antes = job(banco, 3);
+    console.vaiPara(7);
+    ui::DialogScript boxes;
+    console.janela->B_IniciarJob->click();
+    EXPECT_TRUE(boxes.texts().isEmpty()) << "no \"Job reiniciado.\" after a failure";
+    ASSERT_EQ(console.lib.erros().size(), 1);
+    EXPECT_TRUE(console.lib.erros().front().contains(QStringLiteral("ORA-20099")));
+    const Job depois = job(banco, 3);
+    EXPECT_EQ(depois.linha, antes.linha);
+    EXPECT_EQ(depois.proxima, antes.proxima);
+}
+
 TEST(ConsoleJobs, DeletingAResourceDropsItsJob) {
     BancoTeste banco;
     Console console(banco);
@@ -562,22 +706,7 @@ TEST(ConsoleJobs, DeletingAResourceDropsItsJob) {
 
 TEST(ConsoleJobs, AFailingJobPackageRollsBackRowAndJobAndKeepsTheEditorOpen) {
     BancoTeste banco;
-    // The package creates the job, then fails for a marked target.
-    banco.executa(
-        "CREATE OR REPLACE PACKAGE BODY keran_mat.pkg_integracao_recurso IS\n"
-        "    PROCEDURE criar_job_integracao_recurso(job IN NUMBER, p_nextDate IN DATE,\n"
-        "                                           p_interval IN VARCHAR2, p_what IN VARCHAR2) IS\n"
-        "    BEGIN\n"
-        "        DBMS_JOB.ISUBMIT(job, p_what, p_nextDate, p_interval);\n"
-        "        IF INSTR(p_what, 'FALHA_TESTE') > 0 THEN\n"
-        "            RAISE_APPLICATION_ERROR(-20099, 'Falha de teste no pacote de jobs.');\n"
-        "        END IF;\n"
-        "    END criar_job_integracao_recurso;\n"
-        "    PROCEDURE drop_job_integracao_recurso(job IN NUMBER) IS\n"
-        "    BEGIN\n"
-        "        DBMS_JOB.REMOVE(job);\n"
-        "    END drop_job_integracao_recurso;\n"
-        "END pkg_integracao_recurso;");
+    pacoteDeJobsQueFalha(banco, "INSTR(p_what, 'FALHA_TESTE') > 0");
     Console console(banco);
     const Job antes = job(banco, 1);
     const auto linhaAntes =

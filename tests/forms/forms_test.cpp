@@ -256,6 +256,23 @@ TEST_F(DetailGrid5Test, EscAfterTypingAsksAndCancelKeepsTheWindowOpen) {
     EXPECT_EQ(nome(1), "Envio de gado;");
 }
 
+TEST_F(DetailGrid5Test, TheFirstFieldTheSubclassChoseTakesTheFocus) {
+    struct NomePrimeiro : TestEditor {
+        NomePrimeiro() { FirstTabField = DBE_Nome; }
+    };
+    auto* nomePrimeiro = CreateForm<NomePrimeiro>();
+    nomePrimeiro->bind(list);
+    ModalScript modal;
+    modal.then([](Form& f) {
+        auto& e = static_cast<NomePrimeiro&>(f);
+        EXPECT_EQ(focused(f), e.DBE_Nome);
+        e.B_Sair->click();
+    });
+    nomePrimeiro->AlteraRegistro(list);
+    EXPECT_EQ(modal.shown(), 1);
+    delete nomePrimeiro;
+}
+
 TEST_F(DetailGrid5Test, CtrlSSavesInOneTransactionRunningTheExitHandlerOnce) {
     int exits = 0;
     bool hookInTransaction = false;

@@ -213,6 +213,28 @@ TEST_F(LookupTest, ReportVariantFiltersByTheActiveFlagAndPicksASingleMatch) {
     EXPECT_FALSE(dialog.Query.Active());
 }
 
+TEST_F(LookupTest, ReportVariantSearchNeedsAWordAndTitlesSortKeepingTheActiveFilter) {
+    TF_PesquisaGlobal5Report dialog;
+    ModalScript modal;
+    modal.then([&](Form&) {
+        EXPECT_FALSE(dialog.B_Localiza->isEnabled());
+        QTest::keyClicks(dialog.Word_Search, "e");
+        EXPECT_TRUE(dialog.B_Localiza->isEnabled());
+        dialog.Word_Search->clear();
+        EXPECT_FALSE(dialog.B_Localiza->isEnabled());
+
+        // Active rows only, ordered by the clicked title; a second title replaces it.
+        clickTitle(*dialog.DBGrid1, 2);
+        EXPECT_EQ(listed(dialog, 2), QStringList({"' OR 1=1 --", "Envio de gado", "Pesagem", "Romaneio"}));
+        clickTitle(*dialog.DBGrid1, 1);
+        EXPECT_EQ(listed(dialog, 2), QStringList({"Envio de gado", "Pesagem", "' OR 1=1 --", "Romaneio"}));
+        QTest::keyClick(focused(dialog), Qt::Key_Escape);
+    });
+    dialog.parametrosPesquisa.Sql = "select id codigo, nome, decode(id, 2, 0, 4, 0, 1) ativo from recurso";
+    EXPECT_FALSE(dialog.Open().has_value());
+    EXPECT_EQ(modal.shown(), 1);
+}
+
 TEST_F(LookupTest, ReportVariantReturnsTheMarkedRowsInQueryOrder) {
     TF_PesquisaGlobal5Report dialog;
     auto prepare = [&] {

@@ -5,7 +5,11 @@
 #include "host/Startup.h"
 #include "platform/data/error.h"
 #include "platform/data/query.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/language.h"
 #include "session/U_Datamodule_Library.h"
+
+#include <fstream>
 
 using sessiontest::HostDatabase;
 
@@ -115,6 +119,29 @@ TEST_F(Exports, FailedHandOverKeepsThePreviousParameters) {
     LibExit();
     kdb_disconnect(bare);
     kdb_close(db);
+}
+
+TEST_F(Exports, TheTranslationFileGivesTheToolkitsOwnButtonTexts) {
+    using ui::BoxButton;
+    EXPECT_EQ(ui::Dialogs::buttonText(BoxButton::Cancel, ui::Portuguese), "Cancela");
+    hostdb_test::TempDir pasta("keran-traducao");
+    const std::filesystem::path arquivo = pasta.path() / "traducaodevexpress.ini";
+    std::ofstream(arquivo) << "[Portuguese]\nButtonCancel=Cancelar\n[Spanish]\nButtonCancel=Desistir\n"
+                              "ButtonYes=Sim, claro\n";
+    // As the data module's creation step loads it: the language at index 1.
+    session::TcxLocalizer& localizador = DataModule_Library->cxLocalizer;
+    localizador.LoadFromFile(arquivo);
+    localizador.LanguageIndex = 1;
+    localizador.Active = true;
+    struct Caso {
+        BoxButton botao;
+        const char* texto;
+    };
+    for (const Caso& c : {Caso{BoxButton::Cancel, "Desistir"}, Caso{BoxButton::Yes, "Sim, claro"},
+                          Caso{BoxButton::No, "&Não"}, Caso{BoxButton::Ok, "OK"}})
+        EXPECT_EQ(ui::Dialogs::buttonText(c.botao, ui::Portuguese), QString::fromUtf8(c.texto)) << c.texto;
+    LibExit();
+    EXPECT_EQ(ui::Dialogs::buttonText(BoxButton::Cancel, ui::Portuguese), "Cancela");
 }
 
 } // namespace

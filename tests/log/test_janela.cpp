@@ -5,9 +5,11 @@
 #include "log_support.h"
 
 #include "console/U_ConsoleIntegracao.h"
+#include "engine/scope_exit.h"
 #include "log/EditorDataHora.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/testing.h"
+#include "session/U_Datamodule_Library.h"
 #include "tools/keran-cloud-stub/cloud_stub.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
@@ -126,6 +129,49 @@ TEST(LogPeriodo, LongTextsOpenInAReadOnlyMemo) {
     EXPECT_EQ(modal.shown(), 1);
     EXPECT_EQ(texto, q("{\"envio\":151}"));
     EXPECT_TRUE(somenteLeitura);
+}
+
+TEST(LogSubItens, SubItemFilesOpenInAReadOnlyMemoToo) {
+    RelogioLocal relogio(10, 20);
+    Banco banco;
+    banco.entrada({611, 21, -5});
+    banco.item(6111, 611, "P1");
+    Janela j(banco, 21);
+    ui::DBGrid& g = *j->view_log_item;
+    ASSERT_EQ(g.model()->rowCount(), 1);
+    for (const char* coluna : {"view_log_itemARQUIVO_ENVIO", "view_log_itemARQUIVO_RETORNO"}) {
+        const QModelIndex celula = g.model()->index(0, g.ColumnIndex(coluna));
+        g.scrollTo(celula);
+        g.setCurrentIndex(celula);
+        QString texto;
+        bool somenteLeitura = false;
+        ui::ModalScript modal;
+        modal.then([&](ui::Form& memo) {
+            auto* editor = memo.findChild<QPlainTextEdit*>(QStringLiteral("memoTexto"));
+            ASSERT_NE(editor, nullptr);
+            texto = editor->toPlainText();
+            somenteLeitura = editor->isReadOnly();
+            memo.SetModalResult(ui::mrOk);
+        });
+        QTest::mouseDClick(g.viewport(), Qt::LeftButton, {}, g.visualRect(celula).center());
+        EXPECT_EQ(modal.shown(), 1) << coluna;
+        EXPECT_EQ(texto, QStringLiteral("{}")) << coluna;
+        EXPECT_TRUE(somenteLeitura) << coluna;
+    }
+}
+
+TEST(LogCliente, WithoutTheSessionDataModuleTheWindowSaysSoInPortuguese) {
+    RelogioLocal relogio(10, 20);
+    Banco banco;
+    consoletest::Biblioteca lib(banco);
+    TDataModule_Library* modulo = std::exchange(DataModule_Library, nullptr);
+    auto devolve = kdb::ScopeExit([&] { DataModule_Library = modulo; });
+    auto* janela = new TF_ConsoleIntegracaoDetalheLog([] { return data::Variant(20); });
+    ui::Application::instance().own(janela);
+    janela->Created();
+    EXPECT_EQ(janela->rudeveviZAV, nullptr);
+    EXPECT_EQ(lib.erros(), QStringList{q("O módulo de dados da sessão não existe.")});
+    janela->Release();
 }
 
 TEST(LogPeriodo, ChoicesSetTheirPanelsAndBounds) {
@@ -483,6 +529,32 @@ TEST(LogExecucao, CloudEntryThatFailsAgainIsLoggedAsFailed) {
         ASSERT_EQ(ids.size(), 2u);
         EXPECT_EQ(ids[0], 801);
     }
+}
+
+TEST(LogExecucao, MarkedSubItemsOfOneCloudEntrySendTheEntryOnce) {
+    RelogioLocal relogio(10, 20);
+    Banco banco;
+    cloudstub::Server stub({"keran", "senha-api-teste", 0, "127.0.0.1"});
+    stub.start();
+    stub.setBehaviour("/EscalaAbate", cloudstub::Behaviour::parse("status:500:indisponivel"));
+    banco.executa("UPDATE keran_mat.integracao_api SET url = 'http://127.0.0.1:" +
+                  std::to_string(stub.port()) + "' WHERE id_integracao_api = 1");
+    banco.executa(
+        "UPDATE keran_mat.integracao_recurso SET gravar_log_subitem = 1 WHERE id_integracao_recurso = 2");
+    Entrada e{801, 2, -15, "05/03/2024", "Falha na Execução", 1};
+    e.identificador = "enviarEscalaAbate (Data Abate)";
+    banco.entrada(e);
+    for (int item : {8011, 8012, 8013})
+        banco.item(item, 801, "05/03/2024");
+    ui::DialogScript caixas;
+    Janela j(banco, 2);
+    ASSERT_TRUE(j->ModoSubItem());
+    j->b_SelecionarTodos->Click();
+    ASSERT_EQ(j.marcados(j->Q_Log_Item, "ID_INTEGRACAO_LOG_ITEM").size(), 3u);
+    j->b_Executar->click();
+    EXPECT_EQ(caixas.texts(), QStringList({q(kConcluida)}));
+    EXPECT_EQ(stub.requests().size(), 1u);
+    stub.stop();
 }
 
 TEST(LogCliente, WindowOpensWithoutClientWhenItsSettingsAreBad) {

@@ -426,6 +426,56 @@ TEST_F(DataControls, DetailLevelFollowsTheMasterThroughReopensAndRowChanges) {
 
 // Controls forget a data source that goes away before them: they show nothing and
 // neither they nor their destructors touch it again.
+TEST_F(DataControls, EditAndMemoRunTheirExitOnlyWhenTheFocusMovesWithinTheWindow) {
+    Window w;
+    w.other->SetDataSource(&ds);
+    w.other->SetDataField("NOME");
+    q.Open();
+    w.show();
+    waitActive(w);
+    struct Caso {
+        const char* controle;
+        QWidget* widget;
+        NotifyEvent* onExit;
+    };
+    const Caso casos[] = {{"DBEdit", w.edit, &w.edit->OnExit}, {"DBMemo", w.memo, &w.memo->OnExit}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.controle);
+        int saidas = 0;
+        *c.onExit = [&](QObject*) { ++saidas; };
+        c.widget->setFocus();
+        w.other->setFocus();
+        EXPECT_EQ(saidas, 1);
+
+        // Another window taking the focus is no exit.
+        c.widget->setFocus();
+        Form outra;
+        outra.show();
+        outra.activateWindow();
+        waitActive(outra);
+        EXPECT_EQ(saidas, 1);
+        outra.hide();
+        w.activateWindow();
+        waitActive(w);
+        *c.onExit = nullptr;
+    }
+
+    // Text the field refuses stays selected for the user to correct, and is no exit.
+    w.memo->SetDataSource(&ds);
+    w.memo->SetDataField("ID_API");
+    int saidas = 0;
+    w.memo->OnExit = [&](QObject*) { ++saidas; };
+    DialogScript boxes;
+    w.memo->setFocus();
+    w.memo->selectAll();
+    QTest::keyClicks(w.memo, "abc");
+    w.other->setFocus();
+    EXPECT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(saidas, 0);
+    EXPECT_EQ(w.memo->textCursor().selectedText(), "abc");
+    q.Cancel();
+}
+
 TEST_F(DataControls, ControlsForgetADataSourceThatIsDestroyed) {
     data::Query apis("Data_Base");
     apis.SQL().Add("select id_api, nome_api from api order by id_api");

@@ -21,11 +21,10 @@ std::string quoted(const std::string& s) {
     return out + "'";
 }
 
-Outcome run(const std::string& arguments) {
+Outcome run(const std::string& arguments, const std::string& host = KERAN_HOST_PATH) {
     // The minimal platform stands in for the ERP's screen: windows really show and
     // modal loops really run, with nothing drawn anywhere.
-    const std::string command =
-        "QT_QPA_PLATFORM=minimal " + quoted(KERAN_HOST_PATH) + " " + arguments + " 2>&1";
+    const std::string command = "QT_QPA_PLATFORM=minimal " + quoted(host) + " " + arguments + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
         return {-1, "popen failed"};
@@ -86,6 +85,24 @@ TEST_F(KeranHost, RefusesWhatItCannotUse) {
     const Outcome r = run(base + " --library " + quoted(KERAN_LIBRARY_PATH));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find("other users"), std::string::npos) << r.output;
+}
+
+TEST_F(KeranHost, AFailedLoadIsReportedByDBSyncInsteadOfEndingTheHost) {
+    // The translation file beside the host's program cannot be read (a directory has
+    // its name): the load step fails, the host carries on and learns it from DBSync.
+    hostdb_test::TempDir pasta("keran-host-load");
+    const std::filesystem::path host = pasta.path() / "keran-host";
+    std::filesystem::copy_file(KERAN_HOST_PATH, host);
+    std::filesystem::permissions(host, std::filesystem::perms::owner_all);
+    std::filesystem::create_directory(pasta.path() / "traducaodevexpress.ini");
+    const Outcome r = run("--config " + quoted(config_) + " --user GESTOR --library " +
+                              quoted(KERAN_LIBRARY_PATH) + " --close-after 1500",
+                          host.string());
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("the library failed: The integration library was not loaded"), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("traducaodevexpress.ini"), std::string::npos) << r.output;
+    expectNoPassword(r.output);
 }
 
 } // namespace
