@@ -3,7 +3,7 @@
 // schema's owner, in a transaction that is rolled back.
 //
 // Loops are bounded by a step budget: after every LOOP keyword that opens a loop the
-// harness inserts a call to FUZZ_PASSO, which raises once the budget is spent. The
+// harness inserts a call to FUZZ_ORCAMENTO.PASSO, which raises once the budget is spent. The
 // call sits at the top of the loop body, outside any block the input wrote, so no
 // handler of the input's can swallow it and keep the same loop going. Inputs that
 // could run a loop the rewrite does not see (dynamic SQL naming one) or sleep are
@@ -25,15 +25,23 @@ namespace {
 
 const char* const kBudget = R"(CREATE OR REPLACE PACKAGE fuzz_orcamento IS
   passos NUMBER := 0;
+  PROCEDURE zera;
+  PROCEDURE passo;
 END fuzz_orcamento;
 /
-CREATE OR REPLACE PROCEDURE fuzz_passo IS
-BEGIN
-  fuzz_orcamento.passos := fuzz_orcamento.passos + 1;
-  IF fuzz_orcamento.passos > 2000 THEN
-    RAISE_APPLICATION_ERROR(-20999, 'step budget spent');
-  END IF;
-END;
+CREATE OR REPLACE PACKAGE BODY fuzz_orcamento IS
+  PROCEDURE zera IS
+  BEGIN
+    passos := 0;
+  END;
+  PROCEDURE passo IS
+  BEGIN
+    passos := passos + 1;
+    IF passos > 2000 THEN
+      RAISE_APPLICATION_ERROR(-20999, 'step budget spent');
+    END IF;
+  END;
+END fuzz_orcamento;
 /
 CREATE OR REPLACE FUNCTION dobro(n IN NUMBER) RETURN NUMBER IS
 BEGIN
@@ -64,7 +72,7 @@ std::optional<std::string> withStepBudget(std::string_view block) {
         if (t.isWord("LOOP") && !(i > 0 && tokens[i - 1].isWord("END"))) {
             const std::size_t end = t.offset + t.length;
             out.append(block, copied, end - copied);
-            out += " fuzz_passo;";
+            out += " fuzz_orcamento.passo;";
             copied = end;
         }
     }
@@ -102,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     kdb::Session& session = database.session();
     try {
-        session.execute("BEGIN fuzz_orcamento.passos := 0; END;");
+        session.execute("BEGIN fuzz_orcamento.zera; END;");
         session.begin();
         kdb::ScopeExit rollback([&] {
             if (session.inTransaction())

@@ -108,7 +108,8 @@ std::string jsonReply(int result, std::string_view status) {
     Json j;
     j["result"] = result;
     j["status"] = status;
-    return j.dump();
+    // A parser's message quotes the bytes it stopped at, which need not be UTF-8.
+    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 std::string base64Decode(std::string_view in) {
