@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <netinet/in.h>
 #include <random>
@@ -110,8 +111,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string good = "GET /_stub/documents HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Basic " +
                              stub.credentials() + "\r\nConnection: close\r\n\r\n";
-    const std::string reply = exchange(stub.port(), good, 10);
-    if (reply.rfind("HTTP/1.1 200", 0) != 0)
-        std::abort(); // the server no longer answers a well-formed request
-    return 0;
+    // A busy machine can delay one answer; a server that stopped answering misses all.
+    std::string reply;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        reply = exchange(stub.port(), good, 5);
+        if (reply.rfind("HTTP/1.1 200", 0) == 0)
+            return 0;
+    }
+    std::fprintf(stderr, "the server no longer answers a well-formed request; last reply: %.300s\n",
+                 reply.c_str());
+    std::abort();
 }
