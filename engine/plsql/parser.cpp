@@ -2,6 +2,7 @@
 
 #include "engine/sql/lexer.h"
 
+#include <charconv>
 #include <set>
 #include <unordered_map>
 
@@ -230,8 +231,12 @@ private:
         else if (t == "BOOLEAN")
             vt = VarType::Boolean;
         if (acceptOp("(")) {
-            if (at().kind == TokenKind::Number && size)
-                *size = std::stoi(at().value);
+            if (at().kind == TokenKind::Number && size) {
+                const std::string& digits = at().value;
+                const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), *size);
+                if (ec != std::errc() || end != digits.data() + digits.size())
+                    throw syntaxError(at(), digits);
+            }
             while (!at().isOp(")") && at().kind != TokenKind::End)
                 next();
             expectOp(")");

@@ -98,8 +98,13 @@ TEST_F(CloudStubTest, RefusesMissingOrWrongCredentialsAndBadBodies) {
         EXPECT_NE(r.find("WWW-Authenticate: Basic"), std::string::npos);
         EXPECT_FALSE(corpoDe(r).empty());
     }
-    const std::string r = trocar(stub.port(), pedido("PUT /Recebimento HTTP/1.1", "{nao e json"));
-    EXPECT_EQ(r.substr(0, 12), "HTTP/1.1 400");
+    // The parser's message quotes the bytes it stopped at: bytes that are not UTF-8
+    // must not keep the answer from being written.
+    for (const std::string& corpo : {std::string("{nao e json"), std::string("{\"id\":\"a\xA0\"}")}) {
+        const std::string r = trocar(stub.port(), pedido("PUT /Recebimento HTTP/1.1", corpo));
+        EXPECT_EQ(r.substr(0, 12), "HTTP/1.1 400") << corpo;
+        EXPECT_TRUE(nlohmann::json::accept(corpoDe(r))) << corpo;
+    }
     EXPECT_TRUE(stub.documents().empty());
 }
 

@@ -101,20 +101,24 @@ kdb::Session* BlockCases::system = nullptr;
 
 TEST_P(BlockCases, RunsAsOracleDoes) {
     const BlockCase& c = GetParam();
-    auto st = system->prepare(c.block);
-    for (auto& [n, v] : c.binds)
-        st->bind(n, v);
+    const auto run = [&] {
+        auto st = system->prepare(c.block);
+        for (auto& [n, v] : c.binds)
+            st->bind(n, v);
+        st->execute();
+        return st;
+    };
+    // A compilation error comes from prepare, a run-time one from execute.
     if (c.error) {
         try {
-            st->execute();
+            run();
             FAIL() << "no error";
         } catch (const kdb::Error& e) {
             EXPECT_EQ(e.what(), std::string(c.error));
         }
         return;
     }
-    st->execute();
-    EXPECT_EQ(st->boundValue("R"), c.result);
+    EXPECT_EQ(run()->boundValue("R"), c.result);
 }
 
 using kdb::Value;
@@ -194,6 +198,17 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   Value(),
                   "ORA-20001: x\nORA-06512: at line 2"},
+        // A length that is not a whole number that fits is refused where it stands.
+        BlockCase{"length_not_whole",
+                  "DECLARE s VARCHAR2(.2); BEGIN NULL; END;",
+                  {},
+                  Value(),
+                  "ORA-06550: line 1, column 20:\nPLS-00103: Encountered the symbol \".2\""},
+        BlockCase{"length_too_big",
+                  "DECLARE s VARCHAR2(99999999999); BEGIN NULL; END;",
+                  {},
+                  Value(),
+                  "ORA-06550: line 1, column 20:\nPLS-00103: Encountered the symbol \"99999999999\""},
         BlockCase{"unknown_procedure",
                   "BEGIN\n  NULL;\n  nao_existe(1);\nEND;",
                   {},
