@@ -1,8 +1,7 @@
 #include "console/AgendamentoJob.h"
 
-#include "console/TextosConsole.h"
-
 #include "console/ConsultasConsole.h"
+#include "console/TextosConsole.h"
 #include "session/U_KERAN.h"
 
 #include <string>
