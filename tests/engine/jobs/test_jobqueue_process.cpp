@@ -104,17 +104,6 @@ END;
         return std::make_unique<Process>(args, log);
     }
     Value count(const std::string& sql) { return scalar(*system, sql); }
-    // Waits until the query returns a true value or the time is up.
-    bool waitFor(const std::string& sql, std::chrono::seconds limit) {
-        auto until = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < until) {
-            Value v = scalar(*system, sql);
-            if (!v.isNull() && v.number() != 0)
-                return true;
-            std::this_thread::sleep_for(100ms);
-        }
-        return false;
-    }
     TempDir dir;
     std::shared_ptr<kdb::Database> db;
     std::unique_ptr<kdb::Session> system, app;
@@ -129,7 +118,7 @@ TEST_F(JobQueueProcess, RunsEveryThreeSecondsBreaksFailuresAndStopsRemovedJobs) 
     // Back-off minutes of a tenth of a millisecond: 16 failures within seconds.
     auto p = runner({"--minute-seconds", "0.0001"});
 
-    ASSERT_TRUE(waitFor("SELECT CASE WHEN COUNT(*) >= 3 THEN 1 ELSE 0 END FROM app.execucoes", 12s));
+    ASSERT_TRUE(waitFor(*system, "SELECT CASE WHEN COUNT(*) >= 3 THEN 1 ELSE 0 END FROM app.execucoes", 12s));
     auto st = system->prepare("SELECT quando FROM app.execucoes ORDER BY quando");
     st->execute();
     std::vector<double> at;
@@ -145,7 +134,7 @@ TEST_F(JobQueueProcess, RunsEveryThreeSecondsBreaksFailuresAndStopsRemovedJobs) 
     EXPECT_NEAR((next - last) * 86400, 3.0, 1.1);
     EXPECT_NEAR(last, at.back(), 2.1 / 86400);
 
-    ASSERT_TRUE(waitFor("SELECT COUNT(*) FROM DBA_JOBS WHERE JOB = 2 AND BROKEN = 'Y'", 20s));
+    ASSERT_TRUE(waitFor(*system, "SELECT COUNT(*) FROM DBA_JOBS WHERE JOB = 2 AND BROKEN = 'Y'", 20s));
     EXPECT_EQ(count("SELECT FAILURES FROM DBA_JOBS WHERE JOB = 2"), Value(16));
 
     app->execute("BEGIN DBMS_JOB.REMOVE(1); END;");
@@ -171,13 +160,15 @@ TEST_F(JobQueueProcess, KilledMidJobLeavesNothingAndTheJobRunsAgain) {
         "BEGIN DBMS_JOB.ISUBMIT(3, 'app.marca(3); DBMS_LOCK.SLEEP(2);', SYSDATE, 'SYSDATE + 1'); END;");
     {
         auto p = runner();
-        ASSERT_TRUE(waitFor("SELECT COUNT(*) FROM DBA_JOBS WHERE JOB = 3 AND THIS_DATE IS NOT NULL", 10s));
+        ASSERT_TRUE(
+            waitFor(*system, "SELECT COUNT(*) FROM DBA_JOBS WHERE JOB = 3 AND THIS_DATE IS NOT NULL", 10s));
         EXPECT_EQ(p->stop(SIGKILL), -1);
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM app.execucoes"), Value(0));
     auto p = runner();
-    ASSERT_TRUE(waitFor("SELECT COUNT(*) FROM app.execucoes", 10s));
-    ASSERT_TRUE(waitFor("SELECT COUNT(*) FROM DBA_JOBS WHERE JOB = 3 AND LAST_DATE IS NOT NULL", 10s));
+    ASSERT_TRUE(waitFor(*system, "SELECT COUNT(*) FROM app.execucoes", 10s));
+    ASSERT_TRUE(
+        waitFor(*system, "SELECT COUNT(*) FROM DBA_JOBS WHERE JOB = 3 AND LAST_DATE IS NOT NULL", 10s));
     EXPECT_EQ(p->stop(SIGINT), 0);
 }
 
@@ -185,7 +176,8 @@ TEST_F(JobQueueProcess, TerminationLetsTheRunningJobFinish) {
     app->execute(
         "BEGIN DBMS_JOB.ISUBMIT(4, 'DBMS_LOCK.SLEEP(1.5); app.marca(4);', SYSDATE, 'SYSDATE + 1'); END;");
     auto p = runner();
-    ASSERT_TRUE(waitFor("SELECT COUNT(*) FROM DBA_JOBS WHERE JOB = 4 AND THIS_DATE IS NOT NULL", 10s));
+    ASSERT_TRUE(
+        waitFor(*system, "SELECT COUNT(*) FROM DBA_JOBS WHERE JOB = 4 AND THIS_DATE IS NOT NULL", 10s));
     EXPECT_EQ(p->stop(SIGTERM), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM app.execucoes WHERE job = 4"), Value(1));
 }

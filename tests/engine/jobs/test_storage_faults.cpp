@@ -208,16 +208,6 @@ protected:
         output = dir.path() / "saida.log";
         system->execute("CREATE TABLE app.marcas (n NUMBER)");
     }
-    bool waitFor(const std::string& sql, std::chrono::seconds limit) {
-        auto until = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < until) {
-            Value v = scalar(*system, sql);
-            if (!v.isNull() && v.number() != 0)
-                return true;
-            std::this_thread::sleep_for(100ms);
-        }
-        return false;
-    }
     fs::path config, output;
 };
 
@@ -232,7 +222,7 @@ TEST_F(KilledProcesses, KeranSqlKilledInATransactionLeavesWholeFilesAndNothingHa
         "UPDATE app.t SET txt = 'meio' WHERE id = 1;\n"
         "DBMS_LOCK.SLEEP(60); END;\n/\n";
     ASSERT_EQ(write(in, script.data(), script.size()), static_cast<ssize_t>(script.size()));
-    ASSERT_TRUE(waitFor("SELECT COUNT(*) FROM app.marcas", 20s));
+    ASSERT_TRUE(waitFor(*system, "SELECT COUNT(*) FROM app.marcas", 20s));
     std::this_thread::sleep_for(1s);
     sql.kill9();
     close(in);
@@ -248,7 +238,7 @@ TEST_F(KilledProcesses, KeranJobqueueKilledInAJobLeavesWholeFilesAndNothingHalfC
                  "COMMIT;', SYSDATE, 'SYSDATE + 1'); END;");
     Child runner({KERAN_JOBQUEUE, "--config", config.string(), "--poll-seconds", "0.2"}, output);
     // The job commits its mark, then writes rows it has not committed when killed.
-    ASSERT_TRUE(waitFor("SELECT COUNT(*) FROM app.marcas", 20s));
+    ASSERT_TRUE(waitFor(*system, "SELECT COUNT(*) FROM app.marcas", 20s));
     std::this_thread::sleep_for(1s);
     runner.kill9();
     EXPECT_EQ(integrityProblems(dir.path()), std::vector<std::string>{});

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace plsql_test {
 
@@ -105,6 +106,17 @@ std::string errorOf(kdb::Session& session, std::string_view sql, const Binds& bi
 
 double nowSerial() {
     return kdb::currentSerial();
+}
+
+bool waitFor(kdb::Session& session, std::string_view sql, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+        kdb::Value v = scalar(session, sql);
+        if (!v.isNull() && v.number() != 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
 }
 
 } // namespace plsql_test

@@ -4,6 +4,7 @@
 
 #include "engine/kdb.h"
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -44,6 +45,9 @@ kdb::Value scalar(kdb::Session& session, std::string_view sql, const Binds& bind
 
 // The text of the error a statement raises; "" when it succeeds.
 std::string errorOf(kdb::Session& session, std::string_view sql, const Binds& binds = {});
+
+// Waits until the query returns a true (non-null, non-zero) value or `limit` has passed.
+bool waitFor(kdb::Session& session, std::string_view sql, std::chrono::milliseconds limit);
 
 // The current time as a day serial, as the engine's SYSDATE gives it.
 double nowSerial();
