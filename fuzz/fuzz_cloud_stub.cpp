@@ -60,9 +60,11 @@ private:
     cloudstub::Server server_;
 };
 
-// Sends `request`, closes the sending half and reads until the server closes or
-// `timeoutSeconds` pass without a byte; returns what came back.
-std::string exchange(int port, std::string_view request, int timeoutSeconds) {
+// Sends `request`, closes the sending half when `halfClose` says so, and reads until the
+// server closes or `timeoutSeconds` pass without a byte; returns what came back. A
+// well-formed request keeps its sending half open: the server takes a peer that has
+// closed it for gone and does not answer.
+std::string exchange(int port, std::string_view request, int timeoutSeconds, bool halfClose) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
         std::abort();
@@ -82,7 +84,8 @@ std::string exchange(int port, std::string_view request, int timeoutSeconds) {
                 break; // the server may answer and close before reading everything
             sent += static_cast<std::size_t>(n);
         }
-        ::shutdown(fd, SHUT_WR);
+        if (halfClose)
+            ::shutdown(fd, SHUT_WR);
         char buffer[4096];
         for (;;) {
             const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
@@ -106,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          at = request.find(placeholder, at + stub.credentials().size()))
         request.replace(at, placeholder.size(), stub.credentials());
 
-    exchange(stub.port(), request, 2);
+    exchange(stub.port(), request, 2, true);
     stub.reset();
 
     const std::string good = "GET /_stub/documents HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Basic " +
@@ -114,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A busy machine can delay one answer; a server that stopped answering misses all.
     std::string reply;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        reply = exchange(stub.port(), good, 5);
+        reply = exchange(stub.port(), good, 5, false);
         if (reply.rfind("HTTP/1.1 200", 0) == 0)
             return 0;
     }
