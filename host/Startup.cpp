@@ -12,6 +12,7 @@
 #include "platform/ui/form.h"
 #include "platform/ui/language.h"
 #include "session/U_Datamodule_Library.h"
+#include "webservices/Services.h"
 
 #include <functional>
 #include <map>
@@ -110,6 +111,7 @@ void LoadSequence() {
     loadFailure().clear();
     // A step that fails releases what the steps before it made: nothing stays half made.
     auto undo = kdb::ScopeExit([] { ReleaseProcessWideObjects(); });
+    webservices::RegisterServices();
     CreateProcessWideObjects();
     data::formatSettings().shortDateFormat = "dd/mm/yyyy";
     undo.release();

@@ -5,9 +5,10 @@
 
 namespace host {
 
-// The load sequence: creates the process-wide objects in their order and sets the
-// process's short date format. Runs once, when the library is loaded. When a step
-// fails, what the earlier steps made is released and the error is thrown.
+// The load sequence: registers the SOAP services, creates the process-wide objects in
+// their order and sets the process's short date format. Runs once, when the library is
+// loaded. When a step fails, what the earlier steps made is released and the error is
+// thrown.
 void LoadSequence();
 
 // The load sequence as the library's load step runs it: nothing outside can catch an

@@ -315,6 +315,9 @@ public:
         case Kind::None:
             return Value();
         case Kind::Class:
+            // A contract whose members only the provider's schema gives is passed on as XML.
+            if (RemClassRegistry().require(unit_, type.name).properties.empty())
+                return any(node);
             return object(node, type);
         case Kind::Array:
             return array(node, RemClassRegistry().require(unit_, type.name).item);
