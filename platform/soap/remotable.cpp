@@ -12,6 +12,34 @@ Remotable::Remotable(const TypeInfo& type)
     : type_(&type), fields_(type.properties.size()), specified_(type.properties.size(), false) {
     if (type.category != TypeInfo::Category::Class)
         throw Error(type.name + " is not a class");
+    // Plain members start as zero, false or empty text; objects and arrays as no reference.
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        switch (type.properties[i].type.kind) {
+        case Kind::String:
+            fields_[i] = Value(std::string());
+            break;
+        case Kind::Enum: {
+            // An enumeration starts at its first value.
+            const TypeInfo* e = RemClassRegistry().find(type.unit, type.properties[i].type.name);
+            fields_[i] = Value(e && !e->values.empty() ? e->values.front() : std::string());
+            break;
+        }
+        case Kind::Integer:
+        case Kind::Int64:
+        case Kind::Int16:
+        case Kind::Byte:
+            fields_[i] = Value(0);
+            break;
+        case Kind::Double:
+            fields_[i] = Value(0.0);
+            break;
+        case Kind::Boolean:
+            fields_[i] = Value(false);
+            break;
+        default:
+            break;
+        }
+    }
     ++live_;
 }
 
