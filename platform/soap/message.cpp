@@ -87,8 +87,10 @@ public:
             node.append_attribute("xmlns") = std::string(ns).c_str();
         const std::string_view here = rpc_ ? inheritedNs : ns;
         if (value.isNil()) {
-            if ((flags & FlagNillable) || type.kind == Kind::Class || type.kind == Kind::Variant)
+            if ((flags & FlagNillable) || type.kind == Kind::Class || type.kind == Kind::Variant) {
                 node.append_attribute("xsi:nil") = "true";
+                usedXsi_ = true;
+            }
             return;
         }
         content(node, here, type, value, itemName);
@@ -243,10 +245,11 @@ private:
             element(node, name, itemNs, here, info.item, item, FlagNillable, {});
     }
 
-    // Items of data-contract arrays are in the array's namespace; primitive items of the
-    // serialization namespace's arrays are too.
+    // Items of data-contract arrays are in the array's namespace (primitive items of the
+    // serialization namespace's arrays too); an array registered without one leaves its
+    // items in the namespace around them.
     std::string_view itemNamespace(const TypeInfo& array, std::string_view here) const {
-        return rpc_ ? here : std::string_view(array.ns);
+        return rpc_ || array.ns.empty() ? here : std::string_view(array.ns);
     }
 
     std::string itemTypeName(TypeRef item) const {
@@ -288,9 +291,14 @@ private:
         throw Error("this value cannot be sent as a variant");
     }
 
+public:
+    bool usedXsi() const { return usedXsi_; }
+
+private:
     std::string unit_;
     bool rpc_;
     int prefixes_ = 0;
+    bool usedXsi_ = false;
 };
 
 std::string save(const pugi::xml_document& doc, pugi::xml_encoding encoding) {
@@ -619,6 +627,8 @@ std::string SerializeElement(const Remotable& object) {
         writer.element(root, p.name, info.ns, info.ns, p.type, object.at(i),
                        p.optional ? FlagNillable : FlagNone, p.arrayItemName);
     }
+    if (writer.usedXsi())
+        root.append_attribute("xmlns:xsi") = xsiNs;
     std::ostringstream out;
     doc.save(out, "", pugi::format_raw | pugi::format_no_declaration);
     return out.str();
