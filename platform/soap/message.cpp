@@ -1,11 +1,14 @@
 #include "platform/soap/message.h"
 
+#include "engine/scope_exit.h"
+
 #include <pugixml.hpp>
 
 #include <charconv>
 #include <cstring>
 #include <limits>
 #include <sstream>
+#include <unordered_map>
 
 namespace soap {
 
@@ -316,6 +319,9 @@ public:
     Reader(std::string unit, pugi::xml_node body) : unit_(std::move(unit)), body_(body) {}
 
     Value read(pugi::xml_node node, TypeRef type) {
+        if (++depth_ > maxDepth)
+            throw Error("the reply nests its values too deeply");
+        const auto leave = kdb::ScopeExit([this] { --depth_; });
         node = follow(node);
         if (isNil(node))
             return Value();
@@ -341,21 +347,39 @@ public:
     }
 
 private:
-    // A multi-reference accessor (href="#id") stands for the element with that id.
+    // A multi-reference accessor (href="#id") stands for the element with that id. The ids
+    // are gathered once, on the first reference.
     pugi::xml_node follow(pugi::xml_node node) {
         for (int hops = 0; hops < 16; ++hops) {
             const pugi::xml_attribute href = node.attribute("href");
             if (!href || href.value()[0] != '#')
                 return node;
-            const char* id = href.value() + 1;
-            pugi::xml_node target = body_.find_node([id](pugi::xml_node n) {
-                return n.type() == pugi::node_element && std::strcmp(n.attribute("id").value(), id) == 0;
-            });
-            if (!target)
-                throw Error(std::string("the reply refers to a missing element #") + id);
-            node = target;
+            if (!idsGathered_) {
+                idsGathered_ = true;
+                gatherIds(body_);
+            }
+            const auto it = ids_.find(href.value() + 1);
+            if (it == ids_.end())
+                throw Error(std::string("the reply refers to a missing element #") + (href.value() + 1));
+            node = it->second;
         }
         throw Error("the reply's references go round in a circle");
+    }
+
+    // pugixml walks the tree without recursion, so a deeply nested reply cannot exhaust
+    // the stack here.
+    void gatherIds(pugi::xml_node root) {
+        struct Walker : pugi::xml_tree_walker {
+            std::unordered_map<std::string, pugi::xml_node>& ids;
+            explicit Walker(std::unordered_map<std::string, pugi::xml_node>& target) : ids(target) {}
+            bool for_each(pugi::xml_node& node) override {
+                if (node.type() == pugi::node_element)
+                    if (const pugi::xml_attribute id = node.attribute("id"))
+                        ids.emplace(id.value(), node);
+                return true;
+            }
+        } walker(ids_);
+        root.traverse(walker);
     }
 
     static bool isNil(pugi::xml_node node) {
@@ -476,6 +500,10 @@ private:
 
     std::string unit_;
     pugi::xml_node body_;
+    static constexpr int maxDepth = 200;
+    int depth_ = 0;
+    bool idsGathered_ = false;
+    std::unordered_map<std::string, pugi::xml_node> ids_;
 };
 
 pugi::xml_node firstElement(pugi::xml_node node) {

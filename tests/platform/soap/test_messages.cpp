@@ -182,4 +182,22 @@ TEST(SoapMessages, FaultsAndStrangeRepliesAreErrorsWithTheirText) {
               "pong");
 }
 
+TEST(SoapMessages, ValuesNestedBeyondReasonAreRefused) {
+    const InterfaceInfo& rpc = service("IRpcTest");
+    std::string nested;
+    for (int i = 0; i < 300; ++i)
+        nested += "<item xsi:type=\"SOAP-ENC:Array\">";
+    for (int i = 0; i < 300; ++i)
+        nested += "</item>";
+    const std::string body = reply("<NS1:FindResponse xmlns:NS1=\"urn:soap-test:rpc\"><return/><Cursor "
+                                   "xsi:type=\"SOAP-ENC:Array\">" +
+                                   nested + "</Cursor></NS1:FindResponse>");
+    try {
+        ReadReply(rpc, *rpc.operation("Find"), body);
+        FAIL() << "a reply nested 300 deep must be refused";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("too deeply"), std::string::npos) << e.what();
+    }
+}
+
 } // namespace
