@@ -5,6 +5,7 @@
 #include "host/Startup.h"
 #include "platform/data/error.h"
 #include "platform/data/query.h"
+#include "platform/soap/registry.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/language.h"
 #include "session/U_Datamodule_Library.h"
@@ -38,6 +39,8 @@ protected:
 
 TEST_F(Exports, LoadSequenceCreatesTheDataModuleAndDateFormat) {
     ASSERT_NE(DataModule_Library, nullptr);
+    // The SOAP services are registered once, however often the sequence runs.
+    EXPECT_EQ(soap::InvRegistry().interfaces().size(), 14u);
     EXPECT_EQ(data::formatSettings().shortDateFormat, "dd/mm/yyyy");
     EXPECT_EQ(data::Database::Find("Data_Base"), &DataModule_Library->Database1);
     EXPECT_FALSE(DataModule_Library->Database1.Connected());
