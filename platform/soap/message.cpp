@@ -300,7 +300,7 @@ public:
 private:
     std::string unit_;
     bool rpc_;
-    int prefixes_ = 0;
+    int prefixes_ = 1; // NS1 is the wrapper's
     bool usedXsi_ = false;
 };
 

@@ -28,7 +28,10 @@ inline void RegisterFixture() {
                                         {"tags", {Kind::Array, "Tags"}},
                                         {"comment", {Kind::String}},
                                         {"flag", {Kind::Boolean}}};
-    static constexpr OperationDecl rpcOps[] = {{"Find", find, {Kind::Array, "ItemList"}}};
+    static constexpr ParamDecl store[] = {{"item", {Kind::Class, "Item2"}},
+                                          {"items", {Kind::Array, "ItemList"}}};
+    static constexpr OperationDecl rpcOps[] = {{"Find", find, {Kind::Array, "ItemList"}},
+                                               {"Store", store, {}}};
     static constexpr OperationDecl docOps[] = {{"Put", put, {Kind::Class, "Order"}},
                                                {"Ping", {}, {Kind::String}}};
     InvRegistry().registerInterface(Unit, "IRpcTest", "urn:soap-test:rpc", "utf-8", rpcOps);

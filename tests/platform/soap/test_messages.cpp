@@ -40,6 +40,27 @@ TEST(SoapMessages, RpcRequestTypesEveryAccessorAndSkipsOutParameters) {
                   "</NS1:Find></SOAP-ENV:Body></SOAP-ENV:Envelope>");
 }
 
+TEST(SoapMessages, RpcObjectsAndArraysCarryTheirTypesAndNamespaces) {
+    const InterfaceInfo& rpc = service("IRpcTest");
+    auto item = Remotable::create(soaptest::Unit, "Item2");
+    item->set("code", 1);
+    Value::Array items;
+    items.emplace_back(Remotable::create(soaptest::Unit, "Item2"));
+    Arguments args;
+    args.emplace_back("item", std::move(item));
+    args.emplace_back("items", std::move(items));
+    const std::string body = BuildRequest(rpc, *rpc.operation("Store"), args);
+    EXPECT_NE(body.find("<NS1:Store xmlns:NS1=\"urn:soap-test:rpc\">"
+                        "<item xmlns:NS2=\"urn:soap-test:types\" xsi:type=\"NS2:Item\">"
+                        "<code xsi:type=\"xsd:int\">1</code><name xsi:type=\"xsd:string\"></name></item>"
+                        "<items xsi:type=\"SOAP-ENC:Array\" xmlns:NS3=\"urn:soap-test:types\" "
+                        "SOAP-ENC:arrayType=\"NS3:Item[1]\"><item xmlns:NS4=\"urn:soap-test:types\" "
+                        "xsi:type=\"NS4:Item\"><code xsi:type=\"xsd:int\">0</code>"
+                        "<name xsi:type=\"xsd:string\"></name></item></items></NS1:Store>"),
+              std::string::npos)
+        << body;
+}
+
 TEST(SoapMessages, DocumentRequestFollowsFlagsNamespacesAndItemNames) {
     const InterfaceInfo& doc = service("IDocTest");
     auto order = Remotable::create(soaptest::Unit, "Order");
