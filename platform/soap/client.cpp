@@ -1,5 +1,6 @@
 #include "platform/soap/client.h"
 
+#include "engine/scope_exit.h"
 #include "platform/http/http.h"
 
 namespace soap {
@@ -34,7 +35,9 @@ CallResult Client::call(std::string_view interfaceName, std::string_view operati
                         const Arguments& arguments) {
     const InterfaceInfo* service = nullptr;
     const OperationInfo& op = require(service, interfaceName, operation);
-    const std::string request = BuildRequest(*service, op, arguments);
+    std::string request = BuildRequest(*service, op, arguments);
+    // The request may carry credentials: its bytes are overwritten once it is sent.
+    const auto wipe = kdb::ScopeExit([&request] { http::wipe(request); });
 
     http::Client transport;
     transport.setMethod(http::Method::Post);
