@@ -202,8 +202,12 @@ public:
             std::vector<ColumnInfo> cols;
             Scope scope;
             scope.parent = parent;
+            limitedCore_ = false;
             std::string core =
                 selectCore(s.cores[i], scope, cols, s.cores.size() == 1 ? &s.orderBy : nullptr);
+            // A branch of a compound query cannot carry its own LIMIT in the storage.
+            if (limitedCore_ && s.cores.size() > 1)
+                core = "SELECT * FROM (" + core + ")";
             if (i == 0) {
                 firstColumns = cols;
             } else {
@@ -936,10 +940,12 @@ private:
     }
 
     // A condition with ROWNUM that is not a plain bound: the rows are counted as they
-    // pass. The count starts once per execution (a sub-query without columns is
-    // evaluated before the rows are read); a row is given the next number when the
-    // whole condition holds for it with that number. The conditions without ROWNUM
-    // stand on their own as well, so the storage can still use them to find rows.
+    // pass. The count starts once per execution: the storage evaluates a condition that
+    // names none of the query's tables before it reads rows (once per run of the
+    // statement, or once per row of the outer query for a correlated sub-query, whose
+    // column it names for that reason). A row is given the next number when the whole
+    // condition holds for it with that number. The conditions without ROWNUM stand on
+    // their own as well, so the storage can still use them to find rows.
     std::string countedCondition(const std::vector<const Expr*>& plain,
                                  const std::vector<const Expr*>& numbered, Scope& scope,
                                  const std::string& counter) {
@@ -952,7 +958,12 @@ private:
         for (const Expr* c : numbered)
             all += (all.empty() ? "" : " AND ") + expr(*c, scope).sql;
         rownumSql_ = saved;
-        return "(SELECT kdb_rownum_reset(" + counter + ")) AND " +
+        std::string outerColumn;
+        if (scope.parent && !scope.parent->sources.empty() && !scope.parent->sources[0].columns.empty()) {
+            const Source& outer = scope.parent->sources[0];
+            outerColumn = ", " + quoteIdentifier(outer.alias) + "." + quoteIdentifier(outer.columns[0].name);
+        }
+        return "kdb_rownum_reset(" + counter + outerColumn + ") AND " +
                (plainSql.empty() ? "" : plainSql + " AND ") + "kdb_rownum_accept(" + counter + ", " +
                (all.empty() ? "1" : all) + ")";
     }
@@ -1214,8 +1225,10 @@ private:
                              std::any_of(core.items.begin(), core.items.end(),
                                          [&](const SelectItem& i) { return mentionsRownum(*i.expr, scope); });
         if (rowLimit || (numberedItems && !grouped)) {
-            if (rowLimit)
+            if (rowLimit) {
                 out += " LIMIT " + *rowLimit;
+                limitedCore_ = true;
+            }
             // Oracle numbers the rows before it sorts them.
             if (order && !order->empty()) {
                 Scope outer;
@@ -1395,6 +1408,7 @@ private:
     bool writes_ = false;
     int subqueries_ = 0;
     std::string rownumSql_ = "row_number() OVER ()"; // what ROWNUM reads in the query being compiled
+    bool limitedCore_ = false;                       // the core just compiled ends with a LIMIT
 };
 
 } // namespace

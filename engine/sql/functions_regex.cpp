@@ -217,19 +217,6 @@ bool isLeadByte(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
 }
 
-// Byte offset of character `chars` (0-based); the text's size when past its end.
-std::size_t byteOffset(const std::string& s, long long chars) {
-    std::size_t i = 0;
-    for (; i < s.size() && chars > 0; ++i)
-        if (isLeadByte(s[i]) && i > 0)
-            --chars;
-    while (i < s.size() && !isLeadByte(s[i]))
-        ++i;
-    if (chars > 0)
-        return s.size();
-    return i;
-}
-
 long long charIndex(const std::string& s, std::size_t bytes) {
     long long n = 0;
     for (std::size_t i = 0; i < bytes && i < s.size(); ++i)
@@ -243,6 +230,14 @@ std::size_t nextChar(const std::string& s, std::size_t at) {
     ++at;
     while (at < s.size() && !isLeadByte(s[at]))
         ++at;
+    return at;
+}
+
+// Byte offset of character `chars` (0-based); the text's size when past its end.
+std::size_t byteOffset(const std::string& s, long long chars) {
+    std::size_t at = 0;
+    for (; chars > 0 && at < s.size(); --chars)
+        at = nextChar(s, at);
     return at;
 }
 

@@ -108,7 +108,8 @@ Value nvl2(const FunctionArgs& a) {
 // ROWNUM in a condition that is not a plain bound: the statement counts the rows that
 // passed its condition so far, per execution. kdb_rownum_reset(token) starts a count,
 // kdb_rownum_next(token) is the number the row at hand would get, and
-// kdb_rownum_accept(token, passed) gives it that number when its condition held.
+// kdb_rownum_accept(token, passed) gives it that number when its condition held. A
+// second argument of kdb_rownum_reset only ties the start to the row of an outer query.
 std::map<std::string, long long>& rowCounts() {
     thread_local std::map<std::string, long long> counts;
     return counts;
@@ -176,7 +177,8 @@ std::vector<TableFunction> makeTable() {
     table.push_back({"", "kdb_nvl", 2, 2, ColumnType::Unknown, nvl});
     table.push_back({"", "kdb_nvl2", 3, 3, ColumnType::Unknown, nvl2});
     table.push_back({"", "kdb_rownum_limit", 2, -1, ColumnType::Number, rownumLimit});
-    table.push_back({"", "kdb_rownum_reset", 1, 1, ColumnType::Number, rownumReset, false});
+    // Declared deterministic so the storage evaluates it once, before reading rows.
+    table.push_back({"", "kdb_rownum_reset", 1, 2, ColumnType::Number, rownumReset});
     table.push_back({"", "kdb_rownum_next", 1, 1, ColumnType::Number, rownumNext, false});
     table.push_back({"", "kdb_rownum_current", 1, 1, ColumnType::Number, rownumCurrent, false});
     table.push_back({"", "kdb_rownum_accept", 2, 2, ColumnType::Number, rownumAccept, false});
