@@ -133,6 +133,7 @@ inline constexpr int PlsqlCompilation = 6550;
 inline constexpr int SequenceNotYetDefined = 8002;
 inline constexpr int JobFailed = 12011;
 inline constexpr int InvalidNlsParameter = 12702;
+inline constexpr int InvalidNlsEnvironment = 12705;
 inline constexpr int RegexpInternal = 12722;
 inline constexpr int RegexpUnmatchedParenthesis = 12725;
 inline constexpr int RegexpUnmatchedBracket = 12726;

@@ -169,6 +169,8 @@ void Session::Impl::registerFunctions() {
     connection_->defineFunction(
         "kdb_user", 0, [this](const std::vector<Value>&) { return Value(user_); }, false);
     connection_->defineFunction(
+        "kdb_date_language", 0, [this](const std::vector<Value>&) { return Value(dateLanguage_); }, false);
+    connection_->defineFunction(
         "kdb_nextval", 1, [this](const std::vector<Value>& a) { return Value(nextValue(a[0].text())); },
         false);
     connection_->defineFunction(

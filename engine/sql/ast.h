@@ -167,7 +167,7 @@ enum class StatementKind {
     DropUser,
     Commit,
     Rollback,
-    AlterSession, // accepted; the session's language settings are fixed (territory Brazil)
+    AlterSession, // NLS_DATE_LANGUAGE is honoured; other settings are fixed (territory Brazil)
 };
 
 struct SqlStatement {

@@ -745,6 +745,9 @@ private:
                 std::string(a.type == Type::Date ? "kdb_to_char_date(" : "kdb_to_char(") + a.sql;
             for (std::size_t i = 1; i < e.args.size(); ++i)
                 out += ", " + expr(*e.args[i], scope).sql;
+            // Names of months and days come in the session's date language.
+            if (a.type == Type::Date && e.args.size() == 2)
+                out += ", kdb_date_language()";
             return {out + ")", Type::Varchar2, 0};
         }
         if (f == "TO_DATE") {
