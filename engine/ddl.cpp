@@ -4,6 +4,7 @@
 #include "engine/database_state.h"
 #include "engine/plsql/plsql.h"
 #include "engine/privileges.h"
+#include "engine/sql/function_table.h"
 #include "engine/sql/lexer.h"
 #include "engine/statement_sql.h"
 #include "engine/users.h"
@@ -57,7 +58,7 @@ public:
         if (st_.kind == StatementKind::Rollback)
             return session_.rollback();
         if (st_.kind == StatementKind::AlterSession)
-            return;
+            return alterSession();
         session_.commitBeforeDdl();
         try {
             prepareStorage();
@@ -72,6 +73,27 @@ public:
     }
 
 private:
+    // ALTER SESSION SET NLS_DATE_LANGUAGE = name | 'name' changes the language of date
+    // names; the other settings are accepted and keep their values (territory Brazil).
+    void alterSession() {
+        for (const auto& [setting, value] : st_.assignments) {
+            if (setting.name != "NLS_DATE_LANGUAGE")
+                continue;
+            std::string language = value->kind == sql::ExprKind::Name && value->name.size() == 1
+                                       ? value->name[0].name
+                                   : value->kind == sql::ExprKind::String ? sql::upperAscii(value->text)
+                                                                          : "";
+            std::string nls = "NLS_DATE_LANGUAGE = " + language;
+            try {
+                sql::dateLanguageFromNls(nls);
+            } catch (const Error&) {
+                throw oraError(ora::InvalidNlsEnvironment,
+                               "Cannot access NLS data files or invalid environment specified");
+            }
+            session_.setDateLanguage(nls);
+        }
+    }
+
     auto& conn() { return session_.connection(); }
 
     // Unqualified names are in the schema of whoever runs the statement (inside a

@@ -5,6 +5,7 @@
 #include "engine/session_impl.h"
 
 #include "engine/dates.h"
+#include "engine/sql/function_table.h"
 #include "engine/sql/functions.h"
 #include "engine/sql/lexer.h"
 #include "engine/statement_sql.h"
@@ -155,6 +156,10 @@ Session::Impl::~Impl() {
 void Session::Impl::registerFunctions() {
     for (const auto& f : sql::builtinFunctions())
         connection_->defineFunction(f.storageName, f.arguments, f.call, f.deterministic);
+    for (const auto& f : sql::tableFunctions())
+        connection_->defineFunction(f.storageName, -1, f.call, f.deterministic);
+    for (const auto& a : sql::tableAggregates())
+        connection_->defineAggregate(a.storageName, a.arguments, a.finish);
     connection_->defineFunction(
         "kdb_sysdate", 0,
         [this](const std::vector<Value>&) {
@@ -163,6 +168,8 @@ void Session::Impl::registerFunctions() {
         false);
     connection_->defineFunction(
         "kdb_user", 0, [this](const std::vector<Value>&) { return Value(user_); }, false);
+    connection_->defineFunction(
+        "kdb_date_language", 0, [this](const std::vector<Value>&) { return Value(dateLanguage_); }, false);
     connection_->defineFunction(
         "kdb_nextval", 1, [this](const std::vector<Value>& a) { return Value(nextValue(a[0].text())); },
         false);

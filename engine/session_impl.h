@@ -74,6 +74,10 @@ struct Session::Impl {
     double sysdate() const;
     // NEXT_DAY's day numbers follow the territory: Brazil counts 1 = Sunday.
     const std::string& territory() const { return territory_; }
+    // Names of months and days in TO_CHAR follow the date language (ALTER SESSION SET
+    // NLS_DATE_LANGUAGE); kept as the NLS argument TO_CHAR takes.
+    const std::string& dateLanguage() const { return dateLanguage_; }
+    void setDateLanguage(std::string nls) { dateLanguage_ = std::move(nls); }
 
     // The storage connection, for the catalogue tables of the procedural half.
     backend::Connection& connection() { return *connection_; }
@@ -130,6 +134,7 @@ private:
     std::unique_ptr<backend::Connection> connection_;
     std::string user_;
     std::string territory_ = "BRAZIL";
+    std::string dateLanguage_ = "NLS_DATE_LANGUAGE = AMERICAN";
     bool explicitTransaction_ = false;
     bool autoTransaction_ = false; // opened by an outermost StatementScope
     std::vector<std::string> scopes_;

@@ -53,6 +53,10 @@ public:
 // A scalar function the storage calls back; arguments arrive as Values (dates as numbers).
 using ScalarFunction = std::function<Value(const std::vector<Value>&)>;
 
+// An aggregate the storage calls back once a group is complete, with the arguments it
+// received for each of the group's rows.
+using AggregateFunction = std::function<Value(const std::vector<std::vector<Value>>&)>;
+
 // One connection to the storage.
 class Connection {
 public:
@@ -66,6 +70,7 @@ public:
     // `arguments` -1 accepts any count. Deterministic functions may be factored out by the planner.
     virtual void defineFunction(const std::string& name, int arguments, ScalarFunction function,
                                 bool deterministic) = 0;
+    virtual void defineAggregate(const std::string& name, int arguments, AggregateFunction function) = 0;
 };
 
 // Opens (creating when missing) a SQLite file in WAL mode with a busy timeout.

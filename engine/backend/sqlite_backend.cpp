@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <exception>
+#include <memory>
 
 namespace kdb::backend {
 namespace {
@@ -116,6 +117,41 @@ void callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         for (int i = 0; i < argc; ++i)
             args.push_back(readValue(argv[i]));
         setResult(ctx, (*fn)(args));
+    } catch (const std::exception& e) {
+        pendingError = std::current_exception();
+        sqlite3_result_error(ctx, e.what(), -1);
+    }
+}
+
+// The rows of one group, collected until the group is complete.
+using GroupRows = std::vector<std::vector<Value>>;
+
+void stepAggregate(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    auto** rows = static_cast<GroupRows**>(sqlite3_aggregate_context(ctx, sizeof(GroupRows*)));
+    if (!rows) {
+        sqlite3_result_error_nomem(ctx);
+        return;
+    }
+    try {
+        if (!*rows)
+            *rows = new GroupRows();
+        std::vector<Value> args;
+        args.reserve(static_cast<std::size_t>(argc));
+        for (int i = 0; i < argc; ++i)
+            args.push_back(readValue(argv[i]));
+        (*rows)->push_back(std::move(args));
+    } catch (const std::exception& e) {
+        pendingError = std::current_exception();
+        sqlite3_result_error(ctx, e.what(), -1);
+    }
+}
+
+void finishAggregate(sqlite3_context* ctx) {
+    auto* fn = static_cast<AggregateFunction*>(sqlite3_user_data(ctx));
+    auto** rows = static_cast<GroupRows**>(sqlite3_aggregate_context(ctx, 0));
+    std::unique_ptr<GroupRows> owned(rows ? *rows : nullptr);
+    try {
+        setResult(ctx, (*fn)(owned ? *owned : GroupRows()));
     } catch (const std::exception& e) {
         pendingError = std::current_exception();
         sqlite3_result_error(ctx, e.what(), -1);
@@ -267,6 +303,15 @@ public:
         int rc =
             sqlite3_create_function_v2(db_, name.c_str(), arguments, flags, holder, callFunction, nullptr,
                                        nullptr, [](void* p) { delete static_cast<ScalarFunction*>(p); });
+        if (rc != SQLITE_OK)
+            raise(db_, rc);
+    }
+
+    void defineAggregate(const std::string& name, int arguments, AggregateFunction function) override {
+        auto* holder = new AggregateFunction(std::move(function));
+        int rc = sqlite3_create_function_v2(db_, name.c_str(), arguments, SQLITE_UTF8, holder, nullptr,
+                                            stepAggregate, finishAggregate,
+                                            [](void* p) { delete static_cast<AggregateFunction*>(p); });
         if (rc != SQLITE_OK)
             raise(db_, rc);
     }

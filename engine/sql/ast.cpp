@@ -114,12 +114,17 @@ std::string Expr::toString() const {
         std::string out = sql::toString(name);
         if (!parenthesized)
             return out;
+        if (!unit.empty())
+            return out + "(" + unit + (args.size() > 1 ? " " + arg(1) : "") + " FROM " + arg(0) + ")";
         out += "(";
         if (distinct)
             out += "DISTINCT ";
         for (std::size_t i = 0; i < args.size(); ++i)
             out += (i ? ", " : "") + arg(i);
-        return out + ")";
+        out += ")";
+        if (subquery)
+            out += " WITHIN GROUP (" + subquery->toString().substr(1) + ")";
+        return out;
     }
     case ExprKind::Case: {
         std::string out = "CASE";

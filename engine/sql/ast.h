@@ -35,7 +35,9 @@ enum class ExprKind {
     Star,     // * or qualifier.* (in select lists and COUNT(*))
     Unary,    // text = "-", "+", "NOT"
     Binary,   // text = "+", "-", "*", "/", "||", "=", "<>", "<", "<=", ">", ">=", "AND", "OR"
-    Function, // name = dotted name; args; distinct
+    Function, // name = dotted name; args; distinct; LISTAGG's WITHIN GROUP ordering is the
+              // orderBy of `subquery` (a Select without cores); TRIM(LEADING|TRAILING|BOTH
+              // [c] FROM s) has unit = the mode, args = s [, c]
     Case,     // args: [operand?] when1, then1, ..., [else]; flags: hasOperand, hasElse
     Like,     // args: subject, pattern, [escape]; negated
     In,       // args: subject, list...; or subject + subquery; negated
@@ -165,7 +167,7 @@ enum class StatementKind {
     DropUser,
     Commit,
     Rollback,
-    AlterSession, // accepted; the session's language settings are fixed (territory Brazil)
+    AlterSession, // NLS_DATE_LANGUAGE is honoured; other settings are fixed (territory Brazil)
 };
 
 struct SqlStatement {

@@ -1,9 +1,12 @@
 #include "engine/sql/emit.h"
 
+#include "engine/scope_exit.h"
+#include "engine/sql/function_table.h"
 #include "engine/sql/lexer.h"
 #include "engine/sql/parser.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <set>
@@ -92,7 +95,7 @@ struct ColumnRef {
 };
 
 bool isAggregate(const std::string& n) {
-    return n == "COUNT" || n == "SUM" || n == "AVG" || n == "MAX" || n == "MIN";
+    return n == "COUNT" || n == "SUM" || n == "AVG" || n == "MAX" || n == "MIN" || n == "LISTAGG";
 }
 
 std::string displayName(const std::vector<Identifier>& parts) {
@@ -199,8 +202,12 @@ public:
             std::vector<ColumnInfo> cols;
             Scope scope;
             scope.parent = parent;
+            limitedCore_ = false;
             std::string core =
                 selectCore(s.cores[i], scope, cols, s.cores.size() == 1 ? &s.orderBy : nullptr);
+            // A branch of a compound query cannot carry its own LIMIT in the storage.
+            if (limitedCore_ && s.cores.size() > 1)
+                core = "SELECT * FROM (" + core + ")";
             if (i == 0) {
                 firstColumns = cols;
             } else {
@@ -360,7 +367,7 @@ private:
             if (last == "USER")
                 return {"kdb_user()", Type::Varchar2, 30};
             if (last == "ROWNUM")
-                return {"row_number() OVER ()", Type::Number, 0};
+                return {rownumSql_, Type::Number, 0};
         }
         if (!parts.back().quoted && (last == "NEXTVAL" || last == "CURRVAL") && parts.size() >= 2 &&
             parts.size() <= 3) {
@@ -584,6 +591,15 @@ private:
         if (e.name.size() > 1 || e.name[0].quoted)
             return storedCall(e, scope);
         const std::string& f = e.name[0].name;
+        if (f == "LISTAGG")
+            return listagg(e, scope);
+        if (f == "TRIM" && !e.unit.empty())
+            return {"kdb_trim_from(" + quoteLiteral(e.unit) + ", " + expr(*e.args[0], scope).sql + ", " +
+                        (e.args.size() > 1 ? expr(*e.args[1], scope).sql : "' '") + ")",
+                    Type::Varchar2, 0};
+        if (const TableFunction* t = findTableFunction(f))
+            return call(t->storageName, e, scope, t->result, static_cast<std::size_t>(t->minArgs),
+                        static_cast<std::size_t>(t->maxArgs));
         if (isAggregate(f)) {
             if (e.args.size() != 1)
                 throw oraError(ora::InvalidArgumentCount);
@@ -599,9 +615,12 @@ private:
             return {fn + "(" + (e.distinct ? "DISTINCT " : "") + a.sql + ")", t, a.size};
         }
         if (f == "NVL") {
+            // The second argument converts to the first one's type.
             arity(e, 2, 2);
             Emitted a = expr(*e.args[0], scope), b = expr(*e.args[1], scope);
-            return {"coalesce(" + a.sql + ", " + b.sql + ")", a.type != Type::Unknown ? a.type : b.type,
+            Emitted converted = convertTo(b, a.type);
+            std::string fn = converted.sql != b.sql ? "kdb_nvl(" : "coalesce(";
+            return {fn + a.sql + ", " + converted.sql + ")", a.type != Type::Unknown ? a.type : b.type,
                     std::max(a.size, b.size)};
         }
         if (f == "COALESCE") {
@@ -618,10 +637,15 @@ private:
             return {out + ")", t, 0};
         }
         if (f == "NVL2") {
+            // The third argument converts to the second one's type.
             arity(e, 3, 3);
             Emitted a = expr(*e.args[0], scope), b = expr(*e.args[1], scope), c = expr(*e.args[2], scope);
-            return {"(CASE WHEN " + a.sql + " IS NOT NULL THEN " + b.sql + " ELSE " + c.sql + " END)",
-                    b.type != Type::Unknown ? b.type : c.type, 0};
+            Emitted converted = convertTo(c, b.type);
+            Type type = b.type != Type::Unknown ? b.type : c.type;
+            if (converted.sql != c.sql)
+                return {"kdb_nvl2(" + a.sql + ", " + b.sql + ", " + converted.sql + ")", type, 0};
+            return {"(CASE WHEN " + a.sql + " IS NOT NULL THEN " + b.sql + " ELSE " + c.sql + " END)", type,
+                    0};
         }
         if (f == "NULLIF") {
             arity(e, 2, 2);
@@ -631,14 +655,18 @@ private:
         if (f == "DECODE") {
             if (e.args.size() < 3)
                 throw oraError(ora::NotEnoughArguments, "not enough arguments for function");
-            Emitted subject = expr(*e.args[0], scope);
+            // The subject and the searches compare as the first search's type; the
+            // results are returned as the first result's type.
+            Type searchType = expr(*e.args[1], scope).type;
+            Type resultType = e.args.size() > 3 ? expr(*e.args[2], scope).type : Type::Unknown;
+            Emitted subject = convertTo(expr(*e.args[0], scope), searchType);
             std::string out = "(CASE";
             Type type = Type::Unknown;
             int size = 0;
             std::size_t i = 1;
             for (; i + 1 < e.args.size(); i += 2) {
-                Emitted search = expr(*e.args[i], scope);
-                Emitted result = expr(*e.args[i + 1], scope);
+                Emitted search = convertTo(expr(*e.args[i], scope), searchType);
+                Emitted result = convertTo(expr(*e.args[i + 1], scope), resultType);
                 if (type == Type::Unknown)
                     type = result.type;
                 size = std::max(size, result.size);
@@ -646,7 +674,7 @@ private:
                 out += " WHEN " + subject.sql + " IS " + search.sql + " THEN " + result.sql;
             }
             if (i < e.args.size()) {
-                Emitted def = expr(*e.args[i], scope);
+                Emitted def = convertTo(expr(*e.args[i], scope), resultType);
                 if (type == Type::Unknown)
                     type = def.type;
                 size = std::max(size, def.size);
@@ -715,8 +743,11 @@ private:
             Emitted a = expr(*e.args[0], scope);
             std::string out =
                 std::string(a.type == Type::Date ? "kdb_to_char_date(" : "kdb_to_char(") + a.sql;
-            if (e.args.size() > 1)
-                out += ", " + expr(*e.args[1], scope).sql;
+            for (std::size_t i = 1; i < e.args.size(); ++i)
+                out += ", " + expr(*e.args[i], scope).sql;
+            // Names of months and days come in the session's date language.
+            if (a.type == Type::Date && e.args.size() == 2)
+                out += ", kdb_date_language()";
             return {out + ")", Type::Varchar2, 0};
         }
         if (f == "TO_DATE") {
@@ -753,11 +784,63 @@ private:
         if (f == "GREATEST" || f == "LEAST") {
             if (e.args.empty())
                 throw oraError(ora::InvalidArgumentCount);
+            // Every argument converts to the first one's type before they are compared.
             Emitted first = expr(*e.args[0], scope);
-            Emitted r = call(f == "GREATEST" ? "kdb_greatest" : "kdb_least", e, scope, first.type, 1, 255);
-            return r;
+            std::string out = std::string(f == "GREATEST" ? "kdb_greatest(" : "kdb_least(") + first.sql;
+            for (std::size_t i = 1; i < e.args.size(); ++i)
+                out += ", " + convertTo(expr(*e.args[i], scope), first.type).sql;
+            return {out + ")", first.type, first.size};
         }
         return storedCall(e, scope);
+    }
+
+    // A value converted implicitly to the type another argument decides, as Oracle
+    // converts: text to a number or a date, a number or a date to text. Unknown types
+    // (binds, stored functions) and NULL stay as they are.
+    static Emitted convertTo(Emitted v, Type target) {
+        bool textual = v.type == Type::Varchar2 || v.type == Type::Char || v.type == Type::Clob;
+        switch (target) {
+        case Type::Number:
+            if (textual)
+                return {"kdb_number(" + v.sql + ")", Type::Number, 0};
+            if (v.type == Type::Date)
+                throw oraError(ora::InconsistentDatatypes,
+                               "inconsistent datatypes: expected NUMBER got DATE");
+            break;
+        case Type::Date:
+            if (textual)
+                return {"kdb_date_in(" + v.sql + ")", Type::Date, 0};
+            if (v.type == Type::Number)
+                throw oraError(ora::InconsistentDatatypes,
+                               "inconsistent datatypes: expected DATE got NUMBER");
+            break;
+        case Type::Varchar2:
+        case Type::Char:
+            if (v.type == Type::Number)
+                return {"kdb_to_char(" + v.sql + ")", Type::Varchar2, 0};
+            if (v.type == Type::Date)
+                return {"kdb_datetext(" + v.sql + ")", Type::Varchar2, 0};
+            break;
+        default:
+            break;
+        }
+        return v;
+    }
+
+    // LISTAGG(x, sep) WITHIN GROUP (ORDER BY k1, ...) as kdb_listagg(x, sep, k1, order1, ...).
+    Emitted listagg(const Expr& e, Scope& scope) {
+        arity(e, 1, 2);
+        if (!e.subquery)
+            throw oraError(ora::MissingKeyword);
+        Emitted value = convertTo(expr(*e.args[0], scope), Type::Varchar2);
+        std::string out =
+            "kdb_listagg(" + value.sql + ", " + (e.args.size() > 1 ? expr(*e.args[1], scope).sql : "NULL");
+        for (const OrderItem& item : e.subquery->orderBy) {
+            bool nullsFirst = item.nullsFirst.value_or(item.descending);
+            out += ", " + expr(*item.expr, scope).sql + ", " +
+                   std::to_string((item.descending ? 1 : 0) + (nullsFirst ? 2 : 0));
+        }
+        return {out + ")", Type::Varchar2, 0};
     }
 
     static int literalSize(const Expr& e) {
@@ -805,31 +888,92 @@ private:
                e.name[0].name == "ROWNUM";
     }
 
-    std::optional<long long> rownumLimit(const Expr& c, Scope& scope) {
+    bool mentionsRownum(const Expr& e, Scope& scope) {
+        if (isRownum(e) && !resolveIn(scope, e.name))
+            return true;
+        for (const auto& a : e.args)
+            if (a && mentionsRownum(*a, scope))
+                return true;
+        return false;
+    }
+
+    // An expression with the same value for every row of a query: literals, binds and
+    // what is computed from them alone.
+    static bool sameForEveryRow(const Expr& e) {
+        switch (e.kind) {
+        case ExprKind::Number:
+        case ExprKind::String:
+        case ExprKind::Null:
+        case ExprKind::Bind:
+            return true;
+        case ExprKind::Unary:
+        case ExprKind::Binary:
+        case ExprKind::Function:
+            if (e.kind == ExprKind::Function &&
+                (e.name.size() != 1 || isAggregate(e.name[0].name) || e.subquery))
+                return false;
+            return std::all_of(e.args.begin(), e.args.end(),
+                               [](const ExprPtr& a) { return a && sameForEveryRow(*a); });
+        default:
+            return false;
+        }
+    }
+
+    // The arguments of kdb_rownum_limit for a plain bound: "ROWNUM op x", "x op ROWNUM"
+    // or "ROWNUM BETWEEN x AND y" with bounds the same for every row; nullopt otherwise.
+    std::optional<std::string> rownumBound(const Expr& c, Scope& scope) {
+        auto rownum = [&](const Expr& e) { return isRownum(e) && !resolveIn(scope, e.name); };
+        if (c.kind == ExprKind::Between && !c.negated && rownum(*c.args[0]) && sameForEveryRow(*c.args[1]) &&
+            sameForEveryRow(*c.args[2]))
+            return "'>=', " + expr(*c.args[1], scope).sql + ", '<=', " + expr(*c.args[2], scope).sql;
         if (c.kind != ExprKind::Binary || c.args.size() != 2)
             return std::nullopt;
-        std::string op = c.text;
-        const Expr* bound = nullptr;
-        if (isRownum(*c.args[0]) && !resolveIn(scope, c.args[0]->name)) {
-            bound = c.args[1].get();
-        } else if (isRownum(*c.args[1]) && !resolveIn(scope, c.args[1]->name)) {
-            bound = c.args[0].get();
-            op = op == "<" ? ">" : op == ">" ? "<" : op == "<=" ? ">=" : op == ">=" ? "<=" : op;
-        } else {
+        static const std::map<std::string, std::string> flipped = {{"=", "="},   {"<>", "<>"}, {"!=", "<>"},
+                                                                   {"^=", "<>"}, {"<", ">"},   {"<=", ">="},
+                                                                   {">", "<"},   {">=", "<="}};
+        auto op = flipped.find(c.text);
+        if (op == flipped.end())
             return std::nullopt;
-        }
-        if (bound->kind != ExprKind::Number)
-            return std::nullopt;
-        double n = std::stod(bound->text);
-        if (op == "<=")
-            return static_cast<long long>(std::floor(n));
-        if (op == "<")
-            return static_cast<long long>(std::ceil(n)) - 1;
-        if (op == "=" && n == 1)
-            return 1;
-        if (op == "=")
-            return 0;
+        std::string written = c.text == "!=" || c.text == "^=" ? "<>" : c.text;
+        if (rownum(*c.args[0]) && sameForEveryRow(*c.args[1]))
+            return quoteLiteral(written) + ", " + expr(*c.args[1], scope).sql;
+        if (rownum(*c.args[1]) && sameForEveryRow(*c.args[0]))
+            return quoteLiteral(op->second) + ", " + expr(*c.args[0], scope).sql;
         return std::nullopt;
+    }
+
+    // A condition with ROWNUM that is not a plain bound: the rows are counted as they
+    // pass. The count starts once per execution: the storage evaluates a condition that
+    // names none of the query's tables before it reads rows (once per run of the
+    // statement, or once per row of the outer query for a correlated sub-query, whose
+    // column it names for that reason). A row is given the next number when the whole
+    // condition holds for it with that number. The conditions without ROWNUM stand on
+    // their own as well, so the storage can still use them to find rows.
+    std::string countedCondition(const std::vector<const Expr*>& plain,
+                                 const std::vector<const Expr*>& numbered, Scope& scope,
+                                 const std::string& counter) {
+        std::string plainSql;
+        for (const Expr* c : plain)
+            plainSql += (plainSql.empty() ? "" : " AND ") + expr(*c, scope).sql;
+        std::string saved = rownumSql_;
+        rownumSql_ = "kdb_rownum_next(" + counter + ")";
+        std::string all = plainSql;
+        for (const Expr* c : numbered)
+            all += (all.empty() ? "" : " AND ") + expr(*c, scope).sql;
+        rownumSql_ = saved;
+        std::string outerColumn;
+        if (scope.parent && !scope.parent->sources.empty() && !scope.parent->sources[0].columns.empty()) {
+            const Source& outer = scope.parent->sources[0];
+            outerColumn = ", " + quoteIdentifier(outer.alias) + "." + quoteIdentifier(outer.columns[0].name);
+        }
+        return "kdb_rownum_reset(" + counter + outerColumn + ") AND " +
+               (plainSql.empty() ? "" : plainSql + " AND ") + "kdb_rownum_accept(" + counter + ", " +
+               (all.empty() ? "1" : all) + ")";
+    }
+
+    static std::string newCounter() {
+        static std::atomic<long long> counters{0};
+        return quoteLiteral("rownum" + std::to_string(++counters));
     }
 
     static void conjuncts(const Expr* e, std::vector<const Expr*>& out) {
@@ -882,14 +1026,36 @@ private:
         // clause of the one table it marks; the rest stays in WHERE.
         std::vector<const Expr*> all;
         conjuncts(core.where.get(), all);
-        // "ROWNUM <= n" (and < n, = 1) keeps the first rows found: a LIMIT.
-        std::optional<long long> rowLimit;
+        // ROWNUM numbers the rows as they pass the condition. Plain bounds
+        // ("ROWNUM <= :n", "ROWNUM > 1") tell how many rows pass at the start: a LIMIT.
+        // Any other use counts the rows as they pass.
+        bool grouped = core.distinct || !core.groupBy.empty() || core.having || hasAggregate(core);
+        std::vector<const Expr*> rownumConds;
         std::erase_if(all, [&](const Expr* c) {
-            auto limit = rownumLimit(*c, scope);
-            if (limit)
-                rowLimit = std::min(rowLimit.value_or(*limit), *limit);
-            return limit.has_value();
+            bool numbered = mentionsRownum(*c, scope);
+            if (numbered)
+                rownumConds.push_back(c);
+            return numbered;
         });
+        std::optional<std::string> rowLimit;
+        std::string counter;
+        if (!rownumConds.empty()) {
+            std::string bounds;
+            bool plain = !grouped || scope.sources.size() == 1;
+            for (std::size_t k = 0; plain && k < rownumConds.size(); ++k) {
+                auto bound = rownumBound(*rownumConds[k], scope);
+                plain = bound.has_value();
+                if (plain)
+                    bounds += (k ? ", " : "") + *bound;
+            }
+            if (plain)
+                rowLimit = "kdb_rownum_limit(" + bounds + ")";
+            else
+                counter = newCounter();
+        }
+        std::string savedRownum = rownumSql_;
+        rownumSql_ = counter.empty() ? "row_number() OVER ()" : "kdb_rownum_current(" + counter + ")";
+        ScopeExit restoreRownum([&] { rownumSql_ = savedRownum; });
         std::vector<const Expr*> whereConds;
         std::map<std::size_t, std::vector<const Expr*>> onConds;
         std::map<std::size_t, std::set<std::size_t>> deps;
@@ -1034,20 +1200,19 @@ private:
             columns.push_back(info);
         }
         std::string where;
-        if (!whereConds.empty()) {
+        if (!counter.empty()) {
+            where = " WHERE " + countedCondition(whereConds, rownumConds, scope, counter);
+        } else if (!whereConds.empty()) {
             where = " WHERE ";
             for (std::size_t k = 0; k < whereConds.size(); ++k)
                 where += (k ? " AND " : "") + expr(*whereConds[k], scope).sql;
         }
-        bool grouped = core.distinct || !core.groupBy.empty() || core.having || hasAggregate(core);
         std::string out = core.distinct ? "SELECT DISTINCT " : "SELECT ";
         if (rowLimit && grouped) {
             // Rows are counted before they are grouped: the limit goes on the one table.
-            if (scope.sources.size() != 1)
-                throw oraError(ora::InvalidIdentifier, "\"ROWNUM\": invalid identifier");
             const Source& only = scope.sources[0];
-            out += items + " FROM (SELECT * FROM " + from + where + " LIMIT " +
-                   std::to_string(std::max(0LL, *rowLimit)) + ") AS " + quoteIdentifier(only.alias);
+            out += items + " FROM (SELECT * FROM " + from + where + " LIMIT " + *rowLimit + ") AS " +
+                   quoteIdentifier(only.alias);
             rowLimit.reset();
         } else {
             out += items + " FROM " + from + where;
@@ -1059,8 +1224,14 @@ private:
         }
         if (core.having)
             out += " HAVING " + expr(*core.having, scope).sql;
-        if (rowLimit) {
-            out += " LIMIT " + std::to_string(std::max(0LL, *rowLimit));
+        bool numberedItems = counter.empty() &&
+                             std::any_of(core.items.begin(), core.items.end(),
+                                         [&](const SelectItem& i) { return mentionsRownum(*i.expr, scope); });
+        if (rowLimit || (numberedItems && !grouped)) {
+            if (rowLimit) {
+                out += " LIMIT " + *rowLimit;
+                limitedCore_ = true;
+            }
             // Oracle numbers the rows before it sorts them.
             if (order && !order->empty()) {
                 Scope outer;
@@ -1177,6 +1348,14 @@ private:
         Scope scope;
         scope.sources.push_back(src);
         std::string out = "UPDATE " + src.fromSql + " AS " + quoteIdentifier(src.alias) + " SET ";
+        bool numbered = st.where && mentionsRownum(*st.where, scope);
+        for (const auto& assignment : st.assignments)
+            numbered = numbered || mentionsRownum(*assignment.second, scope);
+        std::string counter = numbered ? newCounter() : "";
+        std::string savedRownum = rownumSql_;
+        if (numbered)
+            rownumSql_ = "kdb_rownum_current(" + counter + ")";
+        ScopeExit restoreRownum([&] { rownumSql_ = savedRownum; });
         for (std::size_t i = 0; i < st.assignments.size(); ++i) {
             const auto& [column, value] = st.assignments[i];
             const ColumnInfo* info = findColumn(src, column.name);
@@ -1184,9 +1363,7 @@ private:
                 throw oraError(ora::InvalidIdentifier, "\"" + column.name + "\": invalid identifier");
             out += (i ? ", " : "") + quoteIdentifier(column.name) + " = " + stored(expr(*value, scope), info);
         }
-        if (st.where)
-            out += " WHERE " + expr(*st.where, scope).sql;
-        return out;
+        return out + dmlWhere(st, scope, counter);
     }
 
     std::string remove(const SqlStatement& st, Translation& t) {
@@ -1194,9 +1371,24 @@ private:
         Scope scope;
         scope.sources.push_back(src);
         std::string out = "DELETE FROM " + src.fromSql + " AS " + quoteIdentifier(src.alias);
-        if (st.where)
-            out += " WHERE " + expr(*st.where, scope).sql;
-        return out;
+        bool numbered = st.where && mentionsRownum(*st.where, scope);
+        return out + dmlWhere(st, scope, numbered ? newCounter() : "");
+    }
+
+    // The WHERE of an UPDATE or DELETE; with ROWNUM anywhere in the statement the rows
+    // are counted as they pass (`counter` not empty).
+    std::string dmlWhere(const SqlStatement& st, Scope& scope, const std::string& counter) {
+        if (counter.empty())
+            return st.where ? " WHERE " + expr(*st.where, scope).sql : "";
+        std::vector<const Expr*> all, numbered;
+        conjuncts(st.where.get(), all);
+        std::erase_if(all, [&](const Expr* c) {
+            bool uses = mentionsRownum(*c, scope);
+            if (uses)
+                numbered.push_back(c);
+            return uses;
+        });
+        return " WHERE " + countedCondition(all, numbered, scope, counter);
     }
 
     void access(const std::string& schema, const std::string& name, unsigned privilege,
@@ -1218,6 +1410,8 @@ private:
     std::vector<std::string> params_;
     bool writes_ = false;
     int subqueries_ = 0;
+    std::string rownumSql_ = "row_number() OVER ()"; // what ROWNUM reads in the query being compiled
+    bool limitedCore_ = false;                       // the core just compiled ends with a LIMIT
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "engine/sql/functions.h"
 
+#include "engine/sql/function_table.h"
 #include "engine/sql/lexer.h"
 
 #include <algorithm>
@@ -61,8 +62,6 @@ namespace {
 
 const char* const kMonthNames[] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
                                    "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
-const char* const kDayNames[] = {"SUNDAY",   "MONDAY", "TUESDAY", "WEDNESDAY",
-                                 "THURSDAY", "FRIDAY", "SATURDAY"};
 
 // Seconds of the day, rounded so that 0.9999999 of a second does not print as :59.
 long long secondsOfDay(double serial) {
@@ -78,17 +77,52 @@ int weekday(double serial) {
     return static_cast<int>(((days + 6) % 7 + 7) % 7);
 }
 
+// Lower case for ASCII and the accented Latin capitals of UTF-8 (Ç, Á), from the
+// character at byte `from` on.
+std::string lowerLatin(std::string s, std::size_t from) {
+    for (std::size_t i = from; i < s.size(); ++i) {
+        if (s[i] >= 'A' && s[i] <= 'Z')
+            s[i] = static_cast<char>(s[i] - 'A' + 'a');
+        else if (static_cast<unsigned char>(s[i]) == 0xC3 && i + 1 < s.size()) {
+            auto b = static_cast<unsigned char>(s[i + 1]);
+            if (b >= 0x80 && b <= 0x9E && b != 0x97)
+                s[i + 1] = static_cast<char>(b + 0x20);
+            ++i;
+        }
+    }
+    return s;
+}
+
 std::string capitalised(std::string_view word, std::string_view element) {
     // "MONTH" -> "JANUARY", "Month" -> "January", "month" -> "january"
     std::string out(word);
     if (element.size() >= 2 && element[0] >= 'A' && element[0] <= 'Z' && element[1] >= 'a' &&
         element[1] <= 'z') {
-        out = lowerAscii(out);
-        out[0] = static_cast<char>(out[0] - 'a' + 'A');
+        out = lowerLatin(out, 1);
     } else if (!element.empty() && element[0] >= 'a' && element[0] <= 'z') {
-        out = lowerAscii(out);
+        out = lowerLatin(out, 0);
     }
     return out;
+}
+
+std::size_t characters(std::string_view s) {
+    std::size_t n = 0;
+    for (char c : s)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+// A name padded with blanks to the longest of its kind in the language, as Oracle
+// writes MONTH and DAY without FM.
+std::string padded(std::string name, std::string_view (*nameOf)(DateLanguage, int), DateLanguage language,
+                   int first, int count) {
+    std::size_t width = 0;
+    for (int k = first; k < first + count; ++k)
+        width = std::max(width, characters(nameOf(language, k)));
+    std::size_t have = characters(name);
+    if (have < width)
+        name.append(width - have, ' ');
+    return name;
 }
 
 bool startsWithCI(std::string_view s, std::size_t pos, std::string_view word) {
@@ -105,10 +139,10 @@ bool startsWithCI(std::string_view s, std::size_t pos, std::string_view word) {
 }
 
 // Date format elements, longest first so "HH24" wins over "HH" and "MONTH" over "MON".
-const std::string_view kElements[] = {"YYYY", "SYYYY", "HH24", "HH12", "MONTH", "DDD", "DAY",
-                                      "YYY",  "RRRR",  "MON",  "DY",   "DD",    "MM",  "YY",
-                                      "RR",   "HH",    "MI",   "SS",   "AM",    "PM",  "A.M.",
-                                      "P.M.", "FM",    "D",    "Q",    "Y",     "J",   "SSSSS"};
+const std::string_view kElements[] = {
+    "YYYY", "SYYYY", "HH24", "HH12", "MONTH", "DDD", "DAY", "YYY",  "RRRR", "MON", "DY",  "DD", "MM",
+    "YY",   "RR",    "HH",   "MI",   "SS",    "AM",  "PM",  "A.M.", "P.M.", "FM",  "D",   "Q",  "Y",
+    "J",    "SSSSS", "IYYY", "IYY",  "IY",    "I",   "IW",  "WW",   "W",    "CC",  "SCC", "RM"};
 
 std::string_view matchElement(std::string_view fmt, std::size_t pos) {
     std::string_view best;
@@ -120,7 +154,7 @@ std::string_view matchElement(std::string_view fmt, std::size_t pos) {
 
 } // namespace
 
-std::string formatDate(double serial, std::string_view format) {
+std::string formatDate(double serial, std::string_view format, DateLanguage language) {
     if (format.empty())
         return defaultDateText(serial);
     CivilTime t = civilFromSerial(serial);
@@ -160,7 +194,31 @@ std::string formatDate(double serial, std::string_view format) {
             out += num(t.year, 4);
         else if (el == "YYY")
             out += num(t.year % 1000, 3);
-        else if (el == "YY" || el == "RR")
+        else if (el == "IYYY")
+            out += num(isoYear(serial), 4);
+        else if (el == "IYY")
+            out += num(isoYear(serial) % 1000, 3);
+        else if (el == "IY")
+            out += num(isoYear(serial) % 100, 2);
+        else if (el == "I")
+            out += num(isoYear(serial) % 10, 1);
+        else if (el == "IW")
+            out += num(isoWeek(serial), 2);
+        else if (el == "WW") {
+            CivilTime jan1{t.year, 1, 1};
+            out += num(static_cast<int>(std::floor(serial) - serialFromCivil(jan1)) / 7 + 1, 2);
+        } else if (el == "W")
+            out += std::to_string((t.day - 1) / 7 + 1);
+        else if (el == "CC" || el == "SCC")
+            out += num((t.year - 1) / 100 + 1, 2);
+        else if (el == "RM") {
+            static const char* const roman[] = {"I",   "II",   "III", "IV", "V",  "VI",
+                                                "VII", "VIII", "IX",  "X",  "XI", "XII"};
+            std::string r = written == "rm" ? lowerAscii(roman[t.month - 1]) : roman[t.month - 1];
+            if (!fm)
+                r.resize(4, ' ');
+            out += r;
+        } else if (el == "YY" || el == "RR")
             out += num(t.year % 100, 2);
         else if (el == "Y")
             out += num(t.year % 10, 1);
@@ -192,19 +250,15 @@ std::string formatDate(double serial, std::string_view format) {
         else if (el == "A.M." || el == "P.M.")
             out += capitalised(t.hour < 12 ? "A.M." : "P.M.", written);
         else if (el == "MONTH") {
-            std::string name = capitalised(kMonthNames[t.month - 1], written);
-            if (!fm)
-                name.resize(9, ' ');
-            out += name;
+            std::string name = capitalised(monthName(language, t.month), written);
+            out += fm ? name : padded(name, monthName, language, 1, 12);
         } else if (el == "MON")
-            out += capitalised(std::string_view(kMonthNames[t.month - 1]).substr(0, 3), written);
+            out += capitalised(monthAbbreviation(language, t.month), written);
         else if (el == "DAY") {
-            std::string name = capitalised(kDayNames[weekday(serial)], written);
-            if (!fm)
-                name.resize(9, ' ');
-            out += name;
+            std::string name = capitalised(dayName(language, weekday(serial)), written);
+            out += fm ? name : padded(name, dayName, language, 0, 7);
         } else if (el == "DY")
-            out += capitalised(std::string_view(kDayNames[weekday(serial)]).substr(0, 3), written);
+            out += capitalised(dayAbbreviation(language, weekday(serial)), written);
     }
     return out;
 }
@@ -552,46 +606,11 @@ double roundTo(double v, long long digits, bool truncate) {
 }
 
 double truncDate(double serial, std::string fmt) {
-    fmt = upperAscii(fmt);
-    CivilTime t = civilFromSerial(serial);
-    if (fmt.empty() || fmt == "DD" || fmt == "DDD" || fmt == "J")
-        return std::floor(serial);
-    if (fmt == "MM" || fmt == "MON" || fmt == "MONTH" || fmt == "RM")
-        return serialFromCivil({t.year, t.month, 1});
-    if (fmt == "YYYY" || fmt == "YYY" || fmt == "YY" || fmt == "Y" || fmt == "YEAR" || fmt == "SYYYY" ||
-        fmt == "RRRR" || fmt == "RR")
-        return serialFromCivil({t.year, 1, 1});
-    if (fmt == "Q")
-        return serialFromCivil({t.year, (t.month - 1) / 3 * 3 + 1, 1});
-    if (fmt == "HH" || fmt == "HH24" || fmt == "HH12")
-        return serialFromCivil({t.year, t.month, t.day, t.hour});
-    if (fmt == "MI")
-        return serialFromCivil({t.year, t.month, t.day, t.hour, t.minute});
-    if (fmt == "D" || fmt == "DY" || fmt == "DAY")
-        return std::floor(serial) - weekday(serial); // week starts on Sunday
-    if (fmt == "IW")
-        return std::floor(serial) - (weekday(serial) + 6) % 7;
-    throw oraError(ora::TooManyPrecisionSpecifiers, "too many precision specifiers");
+    return truncDateTo(serial, fmt);
 }
 
 int dayNumber(const Value& v) {
-    if (v.kind() == Value::Kind::Text) {
-        std::string name = upperAscii(v.text());
-        static const char* const pt[] = {"DOMINGO", "SEGUNDA", "TERCA", "QUARTA",
-                                         "QUINTA",  "SEXTA",   "SABADO"};
-        for (int d = 0; d < 7; ++d) {
-            std::string_view en = kDayNames[d];
-            if (name == en || (name.size() >= 3 && en.substr(0, name.size()) == name) ||
-                name.rfind(pt[d], 0) == 0)
-                return d;
-        }
-        if (name.find_first_not_of("0123456789 ") != std::string::npos)
-            throw oraError(ora::InvalidDayOfWeek);
-    }
-    long long n = integer(v);
-    if (n < 1 || n > 7)
-        throw oraError(ora::InvalidDayOfWeek);
-    return static_cast<int>(n - 1); // territory Brazil: 1 = Sunday
+    return weekdayFromName(v);
 }
 
 double addMonths(double serial, long long months) {
@@ -679,7 +698,9 @@ Value toCharFn(const Args& a, bool asDate) {
         return {};
     std::string fmt = a.size() > 1 && !a[1].isNull() ? text(a[1]) : "";
     if (asDate || a[0].kind() == Value::Kind::Date)
-        return Value(formatDate(asDateSerial(a[0]), fmt));
+        return Value(formatDate(asDateSerial(a[0]), fmt,
+                                a.size() > 2 && !a[2].isNull() ? dateLanguageFromNls(text(a[2]))
+                                                               : DateLanguage::American));
     if (a[0].kind() == Value::Kind::Text) {
         if (fmt.empty())
             return a[0];
@@ -826,11 +847,7 @@ std::vector<BuiltinFunction> makeFunctions() {
     add("kdb_round_date", -1, [](const Args& a) {
         if (anyNull(a, a.size()))
             return Value();
-        double s = asDateSerial(a[0]);
-        std::string fmt = a.size() > 1 ? upperAscii(text(a[1])) : "DD";
-        if (fmt == "DD" || fmt == "DDD" || fmt == "J")
-            return date(std::floor(s + 0.5));
-        return date(truncDate(s, fmt));
+        return date(roundDateTo(asDateSerial(a[0]), a.size() > 1 ? text(a[1]) : ""));
     });
     add("kdb_next_day", 2, [](const Args& a) {
         if (anyNull(a, 2))

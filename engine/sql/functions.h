@@ -5,6 +5,7 @@
 
 #include "engine/dates.h"
 #include "engine/kdb.h"
+#include "engine/sql/function_table.h"
 
 #include <functional>
 #include <string>
@@ -19,9 +20,11 @@ double parseNumber(std::string_view text);
 std::string formatNumber(double value);
 
 // TO_CHAR(date, format) and TO_DATE(text, format) for the format elements Oracle
-// offers (DD MM YYYY YY RR HH24 HH12 HH MI SS AM PM MON MONTH DY DAY D DDD Q FM and
-// quoted literal text). An empty format reads as the default date format.
-std::string formatDate(double serial, std::string_view format);
+// offers (DD MM YYYY YY RR HH24 HH12 HH MI SS AM PM MON MONTH DY DAY D DDD Q W WW IW
+// IYYY CC RM FM and quoted literal text); names are written in `language`. An empty
+// format reads as the default date format.
+std::string formatDate(double serial, std::string_view format,
+                       DateLanguage language = DateLanguage::American);
 double parseDate(std::string_view text, std::string_view format);
 // The text of a date where Oracle converts implicitly (concatenation, TO_CHAR(d)).
 std::string defaultDateText(double serial);

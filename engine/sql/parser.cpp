@@ -1094,6 +1094,9 @@ ExprPtr Parser::parsePrimary() {
 ExprPtr Parser::parseNameOrCall() {
     std::size_t start = pos_;
     std::vector<Identifier> name = parseDottedName(ora::InvalidIdentifier);
+    bool builtin = name.size() == 1 && !name[0].quoted;
+    if (builtin && name[0].name == "TRIM" && peek().isOp("("))
+        return parseTrim(std::move(name), start);
     if (peek().isOp("(")) {
         next();
         auto e = std::make_unique<Expr>(ExprKind::Function);
@@ -1119,12 +1122,59 @@ ExprPtr Parser::parseNameOrCall() {
             } while (acceptOp(","));
         }
         expectOp(")");
+        if (builtin && e->name[0].name == "LISTAGG") {
+            // LISTAGG(x, sep) WITHIN GROUP (ORDER BY ...): the ordering is kept as the
+            // ORDER BY of a query without a body.
+            expectWord("WITHIN", ora::MissingKeyword);
+            expectWord("GROUP", ora::MissingKeyword);
+            expectOp("(");
+            expectWord("ORDER", ora::MissingKeyword);
+            expectWord("BY", ora::MissingBy);
+            e->subquery = std::make_unique<Select>();
+            e->subquery->orderBy = parseOrderBy();
+            expectOp(")");
+        }
         return finish(std::move(e), start);
     }
     auto e = std::make_unique<Expr>(ExprKind::Name);
     e->name = std::move(name);
     if (acceptOp("(+)"))
         e->outerJoin = true;
+    return finish(std::move(e), start);
+}
+
+// TRIM([[LEADING|TRAILING|BOTH] [c] FROM] s): the mode goes to `unit`, a trim
+// character after the source.
+ExprPtr Parser::parseTrim(std::vector<Identifier> name, std::size_t start) {
+    expectOp("(");
+    auto e = std::make_unique<Expr>(ExprKind::Function);
+    e->name = std::move(name);
+    e->parenthesized = true;
+    std::string mode;
+    if (peek().isWord("LEADING") || peek().isWord("TRAILING") || peek().isWord("BOTH"))
+        mode = next().value;
+    ExprPtr set;
+    if (!mode.empty() && acceptWord("FROM")) {
+        e->args.push_back(parseExpression());
+    } else {
+        ExprPtr first = parseExpression();
+        if (acceptWord("FROM")) {
+            set = std::move(first);
+            e->args.push_back(parseExpression());
+            if (mode.empty())
+                mode = "BOTH";
+        } else {
+            if (!mode.empty())
+                fail(ora::MissingKeyword);
+            e->args.push_back(std::move(first));
+            while (acceptOp(","))
+                e->args.push_back(parseExpression());
+        }
+    }
+    if (set)
+        e->args.push_back(std::move(set));
+    e->unit = mode;
+    expectOp(")");
     return finish(std::move(e), start);
 }
 

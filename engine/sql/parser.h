@@ -45,6 +45,7 @@ private:
     void parseFrom(SelectCore& core);
     TableRef parseTableRef();
     std::vector<OrderItem> parseOrderBy();
+    ExprPtr parseTrim(std::vector<Identifier> name, std::size_t start);
 
     ExprPtr parseOr();
     ExprPtr parseAnd();
