@@ -23,6 +23,7 @@ public:
     QPrintPreviewWidget* Preview;
     QPushButton *B_SalvaPdf, *B_Imprime, *B_Fecha;
 
+    report::Report& report() const { return report_; }
     // How many pages the preview shows.
     int PageCount() const;
     // Writes the report to a PDF file (the save button asks for the name first).
