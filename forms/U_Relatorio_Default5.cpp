@@ -26,7 +26,8 @@ TF_Relatorio_Default5::TF_Relatorio_Default5() : QuickRep(report::Unit::Pixels) 
     using report::ElementKind;
 
     QuickRep.font.setFamily(QStringLiteral("Arial"));
-    QuickRep.font.setPixelSize(13);
+    // Heights of 13 and 19 pixels at 96 dots per inch, in points.
+    QuickRep.font.setPointSizeF(9.75);
     QuickRep.title = QStringLiteral("Visualização");
     QuickRep.BeforePrint = [this] { QuickRepBeforePrint(); };
 
@@ -56,7 +57,7 @@ TF_Relatorio_Default5::TF_Relatorio_Default5() : QuickRep(report::Unit::Pixels) 
     titulo.alignToBand = BandAlign::Right;
     titulo.alignment = Qt::AlignRight;
     titulo.font.setFamily(QStringLiteral("Arial"));
-    titulo.font.setPixelSize(19);
+    titulo.font.setPointSizeF(14);
     titulo.background = Qt::white;
     QRLabel1 = &QRBand2->add(std::move(titulo));
 

@@ -231,7 +231,8 @@ Layout Report::layout() {
                 p.text = elementText(*e, dataSet, pageNumber, now);
                 if (e->wordWrap)
                     p.rect.setHeight(std::max(e->height, height - e->top));
-                else
+                else if (e->kind == ElementKind::DataField)
+                    // A field's value keeps to its column; a caption prints whole.
                     p.clip = metricsOf(*e).horizontalAdvance(p.text) > e->width * toPixels;
             }
             page.items.push_back(std::move(p));
@@ -349,19 +350,16 @@ void Report::paint(const Layout& layout, QPagedPaintDevice& device) {
                     painter.fillRect(r, e.background);
                 painter.setFont(e.font);
                 painter.setPen(Qt::black);
-                if (item.clip) {
-                    painter.save();
-                    painter.setClipRect(r);
-                }
                 if (e.wordWrap) {
                     QString body = item.text;
                     body.replace(QLatin1Char('\n'), QChar::LineSeparator);
                     painter.drawText(r, body, memoOption(e.alignment));
                 } else {
-                    painter.drawText(r, static_cast<int>(e.alignment) | Qt::AlignTop, item.text);
+                    // Qt cuts a text at its rectangle unless told not to.
+                    painter.drawText(
+                        r, static_cast<int>(e.alignment) | Qt::AlignTop | (item.clip ? 0 : Qt::TextDontClip),
+                        item.text);
                 }
-                if (item.clip)
-                    painter.restore();
                 break;
             }
         }
