@@ -119,7 +119,9 @@ void BM_ListingToPdf(benchmark::State& state) {
         pdf.open(QIODevice::WriteOnly);
         listagem.QuickRep.writePdf(pdf);
         bytes = pdf.size();
+        state.PauseTiming();
         pages = static_cast<long>(listagem.QuickRep.layout().pages.size());
+        state.ResumeTiming();
     }
     state.counters["rows"] = kRows;
     state.counters["pages"] = static_cast<double>(pages);

@@ -190,20 +190,40 @@ Layout Report::layout() {
     const double width = bandWidth();
     const double toPixels = kPixelsPerInch / unitsPerInch(unit);
 
-    // Font metrics per element, taken once per layout.
+    int pageNumber = 0;
+    // Font metrics and fields per element, looked up once per layout.
     std::unordered_map<const Element*, QFontMetricsF> metrics;
+    std::unordered_map<const Element*, const data::Field*> fields;
     auto metricsOf = [&](const Element& e) -> const QFontMetricsF& {
         auto it = metrics.find(&e);
         if (it == metrics.end())
             it = metrics.emplace(&e, QFontMetricsF(e.font, &measuringDevice())).first;
         return it->second;
     };
+    auto textOf = [&](const Element& e) {
+        if (e.kind != ElementKind::DataField)
+            return elementText(e, dataSet, pageNumber, now);
+        auto it = fields.find(&e);
+        if (it == fields.end())
+            it = fields
+                     .emplace(&e, dataSet != nullptr && dataSet->Active() ? dataSet->FindField(e.dataField)
+                                                                          : nullptr)
+                     .first;
+        return it->second != nullptr ? QString::fromStdString(it->second->AsString()) : QString();
+    };
+    // Whether a text is wider than its element; measured only when it might be.
+    auto overflows = [&](const Element& e, const QString& text) {
+        const QFontMetricsF& m = metricsOf(e);
+        const double width = e.width * toPixels;
+        if (text.size() * m.maxWidth() <= width)
+            return false;
+        return m.horizontalAdvance(text) > width;
+    };
     auto textHeight = [&](const Element& e, const QString& text) {
         return wrappedHeight(e.font, text, e.width * toPixels) / toPixels;
     };
 
     Layout out;
-    int pageNumber = 0;
     double y = 0;
 
     // A band's height for the current row: a memo grows it to its whole text.
@@ -211,7 +231,7 @@ Layout Report::layout() {
         double h = band.height;
         for (const auto& e : band.elements())
             if (e->enabled && e->wordWrap)
-                h = std::max(h, e->top + textHeight(*e, elementText(*e, dataSet, pageNumber, now)));
+                h = std::max(h, e->top + textHeight(*e, textOf(*e)));
         return h;
     };
     auto place = [&](Band& band, double top, double height) {
@@ -228,12 +248,12 @@ Layout Report::layout() {
                 left = width - e->width;
             Placed p{&band, e.get(), QRectF(left, top + e->top, e->width, e->height), {}, false};
             if (printsText(e->kind)) {
-                p.text = elementText(*e, dataSet, pageNumber, now);
+                p.text = textOf(*e);
                 if (e->wordWrap)
                     p.rect.setHeight(std::max(e->height, height - e->top));
                 else if (e->kind == ElementKind::DataField)
                     // A field's value keeps to its column; a caption prints whole.
-                    p.clip = metricsOf(*e).horizontalAdvance(p.text) > e->width * toPixels;
+                    p.clip = overflows(*e, p.text);
             }
             page.items.push_back(std::move(p));
         }
