@@ -1,10 +1,12 @@
 #include "errors/U_ProcessarContabilizacaoInconsistencia.h"
 
 #include "platform/data/variant.h"
+#include "platform/ui/dialogs.h"
 #include "session/U_KERAN.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPrinter>
 
 QPointer<TF_ProcessarContabilizacaoInconsistencia> F_ProcessarContabilizacaoInconsistencia;
 
@@ -94,6 +96,7 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
 
     Q_Inconsistencia->Open();
     AtualizaRodape();
+    CriaRelatorio();
 
     OnCreate = ui::method(this, &TF_ProcessarContabilizacaoInconsistencia::FormCreate);
     OnShow = ui::method(this, &TF_ProcessarContabilizacaoInconsistencia::FormShow);
@@ -117,8 +120,105 @@ void TF_ProcessarContabilizacaoInconsistencia::FormShow(QObject* Sender) {
     TF_Single_Form5::FormShow(Sender);
 }
 
-// The printout needs the report engine; until then the button does nothing.
-void TF_ProcessarContabilizacaoInconsistencia::B_ImprimeClick(QObject*) {}
+// Straight to the printer, with no preview; with no printer at all the user is told so
+// instead of nothing happening.
+void TF_ProcessarContabilizacaoInconsistencia::B_ImprimeClick(QObject*) {
+    const std::unique_ptr<QPrinter> impressora = report::defaultPrinter();
+    if (impressora == nullptr) {
+        ui::Dialogs::warning(report::kSemImpressora);
+        return;
+    }
+    Relatorio->print(*impressora);
+}
+
+void TF_ProcessarContabilizacaoInconsistencia::RelatorioBeforePrint() {
+    pplbEmpresa->caption = QString::fromStdString(sEmpresaContabil);
+    pplbPeriodo->caption = QString::fromStdString(sPeriodoContabil);
+}
+
+void TF_ProcessarContabilizacaoInconsistencia::CriaRelatorio() {
+    using report::BandKind;
+    using report::ElementKind;
+    Relatorio = std::make_unique<report::Report>(report::Unit::Millimetres);
+    report::Report& r = *Relatorio;
+    r.paperMm = QSizeF(210.079, 296.863);
+    r.marginTopMm = 6.35;
+    r.marginLeftMm = 6.35;
+    r.marginRightMm = 6.35;
+    r.marginBottomMm = 19.05;
+    r.font = QFont(QStringLiteral("Arial"));
+    r.title = windowTitle();
+    r.dataSet = Q_Inconsistencia.get();
+    r.BeforePrint = [this] { RelatorioBeforePrint(); };
+
+    constexpr double kLinha = 202.142;
+    auto texto = [&r](report::Band& band, const char* name, ElementKind kind, double left, double top,
+                      double width, double points, const char* conteudo) -> report::Element& {
+        report::Element e = r.element(name, kind, left, top, width, points * 25.4 / 72 * 1.2);
+        e.font.setPointSizeF(points);
+        e.caption = QString::fromUtf8(conteudo);
+        return band.add(std::move(e));
+    };
+    auto linha = [&r, kLinha](report::Band& band, const char* name, double left, double top) {
+        report::Element e = r.element(name, ElementKind::Line, left, top, kLinha, 0);
+        e.lineWidth = 0.75;
+        band.add(std::move(e));
+    };
+
+    report::Band& cabecalho = r.addBand("ppHeaderBand1", BandKind::PageHeader, 38.1);
+    report::Element& titulo = texto(cabecalho, "ppLabel1", ElementKind::Label, 99.748, 11.377, 97.102, 14,
+                                    "Relação Inconsistências Contabilização");
+    titulo.font.setBold(true);
+    titulo.alignment = Qt::AlignRight;
+    linha(cabecalho, "ppLine1", 0.265, 18.256);
+    texto(cabecalho, "ppLabel2", ElementKind::Label, 0.794, 20.638, 14, 9, "Empresa:").font.setItalic(true);
+    pplbEmpresa = &texto(cabecalho, "pplbEmpresa", ElementKind::Label, 15.61, 20.638, 113.242, 9, "-");
+    pplbEmpresa->font.setItalic(true);
+    texto(cabecalho, "ppLabel3", ElementKind::Label, 2.117, 25.4, 13, 9, "Período:").font.setItalic(true);
+    pplbPeriodo = &texto(cabecalho, "pplbPeriodo", ElementKind::Label, 15.61, 25.4, 67.733, 9, "-");
+    pplbPeriodo->font.setItalic(true);
+    linha(cabecalho, "ppLine2", 0, 32.808);
+    const struct {
+        const char* name;
+        const char* caption;
+        double left, width;
+    } titulos[] = {{"ppLabel4", "Empresa", 0.794, 12},    {"ppLabel5", "Data", 13.229, 17},
+                   {"ppLabel6", "Chave", 40.217, 9},      {"ppLabel7", "Espécie", 49.477, 36},
+                   {"ppLabel8", "Documento", 86.519, 21}, {"ppLabel9", "Descrição", 107.95, 85.461}};
+    for (const auto& t : titulos)
+        texto(cabecalho, t.name, ElementKind::Label, t.left, 33.338, t.width, 8, t.caption);
+    linha(cabecalho, "ppLine3", 0, 37.306);
+
+    report::Band& detalhe = r.addBand("ppDetailBand1", BandKind::Detail, 3.704);
+    const struct {
+        const char* name;
+        const char* field;
+        double left, width;
+        bool direita;
+    } campos[] = {{"ppDBText1", "CODIGO_EMPRESA", 0.529, 11.113, true},
+                  {"ppDBText2", "DATA", 13.229, 16.933, false},
+                  {"ppDBText3", "CHAVE", 30.956, 17.463, true},
+                  {"ppDBText4", "ESPECIE", 49.213, 35.983, false},
+                  {"ppDBText5", "DOCUMENTO", 86.519, 20.638, false}};
+    for (const auto& c : campos) {
+        report::Element& e = texto(detalhe, c.name, ElementKind::DataField, c.left, 0, c.width, 8, "");
+        e.dataField = c.field;
+        e.alignment = c.direita ? Qt::AlignRight : Qt::AlignLeft;
+    }
+    // The description prints whole: the memo reads the full column, not the grid's cut.
+    report::Element& memo = texto(detalhe, "ppDBMemo1", ElementKind::DataField, 107.95, 0, 85.461, 8, "");
+    memo.dataField = "DESCRICAO_ERRO";
+    memo.wordWrap = true;
+
+    report::Band& rodape = r.addBand("ppFooterBand1", BandKind::PageFooter, 5.027);
+    linha(rodape, "ppLine4", 0, 0);
+    texto(rodape, "ppLabel10", ElementKind::Label, 0, 0.529, 80, 9, "Keran - Sistemas Corporativos - RB");
+    texto(rodape, "ppLabel11", ElementKind::Label, 138.377, 0.529, 15, 9, "Emissão:");
+    texto(rodape, "ppSystemVariable1", ElementKind::SysDate, 153.723, 0.529, 24, 9, "");
+    texto(rodape, "ppLabel12", ElementKind::Label, 178.859, 0.529, 10, 9, "Pag.:");
+    texto(rodape, "ppSystemVariable2", ElementKind::SysPageNumber, 194.998, 0.529, kLinha - 194.998, 9, "")
+        .alignment = Qt::AlignRight;
+}
 
 QString TF_ProcessarContabilizacaoInconsistencia::FormataTotal(long long count) {
     // Thousands are grouped with the separator that is not the decimal one.

@@ -5,6 +5,7 @@
 #include "forms/C_Form5.h"
 #include "platform/data/data_source.h"
 #include "platform/data/query.h"
+#include "platform/report/report.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/grid.h"
 
@@ -26,12 +27,17 @@ public:
     ui::DBGrid* cxGrid1DBTableView1;
     // The grid's footer row: the count of CODIGO_EMPRESA under the "Empresa" column.
     QLabel* cxGrid1Footer;
+    // The printout, in millimetres, over the rows of Q_Inconsistencia.
+    std::unique_ptr<report::Report> Relatorio;
+    report::Element* pplbEmpresa;
+    report::Element* pplbPeriodo;
     std::string sEmpresaContabil;
     std::string sPeriodoContabil;
 
     void FormCreate(QObject* Sender);
     void FormShow(QObject* Sender);
     void B_ImprimeClick(QObject* Sender);
+    void RelatorioBeforePrint();
 
     // The footer's text: "Total:" and the row count with thousands separators.
     QString TextoRodape() const;
@@ -39,6 +45,7 @@ public:
 
 private:
     void AtualizaRodape();
+    void CriaRelatorio();
     int subscription_ = 0;
 };
 

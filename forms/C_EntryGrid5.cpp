@@ -1,4 +1,5 @@
 #include "forms/C_EntryGrid5.h"
+#include "forms/U_Listagem5.h"
 
 #include "platform/ui/application.h"
 
@@ -128,7 +129,7 @@ TF_EntryGrid5::TF_EntryGrid5(QWidget* parent) : ui::Form(parent) {
         t.caption(o, {"&Imprime", "&Imprime", "&Print"});
     for (QObject* o : {static_cast<QObject*>(B_Sair), static_cast<QObject*>(Sair1)})
         t.caption(o, {"&Sair", "&Salir", "E&xit"});
-    t.text("IDS_0", {"Listagem ", "Listado", "Report"});
+    t.text("IDS_0", {"Listagem ", "Listado ", "Report "});
 
     Novo1->OnClick = ui::method(this, &TF_EntryGrid5::Novo1Click);
     Altera1->OnClick = ui::method(this, &TF_EntryGrid5::Altera1Click);
@@ -215,7 +216,20 @@ void TF_EntryGrid5::B_LocalizaClick(QObject*) {
 void TF_EntryGrid5::B_FiltroClick(QObject*) {}
 
 // The listing report is not part of this build yet: the button does nothing.
-void TF_EntryGrid5::B_PrintClick(QObject*) {}
+void TF_EntryGrid5::B_PrintClick(QObject*) {
+    if (Grid == nullptr && cxGridTV == nullptr && cxGridBandTV == nullptr)
+        return;
+    // The listing lives only for this request and goes however the request ends.
+    const auto listagem = std::make_unique<TF_Listagem5>();
+    if (Grid != nullptr)
+        listagem->CriaRelatorio(*Grid);
+    else if (cxGridTV != nullptr)
+        listagem->CriaRelatorio(cxGridDBTableView{*cxGridTV});
+    else
+        listagem->CriaRelatorio(cxGridDBBandedTableView{*cxGridBandTV});
+    listagem->QRLabel1->caption = siLang_F_EntryGrid5->text(QStringLiteral("IDS_0")) + windowTitle();
+    listagem->Preview();
+}
 
 void TF_EntryGrid5::MainTableAfterOpen(data::Query&) {
     Ativa_Desativa_Botoes();

@@ -1,6 +1,7 @@
 // The accounting inconsistency window over the real inconsistency table.
 #include "errors/U_ProcessarContabilizacaoInconsistencia.h"
 #include "platform/data/variant.h"
+#include "platform/ui/dialogs.h"
 #include "session/U_KERAN.h"
 #include "tests/errors/support.h"
 
@@ -52,7 +53,11 @@ TEST_F(InconsistenciaTest, GridListsTheRowsInDateAndKindOrderWithCutDescriptions
     EXPECT_EQ(janela.B_Imprime->text(), "&Imprime");
     EXPECT_EQ(janela.B_Imprime->hint(), "Imprimir o relatório");
     EXPECT_TRUE(janela.B_Imprime->isEnabled());
-    janela.B_Imprime->Click();
+    {
+        // Printing answers with a box when no printer is installed.
+        ui::DialogScript dialogos;
+        janela.B_Imprime->Click();
+    }
 
     const struct {
         const char* titulo;

@@ -1,0 +1,184 @@
+// keran-report --config FILE --user NAME --title TITLE --sql "SELECT ..." --out FILE.pdf
+//
+// Writes the listing of a query to a PDF file, through the same listing the browse
+// form's print button uses: one column per field, as wide as the field's display width
+// in a grid, titled TITLE. `--out -` writes the PDF to standard output. Needs no
+// display: without one chosen it draws offscreen. Exit status: 0 when written, 1 with
+// the message (the database's ORA text for a refused query) when it failed, and then
+// no file is written; 2 for a usage error.
+#include "engine/kdb_c.h"
+#include "forms/U_Listagem5.h"
+#include "platform/config/config.h"
+#include "platform/data/data_source.h"
+#include "platform/data/database.h"
+#include "platform/data/string_list.h"
+#include "platform/http/http.h"
+#include "platform/ui/application.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFontMetrics>
+
+#include <cctype>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+
+namespace {
+
+int usage(const std::string& why = {}) {
+    if (!why.empty())
+        std::cerr << "keran-report: " << why << "\n";
+    std::cerr << "usage: keran-report --config FILE --user NAME --title TITLE --sql \"SELECT ...\" --out "
+                 "FILE.pdf|-\n";
+    return 2;
+}
+
+struct Sessao {
+    kdb_database* db = nullptr;
+    kdb_session* session = nullptr;
+    ~Sessao() {
+        if (session)
+            kdb_disconnect(session);
+        if (db)
+            kdb_close(db);
+    }
+};
+
+// A listing reads; it never changes data. The statement must be a query.
+bool isQuery(const std::string& sql) {
+    std::size_t i = 0;
+    while (i < sql.size() && (std::isspace(static_cast<unsigned char>(sql[i])) || sql[i] == '('))
+        ++i;
+    std::string word;
+    while (i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i])))
+        word += static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i++])));
+    return word == "SELECT" || word == "WITH";
+}
+
+// Characters a grid gives a field when none were set: a text its size, a number, a
+// date-time and the rest a fixed count.
+int displayChars(const data::Field& field) {
+    if (field.DisplayWidth > 0)
+        return field.DisplayWidth;
+    switch (field.DataType()) {
+    case data::FieldType::String:
+        return field.Size() > 0 ? field.Size() : 20;
+    case data::FieldType::Integer:
+        return 10;
+    case data::FieldType::Float:
+        return 15;
+    case data::FieldType::DateTime:
+        return 18;
+    case data::FieldType::Boolean:
+        return 5;
+    default:
+        return 10;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string configOption, user, title, sql, out;
+    bool titled = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (i + 1 >= argc)
+            return usage(a + " needs a value");
+        const std::string v = argv[++i];
+        if (a == "--config")
+            configOption = v;
+        else if (a == "--user")
+            user = v;
+        else if (a == "--title")
+            title = v, titled = true;
+        else if (a == "--sql")
+            sql = v;
+        else if (a == "--out")
+            out = v;
+        else
+            return usage("unknown option " + a);
+    }
+    if (user.empty() || sql.empty() || out.empty() || !titled)
+        return usage();
+    if (!isQuery(sql))
+        return usage("--sql takes a query (SELECT ...)");
+
+    // Operators run this from scheduled scripts: no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ui::Application::instance();
+
+    try {
+        const auto config = config::Config::load(config::Config::locate(
+            configOption.empty() ? std::nullopt : std::optional<std::string>(configOption)));
+        const std::string dir = config.databasePath().string();
+        std::string password = config.userPassword(user).value_or("");
+        if (password.empty())
+            throw std::runtime_error("the configuration has no password for " + user);
+
+        Sessao s;
+        s.db = kdb_open(dir.c_str());
+        if (!s.db)
+            throw std::runtime_error(kdb_last_error());
+        s.session = kdb_connect(s.db, user.c_str(), password.c_str());
+        http::wipe(password);
+        if (!s.session)
+            throw std::runtime_error(kdb_last_error());
+        if (data::upper(user) != "SYSTEM") {
+            // The application role, as the ERP's own sessions enable it.
+            std::string role = config.rolePassword().value_or("");
+            kdb_session_cpp(s.session)->execute("SET ROLE KERAN_USER IDENTIFIED BY " + role);
+            http::wipe(role);
+        }
+
+        data::Database database("Data_Base");
+        database.SetHandle(s.session);
+        QByteArray pdf;
+        {
+            data::Query query("Data_Base");
+            query.SQL().SetText(sql);
+            query.Open();
+            data::DataSource source(&query);
+            ui::DBGrid grid;
+            const int digit = grid.fontMetrics().horizontalAdvance(QLatin1Char('0'));
+            for (int i = 0; i < query.FieldCount(); ++i) {
+                const data::Field& field = query.Fields(i);
+                ui::GridColumn column;
+                column.name = field.FieldName();
+                column.fieldName = field.FieldName();
+                column.title = QString::fromStdString(field.FieldName());
+                column.width = displayChars(field) * digit + 4;
+                grid.AddColumn(column);
+            }
+            grid.SetDataSource(&source);
+
+            TF_Listagem5 listagem;
+            listagem.CriaRelatorio(grid);
+            listagem.QRLabel1->caption = QString::fromStdString(title);
+            listagem.QuickRep.title = listagem.QRLabel1->caption;
+            if (out == "-") {
+                // The whole document first, so a failure writes nothing.
+                QBuffer buffer(&pdf);
+                buffer.open(QIODevice::WriteOnly);
+                listagem.QuickRep.writePdf(buffer);
+            } else {
+                listagem.QuickRep.printToPdf(out);
+            }
+            grid.SetDataSource(nullptr);
+        }
+        database.SetHandle(nullptr);
+        if (out == "-") {
+            std::fwrite(pdf.constData(), 1, static_cast<std::size_t>(pdf.size()), stdout);
+            if (std::fflush(stdout) != 0)
+                throw std::runtime_error("cannot write the PDF to standard output");
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "keran-report: " << e.what() << "\n";
+        return 1;
+    }
+}
