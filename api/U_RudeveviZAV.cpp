@@ -270,7 +270,7 @@ void tRudeveviZav::definirModoOperacao(long long modo) {
 
 void tRudeveviZav::gravarLog(const std::string& chave, const std::string& identificador,
                              const TResultado& resultado, double idRecurso) {
-    if (FidRudeveviZAVContingencia.isNull())
+    if (FidRudeveviZAVContingencia.IsNull())
         FidRudeveviZAVContingencia = data::Variant(0);
     data::Query& q = FDataModule->Q_InsereLog;
     q.ParamByName("p_id_integracao_recurso").SetAsFloat(idRecurso);

@@ -95,11 +95,11 @@ void PassoJob(data::Query& recurso) {
 bool CampoAlterado(const data::Field& campo) {
     const data::Variant antes = campo.OldValue();
     const data::Variant agora = campo.AsVariant();
-    if (antes.isNull() || agora.isNull())
-        return antes.isNull() != agora.isNull();
-    if (antes.type() == data::Variant::Type::String || agora.type() == data::Variant::Type::String)
-        return antes.toString() != agora.toString();
-    return antes.toFloat() != agora.toFloat();
+    if (antes.IsNull() || agora.IsNull())
+        return antes.IsNull() != agora.IsNull();
+    if (antes.VarType() == data::Variant::Type::String || agora.VarType() == data::Variant::Type::String)
+        return antes.AsString() != agora.AsString();
+    return antes.AsFloat() != agora.AsFloat();
 }
 
 void MantemEstadoDosJobs(data::Query& recurso) {

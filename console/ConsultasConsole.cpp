@@ -27,7 +27,7 @@ bool UsuarioAdministraApi() {
 }
 
 bool UsuarioAdministraApi(const data::Variant& idIntegracaoApi) {
-    if (idIntegracaoApi.isNull())
+    if (idIntegracaoApi.IsNull())
         return false;
     data::Query q("Data_Base");
     q.SQL().Add(" select count(1) api ");
@@ -35,7 +35,7 @@ bool UsuarioAdministraApi(const data::Variant& idIntegracaoApi) {
     q.SQL().Add("  where u.Username = user ");
     q.SQL().Add("    and u.admin = 1 ");
     q.SQL().Add("    and u.Id_Integracao_Api = :id_integracao_api ");
-    q.ParamByName("id_integracao_api").SetAsFloat(idIntegracaoApi.toFloat());
+    q.ParamByName("id_integracao_api").SetAsFloat(idIntegracaoApi.AsFloat());
     q.Open();
     return q.FieldByName("API").AsFloat() > 0;
 }

@@ -55,9 +55,9 @@ void TcxLookupComboBox::SetEditValue(const data::Variant& value) {
 void TcxLookupComboBox::showValue() {
     loading_ = true;
     int index = -1;
-    if (!value_.isNull())
+    if (!value_.IsNull())
         for (std::size_t i = 0; i < keys_.size(); ++i)
-            if (!keys_[i].isNull() && keys_[i].toString() == value_.toString())
+            if (!keys_[i].IsNull() && keys_[i].AsString() == value_.AsString())
                 index = static_cast<int>(i);
     setCurrentIndex(index);
     loading_ = false;

@@ -22,14 +22,14 @@ std::string upper(std::string s) {
 TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent)
     : TF_PesquisaBase(parent, {"Iniciado", "Finalizado", "Contendo", "=", "<", "<=", ">", ">=", "<>"}) {
     setObjectName("F_PesquisaGlobal5Report");
-    setClientSize(526, 380, false);
+    SetClientSize(526, 380, false);
     Panel1->setFixedHeight(57);
     B_Localiza = B_Pesquisa;
     B_Localiza->setObjectName("B_Localiza");
     B_Localiza->setText("&Localizar");
-    B_Localiza->setHint("Localiza um registro", true);
+    B_Localiza->SetHint("Localiza um registro", true);
     Pesquisar1->setText("&Localizar");
-    PopupMenu2->attach(Word_Search);
+    PopupMenu2->Attach(Word_Search);
     Panel3 = new QWidget(Panel1);
     Panel4 = new QWidget(Panel1);
     Panel5 = new QWidget(Panel1);
@@ -151,8 +151,8 @@ std::optional<std::vector<std::string>> TF_PesquisaGlobal5Report::Open() {
                 continue;
             ComboBox1->addItem(name);
         }
-        ComboBox1->setCurrentIndex(static_cast<int>(p.DefaultField.toInteger()) - 1);
-        ComboBox2->setCurrentIndex(static_cast<int>(p.DefaultOperator.toInteger()) - 1);
+        ComboBox1->setCurrentIndex(static_cast<int>(p.DefaultField.AsInteger()) - 1);
+        ComboBox2->setCurrentIndex(static_cast<int>(p.DefaultOperator.AsInteger()) - 1);
         ligaColunas();
     } catch (...) {
         // A dialog that cannot be prepared ends the call without a list.
@@ -206,14 +206,14 @@ void TF_PesquisaGlobal5Report::ligaColunas() {
 
 std::vector<std::string> TF_PesquisaGlobal5Report::resultado() {
     std::vector<std::string> out;
-    const int rf = static_cast<int>(parametrosPesquisa.ResultField.toInteger());
+    const int rf = static_cast<int>(parametrosPesquisa.ResultField.AsInteger());
     if (parametrosPesquisa.utilizaMultiplasSelecao) {
         const int sel = Query.FieldByName("SEL").Index();
         if (Query.RecordCount() == 1)
             return {Query.Fields(rf).AsString()};
         for (int r = 0; r < Query.FetchedCount(); ++r)
-            if (data::Variant::fromValue(Query.Cell(r, sel)).toString() == "1")
-                out.push_back(data::Variant::fromValue(Query.Cell(r, rf)).toString());
+            if (data::Variant::FromValue(Query.Cell(r, sel)).AsString() == "1")
+                out.push_back(data::Variant::FromValue(Query.Cell(r, rf)).AsString());
         return out;
     }
     if (!Query.IsEmpty())
@@ -224,7 +224,7 @@ std::vector<std::string> TF_PesquisaGlobal5Report::resultado() {
 void TF_PesquisaGlobal5Report::B_LocalizaClick(QObject*) {
     const bool filtra = !parametrosPesquisa.nomeCampoAtivo.empty();
     if (filtra && !chkAtivos->isChecked() && !chkInativos->isChecked()) {
-        ui::Dialogs::information("Informe uma das situações, \"Ativo\" ou \"Inativo\" !");
+        ui::Dialogs::Information("Informe uma das situações, \"Ativo\" ou \"Inativo\" !");
         return;
     }
     ui::WaitCursor wait;
@@ -347,6 +347,6 @@ void TF_PesquisaGlobal5Report::cxGrid1DBTableView1CustomDrawCell(ui::DBGrid& gri
     }
     style.text = Qt::black;
     if (pnlAtivo->isVisible() && !parametrosPesquisa.nomeCampoAtivo.empty() &&
-        grid.CellValue(row, parametrosPesquisa.nomeCampoAtivo).toString() != "1")
+        grid.CellValue(row, parametrosPesquisa.nomeCampoAtivo).AsString() != "1")
         style.text = Qt::red;
 }

@@ -107,7 +107,7 @@ data::Variant BuscaValorCampo(const std::string& tabela, const std::string& camp
                               const std::string& condicao, const data::Variant& valor) {
     data::Query q("Data_Base");
     q.SQL().Assign(session::textos::BuscaValorCampo(tabela, campo, chave, condicao));
-    q.ParamByName("1").SetAsString(valor.toString());
+    q.ParamByName("1").SetAsString(valor.AsString());
     q.Open();
     if (q.IsEmpty())
         return data::Variant();
@@ -124,7 +124,7 @@ bool RegistroAlterado(data::Query* query) {
             if (f.Modified())
                 return true;
         } else if (state == data::DataSetState::Edit) {
-            if (f.OldValue().toString() != f.NewValue().toString())
+            if (f.OldValue().AsString() != f.NewValue().AsString())
                 return true;
         } else if (state == data::DataSetState::Insert) {
             if (!f.IsNull())
@@ -207,5 +207,5 @@ std::string LeParametrosSessao() {
 
 data::Variant SeVariant(const data::Variant& condicao, const data::Variant& verdadeiro,
                         const data::Variant& falso) {
-    return condicao.toBool() ? verdadeiro : falso;
+    return condicao.AsBoolean() ? verdadeiro : falso;
 }

@@ -9,7 +9,7 @@ namespace data {
 
 void Param::SetValue(const Variant& v) {
     FieldType type = FieldType::Unknown;
-    switch (v.type()) {
+    switch (v.VarType()) {
     case Variant::Type::Null:
         type = type_;
         break;

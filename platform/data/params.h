@@ -20,19 +20,19 @@ public:
     FieldType DataType() const { return type_; }
     void SetDataType(FieldType type) { type_ = type; }
     const Variant& Value() const { return value_; }
-    bool IsNull() const { return value_.isNull(); }
+    bool IsNull() const { return value_.IsNull(); }
     // True once a value (null included) has been given.
     bool Bound() const { return bound_; }
 
-    std::string AsString() const { return value_.toString(); }
-    double AsFloat() const { return value_.toFloat(); }
-    long long AsInteger() const { return value_.toInteger(); }
-    DateTime AsDateTime() const { return value_.toDateTime(); }
+    std::string AsString() const { return value_.AsString(); }
+    double AsFloat() const { return value_.AsFloat(); }
+    long long AsInteger() const { return value_.AsInteger(); }
+    DateTime AsDateTime() const { return value_.AsDateTime(); }
 
     void SetAsString(const std::string& v) { set(Variant(v), FieldType::String); }
     void SetAsFloat(double v) { set(Variant(v), FieldType::Float); }
     void SetAsInteger(long long v) { set(Variant(v), FieldType::Integer); }
-    void SetAsDateTime(DateTime v) { set(Variant::dateTime(v), FieldType::DateTime); }
+    void SetAsDateTime(DateTime v) { set(Variant::FromDateTime(v), FieldType::DateTime); }
     void SetAsBoolean(bool v) { set(Variant(v), FieldType::Boolean); }
     void SetAsMemo(const std::string& v) { set(Variant(v), FieldType::Memo); }
     void SetAsBlob(kdb::Blob v) { set(Variant(std::move(v)), FieldType::Blob); }

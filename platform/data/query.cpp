@@ -62,7 +62,7 @@ bool Field::IsNull() const {
 }
 
 Variant Field::AsVariant() const {
-    return Variant::fromValue(Raw());
+    return Variant::FromValue(Raw());
 }
 
 // The getters read numbers, dates, nulls and texts straight from the row's cells and
@@ -92,7 +92,7 @@ std::string Field::AsString() const {
     default:
         if (type_ == FieldType::String && v.kind() == kdb::Value::Kind::Number)
             return floatToStr(v.number());
-        return Variant::fromValue(v).toString();
+        return Variant::FromValue(v).AsString();
     }
 }
 
@@ -114,23 +114,23 @@ std::optional<double> Field::storedNumber() const {
 double Field::AsFloat() const {
     if (const auto n = storedNumber())
         return *n;
-    return AsVariant().toFloat();
+    return AsVariant().AsFloat();
 }
 
 long long Field::AsInteger() const {
     if (const auto n = storedNumber())
         return static_cast<long long>(std::nearbyint(*n));
-    return AsVariant().toInteger();
+    return AsVariant().AsInteger();
 }
 
 DateTime Field::AsDateTime() const {
     if (const auto n = storedNumber())
         return *n;
-    return AsVariant().toDateTime();
+    return AsVariant().AsDateTime();
 }
 
 bool Field::AsBoolean() const {
-    return AsVariant().toBool();
+    return AsVariant().AsBoolean();
 }
 
 Variant Field::OldValue() const {
@@ -141,8 +141,8 @@ Variant Field::OldValue() const {
     if (q.edits_.StatusOf(slot) == UpdateStatus::Inserted)
         return Variant();
     if (const std::vector<kdb::Value>* original = q.edits_.OriginalOf(slot))
-        return Variant::fromValue((*original)[static_cast<std::size_t>(index_)]);
-    return Variant::fromValue(q.rows_.value(slot, static_cast<std::size_t>(index_)));
+        return Variant::FromValue((*original)[static_cast<std::size_t>(index_)]);
+    return Variant::FromValue(q.rows_.value(slot, static_cast<std::size_t>(index_)));
 }
 
 bool Field::Modified() const {
@@ -153,31 +153,31 @@ bool Field::Modified() const {
 }
 
 kdb::Value Field::convert(const Variant& value) const {
-    if (value.isNull())
+    if (value.IsNull())
         return kdb::Value();
     switch (type_) {
     case FieldType::Float:
     case FieldType::Integer:
     case FieldType::Boolean:
-        if (value.type() == Variant::Type::String)
-            return kdb::Value(strToFloat(value.toString()));
-        return kdb::Value(value.toFloat());
+        if (value.VarType() == Variant::Type::String)
+            return kdb::Value(strToFloat(value.AsString()));
+        return kdb::Value(value.AsFloat());
     case FieldType::String:
     case FieldType::Memo:
-        return kdb::Value(value.toString());
+        return kdb::Value(value.AsString());
     case FieldType::DateTime:
-        return kdb::Value::date(value.toDateTime());
+        return kdb::Value::date(value.AsDateTime());
     case FieldType::Blob:
-        if (value.type() == Variant::Type::Blob)
-            return kdb::Value(value.blob());
+        if (value.VarType() == Variant::Type::Blob)
+            return kdb::Value(value.AsBlob());
         {
-            const std::string s = value.toString();
+            const std::string s = value.AsString();
             return kdb::Value(kdb::Blob(s.begin(), s.end()));
         }
     case FieldType::Unknown:
         break;
     }
-    return value.toValue();
+    return value.ToValue();
 }
 
 void Field::set(kdb::Value value) {
@@ -214,7 +214,7 @@ void Field::SetAsInteger(long long value) {
     set(convert(Variant(value)));
 }
 void Field::SetAsDateTime(DateTime value) {
-    set(convert(Variant::dateTime(value)));
+    set(convert(Variant::FromDateTime(value)));
 }
 void Field::SetAsBoolean(bool value) {
     if (type_ == FieldType::String)
@@ -278,7 +278,7 @@ std::unique_ptr<kdb::Statement> Query::prepare(Database& db) {
         Param* p = params_.FindParam(name);
         if (!p || !p->Bound())
             throw Error("No value for parameter '" + (p ? p->Name() : name) + "'");
-        stmt->bind(name, p->Value().toValue());
+        stmt->bind(name, p->Value().ToValue());
     }
     return stmt;
 }
@@ -724,19 +724,19 @@ bool Query::Locate(const std::string& keyFields, const std::vector<Variant>& val
         LocateKey& key = keys[k];
         const Variant& value = values[k];
         const FieldType type = fields_[static_cast<std::size_t>(key.column)]->DataType();
-        key.isNull = value.isNull();
+        key.isNull = value.IsNull();
         if (key.isNull)
             continue;
         key.numeric = type == FieldType::Float || type == FieldType::Integer || type == FieldType::DateTime ||
                       type == FieldType::Boolean;
         if (key.numeric) {
             try {
-                key.number = type == FieldType::DateTime ? value.toDateTime() : value.toFloat();
+                key.number = type == FieldType::DateTime ? value.AsDateTime() : value.AsFloat();
             } catch (const Error&) {
                 key.validNumber = false;
             }
         } else {
-            key.text = value.toString();
+            key.text = value.AsString();
         }
     }
     for (std::size_t i = 0;; ++i) {

@@ -317,7 +317,7 @@ double strToFloat(const std::string& text) {
     return v;
 }
 
-Variant Variant::fromValue(const kdb::Value& value) {
+Variant Variant::FromValue(const kdb::Value& value) {
     switch (value.kind()) {
     case kdb::Value::Kind::Null:
         return Variant();
@@ -326,15 +326,15 @@ Variant Variant::fromValue(const kdb::Value& value) {
     case kdb::Value::Kind::Text:
         return Variant(value.text());
     case kdb::Value::Kind::Date:
-        return Variant::dateTime(value.dateSerial());
+        return Variant::FromDateTime(value.dateSerial());
     case kdb::Value::Kind::Blob:
         return Variant(value.blob());
     }
     return Variant();
 }
 
-std::string Variant::toString() const {
-    switch (type()) {
+std::string Variant::AsString() const {
+    switch (VarType()) {
     case Type::Null:
         return "";
     case Type::Bool:
@@ -355,8 +355,8 @@ std::string Variant::toString() const {
     return "";
 }
 
-double Variant::toFloat() const {
-    switch (type()) {
+double Variant::AsFloat() const {
+    switch (VarType()) {
     case Type::Null:
         return 0;
     case Type::Bool:
@@ -375,14 +375,14 @@ double Variant::toFloat() const {
     return 0;
 }
 
-long long Variant::toInteger() const {
-    if (type() == Type::Integer)
+long long Variant::AsInteger() const {
+    if (VarType() == Type::Integer)
         return std::get<long long>(v_);
-    return static_cast<long long>(std::nearbyint(toFloat()));
+    return static_cast<long long>(std::nearbyint(AsFloat()));
 }
 
-bool Variant::toBool() const {
-    switch (type()) {
+bool Variant::AsBoolean() const {
+    switch (VarType()) {
     case Type::Null:
         return false;
     case Type::Bool:
@@ -393,27 +393,27 @@ bool Variant::toBool() const {
             return true;
         if (s == "false")
             return false;
-        return toFloat() != 0;
+        return AsFloat() != 0;
     }
     default:
-        return toFloat() != 0;
+        return AsFloat() != 0;
     }
 }
 
-DateTime Variant::toDateTime() const {
-    if (type() == Type::String)
+DateTime Variant::AsDateTime() const {
+    if (VarType() == Type::String)
         return strToDateTime(std::get<std::string>(v_));
-    return toFloat();
+    return AsFloat();
 }
 
-const kdb::Blob& Variant::blob() const {
-    if (type() != Type::Blob)
+const kdb::Blob& Variant::AsBlob() const {
+    if (VarType() != Type::Blob)
         throw Error("The value is not binary");
     return std::get<kdb::Blob>(v_);
 }
 
-kdb::Value Variant::toValue() const {
-    switch (type()) {
+kdb::Value Variant::ToValue() const {
+    switch (VarType()) {
     case Type::Null:
         return kdb::Value();
     case Type::Bool:

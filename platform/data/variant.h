@@ -73,26 +73,26 @@ public:
     Variant(std::string s) : v_(std::move(s)) {}
     Variant(const char* s) : v_(std::string(s)) {}
     Variant(kdb::Blob b) : v_(std::move(b)) {}
-    static Variant dateTime(DateTime serial) {
+    static Variant FromDateTime(DateTime serial) {
         Variant v;
         v.v_ = Date{serial};
         return v;
     }
-    static Variant fromValue(const kdb::Value& value);
+    static Variant FromValue(const kdb::Value& value);
 
-    Type type() const noexcept { return static_cast<Type>(v_.index()); }
-    bool isNull() const noexcept { return v_.index() == 0; }
+    Type VarType() const noexcept { return static_cast<Type>(v_.index()); }
+    bool IsNull() const noexcept { return v_.index() == 0; }
 
     // Conversions; a null reads as "" / 0 / false. Text that is no number throws.
-    std::string toString() const;
-    double toFloat() const;
-    long long toInteger() const; // rounds a float to the nearest integer (halves to even)
-    bool toBool() const;
-    DateTime toDateTime() const;
-    const kdb::Blob& blob() const;
+    std::string AsString() const;
+    double AsFloat() const;
+    long long AsInteger() const; // rounds a float to the nearest integer (halves to even)
+    bool AsBoolean() const;
+    DateTime AsDateTime() const;
+    const kdb::Blob& AsBlob() const;
 
     // The engine value to bind: integers and booleans become numbers.
-    kdb::Value toValue() const;
+    kdb::Value ToValue() const;
 
     bool operator==(const Variant&) const = default;
 

@@ -16,7 +16,7 @@ QString toQString(const std::string& s) {
 }
 
 QString displayText(const data::Variant& v) {
-    QString text = toQString(v.toString());
+    QString text = toQString(v.AsString());
     return text;
 }
 } // namespace
@@ -108,7 +108,7 @@ public:
         for (int r = 0; r < indexedRows_; ++r) {
             const kdb::Value cell = q.Cell(r, column);
             if (!cell.isNull())
-                byKey_[data::Variant::fromValue(cell).toString()].push_back(r);
+                byKey_[data::Variant::FromValue(cell).AsString()].push_back(r);
         }
     }
 
@@ -153,7 +153,7 @@ public:
         const int field = fieldOf(column);
         if (q == nullptr || src < 0 || src >= q->FetchedCount() || field < 0 || field >= q->FieldCount())
             return {};
-        return data::Variant::fromValue(q->Cell(src, field));
+        return data::Variant::FromValue(q->Cell(src, field));
     }
 
     int rowCount(const QModelIndex& parent = {}) const override {
@@ -201,7 +201,7 @@ public:
             case Qt::CheckStateRole:
                 if (column.kind != ColumnKind::CheckBox)
                     return {};
-                return value(index.row(), index.column()).toString() == column.checkedValue ? Qt::Checked
+                return value(index.row(), index.column()).AsString() == column.checkedValue ? Qt::Checked
                                                                                             : Qt::Unchecked;
             default:
                 return {};
@@ -537,7 +537,7 @@ data::Variant DBGrid::CellValue(int row, const std::string& fieldName) const {
     const int src = model_->sourceRow(row);
     if (f == nullptr || src < 0 || src >= q->FetchedCount())
         return {};
-    return data::Variant::fromValue(q->Cell(src, f->Index()));
+    return data::Variant::FromValue(q->Cell(src, f->Index()));
 }
 
 QString DBGrid::CellText(int row, int column) const {

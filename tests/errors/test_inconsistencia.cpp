@@ -51,7 +51,7 @@ TEST_F(InconsistenciaTest, GridListsTheRowsInDateAndKindOrderWithCutDescriptions
     EXPECT_EQ(janela.size(), QSize(885, 560));
     EXPECT_TRUE(janela.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(janela.B_Imprime->text(), "&Imprime");
-    EXPECT_EQ(janela.B_Imprime->hint(), "Imprimir o relatório");
+    EXPECT_EQ(janela.B_Imprime->Hint(), "Imprimir o relatório");
     EXPECT_TRUE(janela.B_Imprime->isEnabled());
     {
         // Printing answers with a box when no printer is installed.
@@ -82,9 +82,9 @@ TEST_F(InconsistenciaTest, GridListsTheRowsInDateAndKindOrderWithCutDescriptions
     EXPECT_TRUE(grid.horizontalHeader()->stretchLastSection());
 
     ASSERT_EQ(grid.FetchedRows(), 3);
-    EXPECT_EQ(grid.CellValue(0, "CHAVE").toInteger(), 1);
-    EXPECT_EQ(grid.CellValue(1, "CHAVE").toInteger(), 2);
-    EXPECT_EQ(grid.CellValue(2, "CHAVE").toInteger(), 3);
+    EXPECT_EQ(grid.CellValue(0, "CHAVE").AsInteger(), 1);
+    EXPECT_EQ(grid.CellValue(1, "CHAVE").AsInteger(), 2);
+    EXPECT_EQ(grid.CellValue(2, "CHAVE").AsInteger(), 3);
     EXPECT_EQ(grid.CellText(1, 5), QString(250, 'b'));
     janela.Q_Inconsistencia->SetRecNo(2);
     EXPECT_EQ(janela.Q_Inconsistencia->FieldByName("DESCRICAO_ERRO").AsString(),

@@ -55,7 +55,7 @@ TEST(DataModule, SelfConnectSetsRoleNlsAndDefaultCompany) {
             dm.Database1.Params().SetValues("DEFAULT COMPANY", c.defaultCompany);
         else
             dm.Database1.Params().Delete(dm.Database1.Params().IndexOfName("DEFAULT COMPANY"));
-        EXPECT_EQ(EmpresaAtual().toInteger(), c.company) << (c.defaultCompany ? c.defaultCompany : "(none)");
+        EXPECT_EQ(EmpresaAtual().AsInteger(), c.company) << (c.defaultCompany ? c.defaultCompany : "(none)");
         EXPECT_TRUE(dm.Database1.Connected());
         EXPECT_EQ(dm.Database1.Params().Values("USER NAME"), "GESTOR");
         // The role is enabled: the company table is readable only through it.
@@ -63,7 +63,7 @@ TEST(DataModule, SelfConnectSetsRoleNlsAndDefaultCompany) {
         q.SQL().Add("select count(*) n from keran_fis.empresa");
         EXPECT_NO_THROW(q.Open());
         dm.SetEmpresa(3);
-        EXPECT_EQ(EmpresaAtual().toInteger(), 3);
+        EXPECT_EQ(EmpresaAtual().AsInteger(), 3);
         DataModule_Library = nullptr;
     }
 }
@@ -213,7 +213,7 @@ TEST_F(Adopted, BuscaValorCampo) {
     for (const Case& c : cases)
         EXPECT_EQ(BuscaValorCampo("KERAN_FIS.EMPRESA", c.column, "CODIGO_EMPRESA", c.condition, c.key),
                   c.expected)
-            << c.column << " " << c.condition << " " << c.key.toString();
+            << c.column << " " << c.condition << " " << c.key.AsString();
 }
 
 TEST_F(Adopted, LeParametrosSessaoConsumesTheHandOverRows) {
@@ -264,7 +264,7 @@ TEST_F(Adopted, RegistroAlterado) {
           Case{"RAZAO_SOCIAL", data::Variant("Alterado"), false}}) {
         q.Edit();
         q.FieldByName(c.field).SetValue(c.value);
-        EXPECT_EQ(RegistroAlterado(&q), c.changed) << c.field << "=" << c.value.toString();
+        EXPECT_EQ(RegistroAlterado(&q), c.changed) << c.field << "=" << c.value.AsString();
         q.Cancel();
     }
     q.Insert();

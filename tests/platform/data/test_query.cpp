@@ -268,7 +268,7 @@ TEST_F(QueryTest, EditingNeedsAnEditStateAndAbortKeepsIt) {
     q.Post();
     EXPECT_EQ(q.State(), DataSetState::Browse);
     EXPECT_EQ(q.FieldByName("VALOR").AsFloat(), 7.25);
-    EXPECT_EQ(q.FieldByName("VALOR").OldValue().toFloat(), 1.5);
+    EXPECT_EQ(q.FieldByName("VALOR").OldValue().AsFloat(), 1.5);
     EXPECT_EQ(q.GetUpdateStatus(), UpdateStatus::Modified);
     EXPECT_EQ(names(), "Alfa;beta;Gama;Delta;alfa;") << "nothing is written before ApplyUpdates";
 

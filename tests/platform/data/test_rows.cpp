@@ -68,7 +68,7 @@ TEST_F(RowsTest, ValuesOfEverySizeReadBackAndEditInPlace) {
         EXPECT_EQ(q.Cell(i, 1), kdb::Value(sizes[i])) << i;
     }
     q.Locate("ID", Variant(3));
-    EXPECT_EQ(q.FieldByName("DADO").AsVariant().blob(), blob);
+    EXPECT_EQ(q.FieldByName("DADO").AsVariant().AsBlob(), blob);
 
     // Rewriting the same rows with shorter, longer and different kinds of values.
     struct Edit {
@@ -97,15 +97,15 @@ TEST_F(RowsTest, ValuesOfEverySizeReadBackAndEditInPlace) {
         EXPECT_EQ(q.FieldByName("NOME").AsString(), e.nome) << e.id;
         EXPECT_EQ(q.FieldByName("TEXTO").AsString(), e.texto) << e.id;
         EXPECT_EQ(q.FieldByName("DADO").IsNull(), e.dado.empty()) << e.id;
-        EXPECT_EQ(q.FieldByName("NOME").OldValue().toString(), sizes[e.id - 1]) << e.id;
-        EXPECT_EQ(q.FieldByName("TEXTO").OldValue().toString(), e.id == 4 ? bigText : sizes[e.id - 1]);
+        EXPECT_EQ(q.FieldByName("NOME").OldValue().AsString(), sizes[e.id - 1]) << e.id;
+        EXPECT_EQ(q.FieldByName("TEXTO").OldValue().AsString(), e.id == 4 ? bigText : sizes[e.id - 1]);
     }
     // A second edit of a changed row keeps the values as read for :OLD_.
     q.Locate("ID", Variant(4));
     q.Edit();
     q.FieldByName("NOME").SetAsString("z");
     q.Post();
-    EXPECT_EQ(q.FieldByName("NOME").OldValue().toString(), sizes[3]);
+    EXPECT_EQ(q.FieldByName("NOME").OldValue().AsString(), sizes[3]);
 
     q.ApplyUpdates();
     q.CommitUpdates();
@@ -186,7 +186,7 @@ TEST_F(RowsTest, CachedInsertsAndDeletesMoveRowsAndCancelPutsThemBack) {
     EXPECT_EQ(q.FieldByName("ID").AsInteger(), 11);
     q.Locate("ID", Variant(10));
     EXPECT_EQ(q.GetUpdateStatus(), UpdateStatus::Inserted);
-    EXPECT_TRUE(q.FieldByName("ID").OldValue().isNull());
+    EXPECT_TRUE(q.FieldByName("ID").OldValue().IsNull());
     EXPECT_EQ(ids(q), "10;1;4;11;");
 
     ASSERT_TRUE(q.BookmarkValid(four));

@@ -99,12 +99,12 @@ TEST(Variant, ConversionsFollowThePlatform) {
     EXPECT_DOUBLE_EQ(strToFloat("2,5"), 2.5);
     formatSettings().decimalSeparator = '.';
 
-    EXPECT_EQ(Variant(2.5).toInteger(), 2); // halves go to the even neighbour
-    EXPECT_EQ(Variant(3.5).toInteger(), 4);
-    EXPECT_EQ(Variant().toString(), "");
-    EXPECT_THROW(Variant("abc").toFloat(), Error);
-    EXPECT_TRUE(Variant("1").toBool());
-    EXPECT_EQ(Variant(std::string()).toValue().isNull(), true);
+    EXPECT_EQ(Variant(2.5).AsInteger(), 2); // halves go to the even neighbour
+    EXPECT_EQ(Variant(3.5).AsInteger(), 4);
+    EXPECT_EQ(Variant().AsString(), "");
+    EXPECT_THROW(Variant("abc").AsFloat(), Error);
+    EXPECT_TRUE(Variant("1").AsBoolean());
+    EXPECT_EQ(Variant(std::string()).ToValue().isNull(), true);
 }
 
 TEST(DateTime, SerialsAndFormats) {

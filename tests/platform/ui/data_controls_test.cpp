@@ -204,7 +204,7 @@ TEST_F(DataControls, GridColumnsColoursTitlesAndChecks) {
     g.AddColumn({.name = "colObs", .fieldName = "OBS", .title = "Obs", .kind = ColumnKind::Memo});
     g.AddColumn({.name = "colApi", .fieldName = "ID_API", .title = "", .visible = false});
     g.OnCustomDrawCell = [](DBGrid& grid, int row, int, bool, CellStyle& style) {
-        if (grid.CellValue(row, "ATIVO").toString() == "N") {
+        if (grid.CellValue(row, "ATIVO").AsString() == "N") {
             style.background = QColor(0xFF, 0xAE, 0xAE);
             style.text = Qt::black;
         }
@@ -470,7 +470,7 @@ TEST_F(DataControls, EditAndMemoRunTheirExitOnlyWhenTheFocusMovesWithinTheWindow
     w.memo->selectAll();
     QTest::keyClicks(w.memo, "abc");
     w.other->setFocus();
-    EXPECT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(saidas, 0);
     EXPECT_EQ(w.memo->textCursor().selectedText(), "abc");
     q.Cancel();
