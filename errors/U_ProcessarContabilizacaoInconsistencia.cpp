@@ -125,7 +125,7 @@ void TF_ProcessarContabilizacaoInconsistencia::FormShow(QObject* Sender) {
 void TF_ProcessarContabilizacaoInconsistencia::B_ImprimeClick(QObject*) {
     const std::unique_ptr<QPrinter> impressora = report::defaultPrinter();
     if (impressora == nullptr) {
-        ui::Dialogs::warning(report::kSemImpressora);
+        ui::Dialogs::Warning(report::kSemImpressora);
         return;
     }
     Relatorio->print(*impressora);

@@ -227,7 +227,7 @@ void TF_EntryGrid5::B_PrintClick(QObject*) {
         listagem->CriaRelatorio(cxGridDBTableView{*cxGridTV});
     else
         listagem->CriaRelatorio(cxGridDBBandedTableView{*cxGridBandTV});
-    listagem->QRLabel1->caption = siLang_F_EntryGrid5->text(QStringLiteral("IDS_0")) + windowTitle();
+    listagem->QRLabel1->caption = siLang_F_EntryGrid5->Text(QStringLiteral("IDS_0")) + windowTitle();
     listagem->Preview();
 }
 

@@ -45,7 +45,7 @@ PreviewWindow::PreviewWindow(Report& report, QWidget* parent)
     connect(B_Imprime, &QPushButton::clicked, this, ui::handler([this] {
                 std::unique_ptr<QPrinter> printer = defaultPrinter();
                 if (printer == nullptr) {
-                    ui::Dialogs::warning(kSemImpressora);
+                    ui::Dialogs::Warning(kSemImpressora);
                     return;
                 }
                 QPrintDialog dialog(printer.get(), this);

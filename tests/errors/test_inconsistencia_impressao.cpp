@@ -80,9 +80,9 @@ TEST_F(ImpressaoTest, PrintsStraightToThePrinterOrSaysThereIsNone) {
     {
         ui::DialogScript dialogos;
         janela.B_Imprime->Click();
-        ASSERT_EQ(dialogos.boxes().size(), 1u);
-        EXPECT_EQ(dialogos.boxes()[0].kind, ui::BoxKind::Warning);
-        EXPECT_EQ(dialogos.boxes()[0].text, QString::fromUtf8(report::kSemImpressora));
+        ASSERT_EQ(dialogos.Boxes().size(), 1u);
+        EXPECT_EQ(dialogos.Boxes()[0].kind, ui::BoxKind::Warning);
+        EXPECT_EQ(dialogos.Boxes()[0].text, QString::fromUtf8(report::kSemImpressora));
     }
 
     // A printer that writes what it is sent to a file: the page count and A4 portrait.
@@ -97,7 +97,7 @@ TEST_F(ImpressaoTest, PrintsStraightToThePrinterOrSaysThereIsNone) {
     });
     ui::DialogScript dialogos;
     janela.B_Imprime->Click();
-    EXPECT_TRUE(dialogos.boxes().empty());
+    EXPECT_TRUE(dialogos.Boxes().empty());
     const auto paginas = reporttest::pdfPageSizes(reporttest::readFile(arquivo));
     ASSERT_EQ(paginas.size(), 1u);
     EXPECT_NEAR(paginas[0].width(), reporttest::kA4Width, 1);

@@ -303,21 +303,21 @@ TEST_F(ListagemTest, PrintButtonShowsTheListingTitledByLanguageInThePreview) {
     ui::setMainLanguageSource(&idiomas);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
-        idiomas.setActiveLanguage(c.language);
+        idiomas.SetActiveLanguage(c.language);
         Lista lista;
         lista.MainTable.Open();
         lista.cxGridTV = lista.DBGrid1;
         QString titulo;
         int paginas = 0;
         ui::ModalScript script;
-        script.then([&](ui::Form& form) {
+        script.Then([&](ui::Form& form) {
             auto& previa = dynamic_cast<report::PreviewWindow&>(form);
             paginas = previa.PageCount();
             titulo = previa.report().layout().find(1, "QRLabel1")->text;
             previa.B_Fecha->click();
         });
         lista.B_Print->Click();
-        EXPECT_EQ(script.titles(), QStringList{QStringLiteral("Visualização")});
+        EXPECT_EQ(script.Titles(), QStringList{QStringLiteral("Visualização")});
         EXPECT_EQ(titulo, c.title);
         EXPECT_EQ(paginas, 1);
     }
@@ -326,7 +326,7 @@ TEST_F(ListagemTest, PrintButtonShowsTheListingTitledByLanguageInThePreview) {
     Lista semGrade; // none of the three grids set: nothing is shown
     ui::ModalScript nada;
     semGrade.B_Print->Click();
-    EXPECT_EQ(nada.shown(), 0);
+    EXPECT_EQ(nada.Shown(), 0);
 }
 
 } // namespace

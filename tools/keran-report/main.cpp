@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    ui::Application::instance();
+    ui::Application::Instance();
 
     try {
         const auto config = config::Config::load(config::Config::locate(

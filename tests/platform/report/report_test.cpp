@@ -190,7 +190,7 @@ TEST_F(ReportTest, PreviewIsShownThroughTheModalSeamAndSavesPdf) {
     int pages = 0;
     bool maximised = false;
     ui::ModalScript script;
-    script.then([&](ui::Form& form) {
+    script.Then([&](ui::Form& form) {
         auto& preview = dynamic_cast<report::PreviewWindow&>(form);
         maximised = preview.windowState().testFlag(Qt::WindowMaximized);
         pages = preview.PageCount();
@@ -200,8 +200,8 @@ TEST_F(ReportTest, PreviewIsShownThroughTheModalSeamAndSavesPdf) {
         preview.B_Fecha->click();
     });
     EXPECT_EQ(r.preview(), ui::mrOk);
-    EXPECT_EQ(script.titles(), QStringList{QStringLiteral("Visualização")});
-    EXPECT_EQ(script.leftOpen(), 0);
+    EXPECT_EQ(script.Titles(), QStringList{QStringLiteral("Visualização")});
+    EXPECT_EQ(script.LeftOpen(), 0);
     EXPECT_TRUE(maximised);
     EXPECT_EQ(pages, 3);
     EXPECT_EQ(reporttest::pdfPageSizes(reporttest::readFile(path)).size(), 3u);
