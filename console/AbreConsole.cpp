@@ -18,7 +18,7 @@ bool RelogiosCompativeis(data::DateTime servidor, data::DateTime local) {
 void AbreConsoleIntegracao(bool modal) {
     // 1. The console, owned by the application object.
     auto* console = new TF_ConsoleIntegracao();
-    ui::Application::instance().own(console);
+    ui::Application::Instance().Own(console);
     F_ConsoleIntegracao = console;
 
     if (!modal) {
@@ -34,7 +34,7 @@ void AbreConsoleIntegracao(bool modal) {
     const data::DateTime servidor = DataHoraServidor();
     const data::DateTime local = console::RelogioLocal();
     if (!console::RelogiosCompativeis(servidor, local)) {
-        ui::Dialogs::warning("Data/hora do servidor é muito diferente do computador local.");
+        ui::Dialogs::Warning("Data/hora do servidor é muito diferente do computador local.");
         return;
     }
     console->ShowModal();

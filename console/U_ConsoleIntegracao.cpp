@@ -45,9 +45,9 @@ ui::SpeedButton* botaoLateral(QWidget* parent, const QString& name, const QStrin
 // The message box text of a block that failed or ran.
 void MostraResultado(const std::string& erro) {
     if (!erro.empty())
-        ui::Dialogs::information("Integrações falharam. " + erro);
+        ui::Dialogs::Information("Integrações falharam. " + erro);
     else
-        ui::Dialogs::information("Execução das integrações concluida.");
+        ui::Dialogs::Information("Execução das integrações concluida.");
 }
 
 // Runs a block; a database error becomes the text shown to the user instead of an error.
@@ -65,7 +65,7 @@ std::string ExecutaBloco(data::Query& bloco) {
 TF_ConsoleIntegracao::TF_ConsoleIntegracao(QWidget* parent) : TF_EntryGrid5(parent) {
     setObjectName(QStringLiteral("F_ConsoleIntegracao"));
     setWindowTitle(QStringLiteral("Console de Integração"));
-    setClientSize(1021, 462, false);
+    SetClientSize(1021, 462, false);
 
     // The list and its statements.
     console::TextoMainTable(MainTable);
@@ -146,7 +146,7 @@ TF_ConsoleIntegracao::TF_ConsoleIntegracao(QWidget* parent) : TF_EntryGrid5(pare
     B_Executar = botaoLateral(Panel3, QStringLiteral("B_Executar"), QStringLiteral("Executar"));
     B_Executar->setEnabled(false);
     B_Detalhe = botaoLateral(Panel3, QStringLiteral("B_Detalhe"), QStringLiteral("&Detalhes"));
-    B_Detalhe->setHint(
+    B_Detalhe->SetHint(
         QStringLiteral("Visualizar os detalhes de registros realizados pela operação selecionada"), true);
     B_CargaInicial = botaoLateral(Panel3, QStringLiteral("B_CargaInicial"), QStringLiteral("Carga Inicial"));
     for (ui::SpeedButton* b : {B_IniciarJob, B_Executar, B_Detalhe, B_CargaInicial})
@@ -327,7 +327,7 @@ void TF_ConsoleIntegracao::MainTableBeforePost(data::Query& DataSet) {
     };
     for (const Obrigatorio& o : obrigatorios)
         if (DataSet.FieldByName(o.campo).IsNull()) {
-            ui::Dialogs::warning(o.mensagem);
+            ui::Dialogs::Warning(o.mensagem);
             data::abort();
         }
     // A scheduled resource needs its interval: without it the job's date expression
@@ -335,12 +335,12 @@ void TF_ConsoleIntegracao::MainTableBeforePost(data::Query& DataSet) {
     if (DataSet.FieldByName("METODO").AsString() == "T") {
         const data::Field& frequencia = DataSet.FieldByName("FREQUENCIA");
         if (frequencia.IsNull()) {
-            ui::Dialogs::warning("A Frequência deve ser informada!");
+            ui::Dialogs::Warning("A Frequência deve ser informada!");
             data::abort();
         }
         // A zero or negative interval would run the job back to back.
         if (frequencia.AsFloat() <= 0) {
-            ui::Dialogs::warning("A Frequência deve ser maior que zero!");
+            ui::Dialogs::Warning("A Frequência deve ser maior que zero!");
             data::abort();
         }
     }
@@ -352,7 +352,7 @@ void TF_ConsoleIntegracao::MainTableBeforePost(data::Query& DataSet) {
     if (novo || console::CampoAlterado(api)) {
         if (!console::UsuarioAdministraApi(api.AsVariant()) ||
             (!novo && !console::UsuarioAdministraApi(api.OldValue()))) {
-            ui::Dialogs::warning("Operação permitida somente a usuários administradores dessa API.");
+            ui::Dialogs::Warning("Operação permitida somente a usuários administradores dessa API.");
             data::abort();
         }
     }
@@ -408,7 +408,7 @@ void TF_ConsoleIntegracao::B_LocalizaClick(QObject* Sender) {
 
 template <typename Fn> void TF_ConsoleIntegracao::ComEditor(Fn action) {
     auto* editor = new TF_ConsoleIntegracaoDetalhe(this);
-    ui::Application::instance().own(editor);
+    ui::Application::Instance().Own(editor);
     F_ConsoleIntegracaoDetalhe = editor;
     Detalhe = editor;
     auto libera = kdb::ScopeExit([this, editor] {
@@ -422,7 +422,7 @@ template <typename Fn> void TF_ConsoleIntegracao::ComEditor(Fn action) {
 
 void TF_ConsoleIntegracao::B_NovoClick(QObject* /*Sender*/) {
     if (!VerificaUsuarioAdmin()) {
-        ui::Dialogs::warning("Operação permitida somente a usuários administradores de API.");
+        ui::Dialogs::Warning("Operação permitida somente a usuários administradores de API.");
         return;
     }
     acao = "incluir";
@@ -440,15 +440,15 @@ void TF_ConsoleIntegracao::B_AlteraClick(QObject* Sender) {
 
 void TF_ConsoleIntegracao::B_ExcluiClick(QObject* Sender) {
     if (!VerificaUsuarioAdmin()) {
-        ui::Dialogs::warning("Operação permitida somente a usuários administradores de API.");
+        ui::Dialogs::Warning("Operação permitida somente a usuários administradores de API.");
         return;
     }
     if (MainTable.FieldByName("ADMIN").AsFloat() == 0) {
-        ui::Dialogs::warning("Operação permitida somente a usuários administradores dessa API.");
+        ui::Dialogs::Warning("Operação permitida somente a usuários administradores dessa API.");
         return;
     }
     if (console::RecursoTemLog(MainTable.FieldByName("ID_INTEGRACAO_RECURSO"))) {
-        ui::Dialogs::warning("Exclusão não permitida! Existem registros de log dessa integração.");
+        ui::Dialogs::Warning("Exclusão não permitida! Existem registros de log dessa integração.");
         return;
     }
     TF_EntryGrid5::B_ExcluiClick(Sender);
@@ -464,7 +464,7 @@ void TF_ConsoleIntegracao::B_IniciarJobClick(QObject* /*Sender*/) {
         console::PassoJob(MainTable);
         transacao.Commit();
     }
-    ui::Dialogs::information("Job reiniciado.");
+    ui::Dialogs::Information("Job reiniciado.");
     B_Localiza->Click();
 }
 
@@ -488,7 +488,7 @@ void TF_ConsoleIntegracao::B_CargaInicialClick(QObject* /*Sender*/) {
     std::string primeiraLinha = console::textos::CargaInicialPrimeiraVez;
     const data::Field& ponteiro = MainTable.FieldByName("PONTEIRO_INTEGRACAO");
     if (!ponteiro.IsNull()) {
-        if (ui::Dialogs::confirm("Os dados já foram integrados pela última vez em " + ponteiro.AsString() +
+        if (ui::Dialogs::Confirm("Os dados já foram integrados pela última vez em " + ponteiro.AsString() +
                                  ". Deseja realmente enviar todos os dados novamente?") != ui::mrYes)
             return;
         primeiraLinha = console::textos::CargaInicialDeNovo;
@@ -522,7 +522,7 @@ void TF_ConsoleIntegracao::B_DetalheClick(QObject* /*Sender*/) {
     // 2. The viewer, owned by the application, shows this console's current resource.
     log = new TF_ConsoleIntegracaoDetalheLog(
         [this] { return MainTable.FieldByName("ID_INTEGRACAO_RECURSO").AsVariant(); });
-    ui::Application::instance().own(log);
+    ui::Application::Instance().Own(log);
     log->Created();
     log->ShowModal();
 

@@ -82,7 +82,7 @@ TF_ConsoleIntegracaoDetalhe::TF_ConsoleIntegracaoDetalhe(TF_ConsoleIntegracao* c
     : TF_DetailGrid5(parent), console_(console != nullptr ? console : F_ConsoleIntegracao) {
     setObjectName(QStringLiteral("F_ConsoleIntegracaoDetalhe"));
     setWindowTitle(QStringLiteral("Console de Integração"));
-    setClientSize(680, 326, true);
+    SetClientSize(680, 326, true);
 
     auto* area = new QWidget(this);
     auto* grade = new QGridLayout(area);
@@ -223,7 +223,7 @@ void TF_ConsoleIntegracaoDetalhe::b_apiClick(QObject* Sender) {
     // step (an embedding program, a test) gets one made on first use.
     if (F_PesquisaGlobal2 == nullptr) {
         F_PesquisaGlobal2 = ui::CreateForm<TF_PesquisaGlobal2>(nullptr);
-        ui::Application::instance().own(F_PesquisaGlobal2);
+        ui::Application::Instance().Own(F_PesquisaGlobal2);
     }
     const data::Variant api = F_PesquisaGlobal2->Open(console::textos::LookupApi, 1, 2, 2, pgWordSearch);
     if (api.isNull())

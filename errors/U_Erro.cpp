@@ -58,7 +58,7 @@ TF_Erro::TF_Erro(QWidget* parent) : ui::Form(parent) {
     setObjectName(QStringLiteral("F_Erro"));
     setWindowTitle(QStringLiteral("Mensagem"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    setClientSize(479, 208, true);
+    SetClientSize(479, 208, true);
     setPalette(withColor(palette(), QPalette::Window, Qt::white));
     setAutoFillBackground(true);
 
@@ -96,15 +96,15 @@ TF_Erro::TF_Erro(QWidget* parent) : ui::Form(parent) {
     Memo1->setPlainText(QString());
 
     PopupMenu1 = new ui::PopupMenu(this, QStringLiteral("PopupMenu1"));
-    Copiarinformaestcnicas1 = PopupMenu1->addItem(QStringLiteral("Copiarinformaestcnicas1"),
+    Copiarinformaestcnicas1 = PopupMenu1->AddItem(QStringLiteral("Copiarinformaestcnicas1"),
                                                   QStringLiteral("Copiar informações técnicas"));
     Copiarinformaestcnicas1->OnClick = ui::method(this, &TF_Erro::Copiarinformaestcnicas1Click);
-    Fechar1 = PopupMenu1->addItem(QStringLiteral("Fechar1"), QStringLiteral("Fechar"),
+    Fechar1 = PopupMenu1->AddItem(QStringLiteral("Fechar1"), QStringLiteral("Fechar"),
                                   QKeySequence(Qt::Key_Return));
     // Enter on the main keyboard and on the keypad are the same key to the user.
     Fechar1->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
     Fechar1->OnClick = ui::method(this, &TF_Erro::SpeedButton1Click);
-    PopupMenu1->attach(Memo1);
+    PopupMenu1->Attach(Memo1);
 
     // The message is the only control that takes the focus.
     setFocusProxy(Memo1);
@@ -146,7 +146,7 @@ void TF_Erro::ContabilizacaoInconsistente() {
                 janela,
                 [alvo] {
                     if (!alvo.isNull())
-                        ui::Application::instance().release(alvo.data());
+                        ui::Application::Instance().Release(alvo.data());
                 },
                 Qt::QueuedConnection);
         }
@@ -155,7 +155,7 @@ void TF_Erro::ContabilizacaoInconsistente() {
 
     try {
         janela = ui::CreateForm<TF_ProcessarContabilizacaoInconsistencia>(nullptr);
-        ui::Application::instance().own(janela);
+        ui::Application::Instance().Own(janela);
         F_ProcessarContabilizacaoInconsistencia = janela;
         janela->Q_Inconsistencia->Close();
         janela->Q_Inconsistencia->Open();

@@ -18,7 +18,7 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     setWindowTitle(QStringLiteral("Inconsistências Contábeis"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
-    setClientSize(885, 560, false);
+    SetClientSize(885, 560, false);
 
     Q_Inconsistencia = std::make_unique<data::Query>("Data_Base");
     Q_Inconsistencia->Name = "Q_Inconsistencia";
@@ -30,8 +30,8 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     DS_Inconsistencia = std::make_unique<data::DataSource>(Q_Inconsistencia.get());
     DS_Inconsistencia->Name = "DS_Inconsistencia";
 
-    ToolButton1 = Panel_ToolBar->addSeparator(QStringLiteral("ToolButton1"), 8);
-    B_Imprime = Panel_ToolBar->addButton(QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
+    ToolButton1 = Panel_ToolBar->AddSeparator(QStringLiteral("ToolButton1"), 8);
+    B_Imprime = Panel_ToolBar->AddButton(QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
                                          QStringLiteral("Imprimir o relatório"));
     B_Imprime->OnClick = ui::method(this, &TF_ProcessarContabilizacaoInconsistencia::B_ImprimeClick);
 

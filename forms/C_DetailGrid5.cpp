@@ -18,19 +18,19 @@ bool editando(const data::Query& q) {
 TF_DetailGrid5::TF_DetailGrid5(QWidget* parent) : ui::Form(parent) {
     setObjectName("F_DetailGrid5");
     setWindowTitle("F_DetailGrid5");
-    setClientSize(525, 347, true);
+    SetClientSize(525, 347, true);
     KeyPreview = true;
 
     PopupMenu1 = new ui::PopupMenu(this, "PopupMenu1");
-    Novo1 = PopupMenu1->addItem("Novo1", "&Novo", QKeySequence(Qt::Key_Insert));
-    Grava1 = PopupMenu1->addItem("Grava1", "&Grava", QKeySequence(Qt::CTRL | Qt::Key_S));
-    N1 = PopupMenu1->addSeparatorNamed("N1");
-    Sair1 = PopupMenu1->addItem("Sair1", "&Sair", QKeySequence(Qt::Key_Escape));
-    PopupMenu1->attach(this);
+    Novo1 = PopupMenu1->AddItem("Novo1", "&Novo", QKeySequence(Qt::Key_Insert));
+    Grava1 = PopupMenu1->AddItem("Grava1", "&Grava", QKeySequence(Qt::CTRL | Qt::Key_S));
+    N1 = PopupMenu1->AddSeparatorNamed("N1");
+    Sair1 = PopupMenu1->AddItem("Sair1", "&Sair", QKeySequence(Qt::Key_Escape));
+    PopupMenu1->Attach(this);
     PopupMenu2 = new ui::PopupMenu(this, "PopupMenu2");
-    Adiciona1 = PopupMenu2->addItem("Adiciona1", "&Adiciona", QKeySequence(Qt::Key_Insert));
-    Modifica1 = PopupMenu2->addItem("Modifica1", "&Modifica", QKeySequence(Qt::Key_Return));
-    Exclui1 = PopupMenu2->addItem("Exclui1", "&Exclui", QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    Adiciona1 = PopupMenu2->AddItem("Adiciona1", "&Adiciona", QKeySequence(Qt::Key_Insert));
+    Modifica1 = PopupMenu2->AddItem("Modifica1", "&Modifica", QKeySequence(Qt::Key_Return));
+    Exclui1 = PopupMenu2->AddItem("Exclui1", "&Exclui", QKeySequence(Qt::CTRL | Qt::Key_Delete));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -40,11 +40,11 @@ TF_DetailGrid5::TF_DetailGrid5(QWidget* parent) : ui::Form(parent) {
     Panel_TopToolBar = Panel_ToolBar->Panel_TopToolBar;
     ToolBar1 = Panel_ToolBar->ToolBar1;
     Bevel_Panel = Panel_ToolBar->Bevel_Panel;
-    Template_Separator1 = Panel_ToolBar->addSeparator("Template_Separator1", 5);
-    B_Novo = Panel_ToolBar->addButton("B_Novo", "&Novo", "Gravar e inserir um registro");
-    B_Grava = Panel_ToolBar->addButton("B_Grava", "&Grava", "Gravar e fechar a tela");
-    Template_Separator2 = Panel_ToolBar->addSeparator("Template_Separator2", 8);
-    B_Sair = Panel_ToolBar->addButton("B_Sair", "&Sair", "Fechar a janela");
+    Template_Separator1 = Panel_ToolBar->AddSeparator("Template_Separator1", 5);
+    B_Novo = Panel_ToolBar->AddButton("B_Novo", "&Novo", "Gravar e inserir um registro");
+    B_Grava = Panel_ToolBar->AddButton("B_Grava", "&Grava", "Gravar e fechar a tela");
+    Template_Separator2 = Panel_ToolBar->AddSeparator("Template_Separator2", 8);
+    B_Sair = Panel_ToolBar->AddButton("B_Sair", "&Sair", "Fechar a janela");
     ClientLayout = new QVBoxLayout();
     ClientLayout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(ClientLayout, 1);
@@ -54,16 +54,16 @@ TF_DetailGrid5::TF_DetailGrid5(QWidget* parent) : ui::Form(parent) {
     siLang_F_DetailGrid5->setObjectName("siLang_F_DetailGrid5");
     auto& t = *siLang_F_DetailGrid5;
     for (QObject* o : {static_cast<QObject*>(B_Novo), static_cast<QObject*>(Novo1)})
-        t.caption(o, {"&Novo", "&Nuevo", "&New"});
+        t.Caption(o, {"&Novo", "&Nuevo", "&New"});
     for (QObject* o : {static_cast<QObject*>(B_Grava), static_cast<QObject*>(Grava1)})
-        t.caption(o, {"&Grava", "", ""});
+        t.Caption(o, {"&Grava", "", ""});
     for (QObject* o : {static_cast<QObject*>(B_Sair), static_cast<QObject*>(Sair1)})
-        t.caption(o, {"&Sair", "&Salir", "E&xit"});
-    t.caption(Adiciona1, {"&Adiciona", "&Añade", "&Adds"});
-    t.caption(Modifica1, {"&Modifica", "", ""});
-    t.caption(Exclui1, {"&Exclui", "&Borra", "&Delete"});
-    t.text("IDS_0", {"Deseja excluir registro?", "Desea borrar el registro?", "Do you delete record?"});
-    t.text("IDS_1", {"Dados alterados. Deseja gravar o registro?", "Desea gravar el registro?",
+        t.Caption(o, {"&Sair", "&Salir", "E&xit"});
+    t.Caption(Adiciona1, {"&Adiciona", "&Añade", "&Adds"});
+    t.Caption(Modifica1, {"&Modifica", "", ""});
+    t.Caption(Exclui1, {"&Exclui", "&Borra", "&Delete"});
+    t.Text("IDS_0", {"Deseja excluir registro?", "Desea borrar el registro?", "Do you delete record?"});
+    t.Text("IDS_1", {"Dados alterados. Deseja gravar o registro?", "Desea gravar el registro?",
                      "Do you save record?"});
 
     B_Novo->OnClick = ui::method(this, &TF_DetailGrid5::B_NovoClick);
@@ -160,7 +160,7 @@ void TF_DetailGrid5::ConsultaRegistro(data::Query& Query) {
 
 void TF_DetailGrid5::ExcluiRegistro(data::Query& Query, bool Pergunta, int Retorno) {
     if (Pergunta)
-        Retorno = ui::Dialogs::confirm(siLang_F_DetailGrid5->text("IDS_0"));
+        Retorno = ui::Dialogs::Confirm(siLang_F_DetailGrid5->Text("IDS_0"));
     if (Retorno != ui::mrYes)
         return;
     MainTable = &Query;
@@ -307,7 +307,7 @@ void TF_DetailGrid5::FormClose(QObject*, ui::CloseAction& Action) {
     if (editando(*MainTable))
         ExecutaOnExit();
     if (MainTable->CachedUpdates && (MainTable->UpdatesPending() || RegistroAlterado(MainTable))) {
-        switch (ui::Dialogs::confirmCancel(siLang_F_DetailGrid5->text("IDS_1"))) {
+        switch (ui::Dialogs::ConfirmCancel(siLang_F_DetailGrid5->Text("IDS_1"))) {
         case ui::mrYes:
             Grava();
             break;

@@ -63,20 +63,20 @@ TF_EntryGrid5_Data::TF_EntryGrid5_Data()
 TF_EntryGrid5::TF_EntryGrid5(QWidget* parent) : ui::Form(parent) {
     setObjectName("F_EntryGrid5");
     setWindowTitle("EntryGrid5");
-    setClientSize(619, 323, false);
+    SetClientSize(619, 323, false);
 
     PopupMenu1 = new ui::PopupMenu(this, "PopupMenu1");
-    Novo1 = PopupMenu1->addItem("Novo1", "&Novo", QKeySequence(Qt::Key_Insert));
-    Altera1 = PopupMenu1->addItem("Altera1", "&Altera", QKeySequence(Qt::ALT | Qt::Key_Return));
-    Exclui1 = PopupMenu1->addItem("Exclui1", "&Exclui", QKeySequence(Qt::CTRL | Qt::Key_Delete));
-    N1 = PopupMenu1->addSeparatorNamed("N1");
-    Filtro1 = PopupMenu1->addItem("Filtro1", "&Filtro", QKeySequence(Qt::CTRL | Qt::Key_F));
-    Imprime1 = PopupMenu1->addItem("Imprime1", "&Imprime", QKeySequence(Qt::CTRL | Qt::Key_P));
-    N2 = PopupMenu1->addSeparatorNamed("N2");
-    Sair1 = PopupMenu1->addItem("Sair1", "&Sair", QKeySequence(Qt::ALT | Qt::Key_F4));
+    Novo1 = PopupMenu1->AddItem("Novo1", "&Novo", QKeySequence(Qt::Key_Insert));
+    Altera1 = PopupMenu1->AddItem("Altera1", "&Altera", QKeySequence(Qt::ALT | Qt::Key_Return));
+    Exclui1 = PopupMenu1->AddItem("Exclui1", "&Exclui", QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    N1 = PopupMenu1->AddSeparatorNamed("N1");
+    Filtro1 = PopupMenu1->AddItem("Filtro1", "&Filtro", QKeySequence(Qt::CTRL | Qt::Key_F));
+    Imprime1 = PopupMenu1->AddItem("Imprime1", "&Imprime", QKeySequence(Qt::CTRL | Qt::Key_P));
+    N2 = PopupMenu1->AddSeparatorNamed("N2");
+    Sair1 = PopupMenu1->AddItem("Sair1", "&Sair", QKeySequence(Qt::ALT | Qt::Key_F4));
     // Alt+Enter also from the keypad.
     Altera1->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)});
-    PopupMenu1->attach(this);
+    PopupMenu1->Attach(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -93,19 +93,19 @@ TF_EntryGrid5::TF_EntryGrid5(QWidget* parent) : ui::Form(parent) {
     ToolBar1 = Panel_ToolBar->ToolBar1;
     Bevel_Panel = Panel_ToolBar->Bevel_Panel;
 
-    Template_Separator1 = Panel_ToolBar->addSeparator("Template_Separator1", 5);
-    B_Novo = Panel_ToolBar->addButton("B_Novo", "&Novo", "Cria um novo registro", false);
-    B_Altera = Panel_ToolBar->addButton("B_Altera", "&Altera", "Altera o registro corrente");
-    B_Exclui = Panel_ToolBar->addButton("B_Exclui", "&Exclui", "Exclui o registro corrente");
-    Template_Separator2 = Panel_ToolBar->addSeparator("Template_Separator2", 8);
-    B_Localiza = Panel_ToolBar->addButton("B_Localiza", "&Localiza", "Localiza um registro", false);
+    Template_Separator1 = Panel_ToolBar->AddSeparator("Template_Separator1", 5);
+    B_Novo = Panel_ToolBar->AddButton("B_Novo", "&Novo", "Cria um novo registro", false);
+    B_Altera = Panel_ToolBar->AddButton("B_Altera", "&Altera", "Altera o registro corrente");
+    B_Exclui = Panel_ToolBar->AddButton("B_Exclui", "&Exclui", "Exclui o registro corrente");
+    Template_Separator2 = Panel_ToolBar->AddSeparator("Template_Separator2", 8);
+    B_Localiza = Panel_ToolBar->AddButton("B_Localiza", "&Localiza", "Localiza um registro", false);
     B_Pesquisa_Principal =
-        Panel_ToolBar->addButton("B_Pesquisa_Principal", "&Pesquisa", "Localiza um registro", false);
+        Panel_ToolBar->AddButton("B_Pesquisa_Principal", "&Pesquisa", "Localiza um registro", false);
     B_Pesquisa_Principal->hide();
-    B_Filtro = Panel_ToolBar->addButton("B_Filtro", "&Filtro", "Filtra os dados");
-    B_Print = Panel_ToolBar->addButton("B_Print", "&Imprime", "Imprime relatório de conferência");
-    Template_Separator3 = Panel_ToolBar->addSeparator("Template_Separator3", 8);
-    B_Sair = Panel_ToolBar->addButton("B_Sair", "&Sair", "Fechar a janela");
+    B_Filtro = Panel_ToolBar->AddButton("B_Filtro", "&Filtro", "Filtra os dados");
+    B_Print = Panel_ToolBar->AddButton("B_Print", "&Imprime", "Imprime relatório de conferência");
+    Template_Separator3 = Panel_ToolBar->AddSeparator("Template_Separator3", 8);
+    B_Sair = Panel_ToolBar->AddButton("B_Sair", "&Sair", "Fechar a janela");
 
     ClientLayout = new QVBoxLayout();
     ClientLayout->setContentsMargins(0, 0, 0, 0);
@@ -116,19 +116,19 @@ TF_EntryGrid5::TF_EntryGrid5(QWidget* parent) : ui::Form(parent) {
     siLang_F_EntryGrid5->setObjectName("siLang_F_EntryGrid5");
     auto& t = *siLang_F_EntryGrid5;
     for (QObject* o : {static_cast<QObject*>(B_Novo), static_cast<QObject*>(Novo1)})
-        t.caption(o, {"&Novo", "&Nuevo", "&New"});
+        t.Caption(o, {"&Novo", "&Nuevo", "&New"});
     for (QObject* o : {static_cast<QObject*>(B_Altera), static_cast<QObject*>(Altera1)})
-        t.caption(o, {"&Altera", "&Edita", "&Edit"});
+        t.Caption(o, {"&Altera", "&Edita", "&Edit"});
     for (QObject* o : {static_cast<QObject*>(B_Exclui), static_cast<QObject*>(Exclui1)})
-        t.caption(o, {"&Exclui", "&Borra", "&Delete"});
-    t.caption(B_Localiza, {"&Localiza", "En&contra", "&Find"});
+        t.Caption(o, {"&Exclui", "&Borra", "&Delete"});
+    t.Caption(B_Localiza, {"&Localiza", "En&contra", "&Find"});
     for (QObject* o : {static_cast<QObject*>(B_Filtro), static_cast<QObject*>(Filtro1)})
-        t.caption(o, {"&Filtro", "&Filtro", "&Filter"});
+        t.Caption(o, {"&Filtro", "&Filtro", "&Filter"});
     for (QObject* o : {static_cast<QObject*>(B_Print), static_cast<QObject*>(Imprime1)})
-        t.caption(o, {"&Imprime", "&Imprime", "&Print"});
+        t.Caption(o, {"&Imprime", "&Imprime", "&Print"});
     for (QObject* o : {static_cast<QObject*>(B_Sair), static_cast<QObject*>(Sair1)})
-        t.caption(o, {"&Sair", "&Salir", "E&xit"});
-    t.text("IDS_0", {"Listagem ", "Listado", "Report"});
+        t.Caption(o, {"&Sair", "&Salir", "E&xit"});
+    t.Text("IDS_0", {"Listagem ", "Listado", "Report"});
 
     Novo1->OnClick = ui::method(this, &TF_EntryGrid5::Novo1Click);
     Altera1->OnClick = ui::method(this, &TF_EntryGrid5::Altera1Click);
@@ -163,7 +163,7 @@ void TF_EntryGrid5::FormCreate(QObject*) {}
 
 void TF_EntryGrid5::FormShow(QObject*) {
     Q_Criterio_Filtro2.Open();
-    ui::Application::instance().processMessages();
+    ui::Application::Instance().ProcessMessages();
     LePermissoes(NO_Insert, NO_Update, NO_Delete);
     MainTable.Open();
     Ativa_Desativa_Botoes();

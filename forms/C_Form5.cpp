@@ -4,16 +4,16 @@
 
 TF_Single_Form5::TF_Single_Form5(QWidget* parent) : TF_Global_Form5(parent) {
     setObjectName("F_Single_Form5");
-    setClientSize(398, 210, false);
+    SetClientSize(398, 210, false);
     QPalette p = palette();
     p.setColor(QPalette::WindowText, Qt::black);
     setPalette(p);
     KeyPreview = true;
 
-    B_Sair = Panel_ToolBar->addButton("B_Sair", "&Sair", "Fechar a tela");
+    B_Sair = Panel_ToolBar->AddButton("B_Sair", "&Sair", "Fechar a tela");
     PopupMenu3 = new ui::PopupMenu(this, "PopupMenu3");
-    Sair1 = PopupMenu3->addItem("Sair1", "&Sair", QKeySequence(Qt::Key_Escape));
-    PopupMenu3->attach(this);
+    Sair1 = PopupMenu3->AddItem("Sair1", "&Sair", QKeySequence(Qt::Key_Escape));
+    PopupMenu3->Attach(this);
 
     B_Sair->OnClick = ui::method(this, &TF_Single_Form5::B_SairClick);
     Sair1->OnClick = ui::method(this, &TF_Single_Form5::Sair1Click);
@@ -34,7 +34,7 @@ void TF_Single_Form5::Sair1Click(QObject*) {
 
 // Windows already on screen repaint before this one builds its contents.
 void TF_Single_Form5::FormCreate(QObject*) {
-    ui::Application::instance().processMessages();
+    ui::Application::Instance().ProcessMessages();
 }
 
 void TF_Single_Form5::FormShow(QObject*) {}

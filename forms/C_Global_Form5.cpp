@@ -3,7 +3,7 @@
 TF_Global_Form5::TF_Global_Form5(QWidget* parent) : ui::Form(parent) {
     setObjectName("F_Global_Form5");
     setWindowTitle("<Inserir um Título>");
-    setClientSize(398, 210, true);
+    SetClientSize(398, 210, true);
     QPalette p = palette();
     p.setColor(QPalette::WindowText, Qt::white);
     setPalette(p);
@@ -15,7 +15,7 @@ TF_Global_Form5::TF_Global_Form5(QWidget* parent) : ui::Form(parent) {
     Panel_TopToolBar = Panel_ToolBar->Panel_TopToolBar;
     ToolBar1 = Panel_ToolBar->ToolBar1;
     Bevel_Panel = Panel_ToolBar->Bevel_Panel;
-    Panel_Separator_1 = Panel_ToolBar->addSeparator("Panel_Separator_1", 1);
+    Panel_Separator_1 = Panel_ToolBar->AddSeparator("Panel_Separator_1", 1);
     layout->addWidget(Panel_ToolBar);
     ClientLayout = new QVBoxLayout();
     ClientLayout->setContentsMargins(0, 0, 0, 0);

@@ -42,10 +42,10 @@ TF_PesquisaBase::TF_PesquisaBase(QWidget* parent, const QStringList& operators) 
     Panel_TopToolBar = Panel_ToolBar->Panel_TopToolBar;
     ToolBar1 = Panel_ToolBar->ToolBar1;
     Bevel_Panel = Panel_ToolBar->Bevel_Panel;
-    B_OK = Panel_ToolBar->addButton("B_OK", "&OK", {}, true, 76);
-    B_Cancela = Panel_ToolBar->addButton("B_Cancela", "&Cancela", {}, true, 76);
-    ToolButton1 = Panel_ToolBar->addSeparator("ToolButton1", 8);
-    B_Tabela = Panel_ToolBar->addButton("B_Tabela", "&Tabela");
+    B_OK = Panel_ToolBar->AddButton("B_OK", "&OK", {}, true, 76);
+    B_Cancela = Panel_ToolBar->AddButton("B_Cancela", "&Cancela", {}, true, 76);
+    ToolButton1 = Panel_ToolBar->AddSeparator("ToolButton1", 8);
+    B_Tabela = Panel_ToolBar->AddButton("B_Tabela", "&Tabela");
     B_Tabela->hide();
 
     Panel1 = new QWidget(this);
@@ -92,14 +92,14 @@ TF_PesquisaBase::TF_PesquisaBase(QWidget* parent, const QStringList& operators) 
     layout->addWidget(DBGrid1, 1);
 
     PopupMenu1 = new ui::PopupMenu(this, "PopupMenu1");
-    Pesquisar1 = PopupMenu1->addItem("Pesquisar1", "&Pesquisar", QKeySequence(Qt::Key_F3));
-    N1 = PopupMenu1->addSeparatorNamed("N1");
-    OK1 = PopupMenu1->addItem("OK1", "OK", QKeySequence(Qt::Key_Return));
-    Cancela1 = PopupMenu1->addItem("Cancela1", "Cancela", QKeySequence(Qt::Key_Escape));
-    PopupMenu1->attach(this);
+    Pesquisar1 = PopupMenu1->AddItem("Pesquisar1", "&Pesquisar", QKeySequence(Qt::Key_F3));
+    N1 = PopupMenu1->AddSeparatorNamed("N1");
+    OK1 = PopupMenu1->AddItem("OK1", "OK", QKeySequence(Qt::Key_Return));
+    Cancela1 = PopupMenu1->AddItem("Cancela1", "Cancela", QKeySequence(Qt::Key_Escape));
+    PopupMenu1->Attach(this);
     PopupMenu2 = new ui::PopupMenu(this, "PopupMenu2");
-    Localizar1 = PopupMenu2->addItem("Localizar1", "&Localizar", QKeySequence(Qt::Key_Return));
-    PopupMenu2->attach(Panel1);
+    Localizar1 = PopupMenu2->AddItem("Localizar1", "&Localizar", QKeySequence(Qt::Key_Return));
+    PopupMenu2->Attach(Panel1);
 
     B_OK->OnClick = ui::method(this, &TF_PesquisaBase::B_OKClick);
     B_Cancela->OnClick = ui::method(this, &TF_PesquisaBase::B_CancelaClick);

@@ -23,7 +23,7 @@ std::string trim(const std::string& s) {
 
 TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : TF_PesquisaBase(parent, {}) {
     setObjectName("F_PesquisaGlobal");
-    setClientSize(426, 336, false);
+    SetClientSize(426, 336, false);
     // This member searches one word through the caller's parameter: no field,
     // operator or case choice.
     for (QWidget* w : {static_cast<QWidget*>(ComboBox1), static_cast<QWidget*>(ComboBox2),
@@ -146,7 +146,7 @@ void TF_PesquisaGlobal::OrdenaGridPorTitulo(ui::DBGrid& grid, int column) {
     try {
         q->Open();
     } catch (...) {
-        ui::Dialogs::error("Erro no filtro!");
+        ui::Dialogs::Error("Erro no filtro!");
         q->Close();
         q->SQL().SetText(old);
         for (const auto& [name, value] : params)

@@ -7,7 +7,7 @@ TF_PesquisaGlobal2* F_PesquisaGlobal2 = nullptr;
 TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* parent)
     : TF_PesquisaBase(parent, {"Contendo", "Iniciado", "Finalizado", "=", "<", "<=", ">", ">=", "<>"}) {
     setObjectName("F_PesquisaGlobal2");
-    setClientSize(705, 440, false);
+    SetClientSize(705, 440, false);
     Panel1->setFixedHeight(51);
     B_Pesquisa->OnClick = ui::method(this, &TF_PesquisaGlobal2::B_PesquisaClick);
     Localizar1->OnClick = ui::method(this, &TF_PesquisaGlobal2::Localizar1Click);

@@ -14,16 +14,16 @@ bool isRowId(const std::string& name) {
 TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent)
     : TF_PesquisaBase(parent, {"Iniciado", "Finalizado", "Contendo", "=", "<", "<=", ">", ">=", "<>"}) {
     setObjectName("F_PesquisaGlobal5");
-    setClientSize(540, 438, false);
+    SetClientSize(540, 438, false);
     Panel1->setFixedHeight(54);
     B_Localiza = B_Pesquisa;
     B_Localiza->setObjectName("B_Localiza");
     B_Localiza->setText("&Localizar");
-    B_Localiza->setHint("Localiza um registro", true);
+    B_Localiza->SetHint("Localiza um registro", true);
     B_Localiza->setEnabled(false);
     Pesquisar1->setText("&Localizar");
     // Enter searches from the word box only.
-    PopupMenu2->attach(Word_Search);
+    PopupMenu2->Attach(Word_Search);
 
     B_Localiza->OnClick = ui::method(this, &TF_PesquisaGlobal5::B_LocalizaClick);
     Localizar1->OnClick = ui::method(this, &TF_PesquisaGlobal5::Localizar1Click);

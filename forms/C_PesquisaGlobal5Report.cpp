@@ -22,14 +22,14 @@ std::string upper(std::string s) {
 TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent)
     : TF_PesquisaBase(parent, {"Iniciado", "Finalizado", "Contendo", "=", "<", "<=", ">", ">=", "<>"}) {
     setObjectName("F_PesquisaGlobal5Report");
-    setClientSize(526, 380, false);
+    SetClientSize(526, 380, false);
     Panel1->setFixedHeight(57);
     B_Localiza = B_Pesquisa;
     B_Localiza->setObjectName("B_Localiza");
     B_Localiza->setText("&Localizar");
-    B_Localiza->setHint("Localiza um registro", true);
+    B_Localiza->SetHint("Localiza um registro", true);
     Pesquisar1->setText("&Localizar");
-    PopupMenu2->attach(Word_Search);
+    PopupMenu2->Attach(Word_Search);
     Panel3 = new QWidget(Panel1);
     Panel4 = new QWidget(Panel1);
     Panel5 = new QWidget(Panel1);
@@ -212,8 +212,8 @@ std::vector<std::string> TF_PesquisaGlobal5Report::resultado() {
         if (Query.RecordCount() == 1)
             return {Query.Fields(rf).AsString()};
         for (int r = 0; r < Query.FetchedCount(); ++r)
-            if (data::Variant::fromValue(Query.Cell(r, sel)).toString() == "1")
-                out.push_back(data::Variant::fromValue(Query.Cell(r, rf)).toString());
+            if (data::Variant::FromValue(Query.Cell(r, sel)).AsString() == "1")
+                out.push_back(data::Variant::FromValue(Query.Cell(r, rf)).AsString());
         return out;
     }
     if (!Query.IsEmpty())
@@ -224,7 +224,7 @@ std::vector<std::string> TF_PesquisaGlobal5Report::resultado() {
 void TF_PesquisaGlobal5Report::B_LocalizaClick(QObject*) {
     const bool filtra = !parametrosPesquisa.nomeCampoAtivo.empty();
     if (filtra && !chkAtivos->isChecked() && !chkInativos->isChecked()) {
-        ui::Dialogs::information("Informe uma das situações, \"Ativo\" ou \"Inativo\" !");
+        ui::Dialogs::Information("Informe uma das situações, \"Ativo\" ou \"Inativo\" !");
         return;
     }
     ui::WaitCursor wait;

@@ -38,10 +38,10 @@ extern "C" void DBSync(void* /*unused1*/, kdb_session* DatabaseHandle, void* /*u
     if (!DatabaseHandle)
         throw data::Error("DBSync: no database handle was given");
     // 1. The application's window handle.
-    ui::Application& application = ui::Application::instance();
-    application.handle();
+    ui::Application& application = ui::Application::Instance();
+    application.Handle();
     // 2. Uncaught errors of the library's windows go to the error dialog.
-    application.setExceptionHandler(&TranslateException);
+    application.SetExceptionHandler(&TranslateException);
     TDataModule_Library& dm = *DataModule_Library;
     // 3. Close the data sets and the connection.
     dm.Database1.CloseDataSets();

@@ -26,14 +26,14 @@ namespace {
 // before the data module, so they subscribe here and are told once it exists.
 class SessionLanguage final : public ui::LanguageSource {
 public:
-    int activeLanguage() const override {
+    int ActiveLanguage() const override {
         return DataModule_Library ? DataModule_Library->siLangDispatcher_Main.ActiveLanguage() : 1;
     }
-    int subscribe(std::function<void(int language)> listener) override {
+    int Subscribe(std::function<void(int language)> listener) override {
         listeners_[next_] = std::move(listener);
         return next_++;
     }
-    void unsubscribe(int token) override { listeners_.erase(token); }
+    void Unsubscribe(int token) override { listeners_.erase(token); }
     void follow(session::TsiLangDispatcher& dispatcher) {
         dispatcher.Subscribe([this](int language) {
             const auto listeners = listeners_; // a listener may unsubscribe while told
@@ -64,13 +64,13 @@ template <typename T> void releaseWindow(T*& reference) {
     T* window = reference;
     reference = nullptr;
     if (window)
-        ui::Application::instance().release(window);
+        ui::Application::Instance().Release(window);
 }
 
 template <typename T> void createWindow(T*& reference) {
-    ui::Application& application = ui::Application::instance(); // makes the Qt application
+    ui::Application& application = ui::Application::Instance(); // makes the Qt application
     reference = ui::CreateForm<T>(nullptr);
-    application.own(reference);
+    application.Own(reference);
 }
 
 // ---------------------------------------------------------------------------------
@@ -143,7 +143,7 @@ void ReleaseProcessWideObjects() {
     releaseWindow(F_PesquisaGlobal5);
     releaseWindow(F_PesquisaGlobal5Report);
     releaseWindow(F_Erro);
-    ui::Application::instance().releaseAll();
+    ui::Application::Instance().ReleaseAll();
     ui::setToolkitTranslation(nullptr);
     release(DataModule_Library);
     ui::setMainLanguageSource(nullptr);

@@ -6,7 +6,7 @@ namespace logviewer {
 
 QString TextoDaCelula(const data::Query& q, int linha, int coluna) {
     try {
-        return QString::fromStdString(data::Variant::fromValue(q.Cell(linha, coluna)).toString());
+        return QString::fromStdString(data::Variant::FromValue(q.Cell(linha, coluna)).AsString());
     } catch (...) {
         return {}; // a value with no text form shows blank, as in the grid
     }

@@ -66,12 +66,12 @@ void MostraMemo(QWidget* parent, const QString& titulo, const QString& texto) {
 
 bool marcado(const data::Query& q, int linha, int campo) {
     const kdb::Value& v = q.Cell(linha, campo);
-    return !v.isNull() && data::Variant::fromValue(v).toFloat() == 1;
+    return !v.isNull() && data::Variant::FromValue(v).AsFloat() == 1;
 }
 
 std::string texto(const data::Query& q, int linha, int campo) {
     const kdb::Value& v = q.Cell(linha, campo);
-    return v.isNull() ? std::string() : data::Variant::fromValue(v).toString();
+    return v.isNull() ? std::string() : data::Variant::FromValue(v).AsString();
 }
 
 // A double click on a long text opens it in a memo; on an editable cell it starts editing.
@@ -92,7 +92,7 @@ TF_ConsoleIntegracaoDetalheLog::TF_ConsoleIntegracaoDetalheLog(RecursoAtual recu
     : TF_Single_Form5(parent), recursoAtual_(std::move(recursoAtual)) {
     setObjectName(QStringLiteral("F_ConsoleIntegracaoDetalheLog"));
     setWindowTitle(QStringLiteral("Console de Integração - LOG"));
-    setClientSize(1000, 560, false);
+    SetClientSize(1000, 560, false);
 
     Q_Log.Name = "Q_Log";
     Q_Log_Item.Name = "Q_Log_Item";
@@ -114,12 +114,12 @@ TF_ConsoleIntegracaoDetalheLog::TF_ConsoleIntegracaoDetalheLog(RecursoAtual recu
 
     // Toolbar: E&xecutar, a separator, &Localiza, a separator, then the base's &Sair.
     b_Executar =
-        Panel_ToolBar->addButton(QStringLiteral("b_Executar"), QStringLiteral("E&xecutar"),
+        Panel_ToolBar->AddButton(QStringLiteral("b_Executar"), QStringLiteral("E&xecutar"),
                                  QStringLiteral("Executa a rotina de integração dos registros selecionados"));
-    ToolButton1 = Panel_ToolBar->addSeparator(QStringLiteral("ToolButton1"), 8);
-    B_Localiza = Panel_ToolBar->addButton(QStringLiteral("B_Localiza"), QStringLiteral("&Localiza"),
+    ToolButton1 = Panel_ToolBar->AddSeparator(QStringLiteral("ToolButton1"), 8);
+    B_Localiza = Panel_ToolBar->AddButton(QStringLiteral("B_Localiza"), QStringLiteral("&Localiza"),
                                           QStringLiteral("Localiza um registro"));
-    ToolButton2 = Panel_ToolBar->addSeparator(QStringLiteral("ToolButton2"), 8);
+    ToolButton2 = Panel_ToolBar->AddSeparator(QStringLiteral("ToolButton2"), 8);
 
     // The period panel.
     Panel1 = new QWidget(this);
@@ -374,7 +374,7 @@ void TF_ConsoleIntegracaoDetalheLog::FormCreate(QObject* Sender) {
     } catch (...) {
         // The window opens without a client; re-execution then skips the API step.
         rudeveviZAV.reset();
-        ui::Application::instance().handleException(std::current_exception());
+        ui::Application::Instance().HandleException(std::current_exception());
     }
     setWindowState(windowState() | Qt::WindowMaximized);
 }
@@ -435,17 +435,17 @@ bool TF_ConsoleIntegracaoDetalheLog::Localiza() {
     const data::DateTime inicio = edtDataInicial->Data();
     const data::DateTime fim = edtDataFinal->Data();
     if (inicio == 0) {
-        ui::Dialogs::information("É necessário informar a Data Inicial.");
+        ui::Dialogs::Information("É necessário informar a Data Inicial.");
         edtDataInicial->setFocus();
         return false;
     }
     if (fim == 0) {
-        ui::Dialogs::information("É necessário informar a Data Final.");
+        ui::Dialogs::Information("É necessário informar a Data Final.");
         edtDataFinal->setFocus();
         return false;
     }
     if (inicio > fim) {
-        ui::Dialogs::information("A Data Final deve ser maior ou igual a Data Inicial.");
+        ui::Dialogs::Information("A Data Final deve ser maior ou igual a Data Inicial.");
         edtDataFinal->setFocus();
         return false;
     }
@@ -594,9 +594,9 @@ void TF_ConsoleIntegracaoDetalheLog::MarcaTodosSubItens(int valor) {
     for (int r = 0; r < itens.FetchedCount(); ++r) {
         if (entradas.count(texto(itens, r, entrada)) == 0 || !view_log_itemFiltro->Aceita(itens, r))
             continue;
-        MarcaSubItem& m = marcasSubItem_[data::Variant::fromValue(itens.Cell(r, id)).toFloat()];
+        MarcaSubItem& m = marcasSubItem_[data::Variant::FromValue(itens.Cell(r, id)).AsFloat()];
         m.marca = valor;
-        m.entrada = data::Variant::fromValue(itens.Cell(r, entrada)).toFloat();
+        m.entrada = data::Variant::FromValue(itens.Cell(r, entrada)).AsFloat();
         m.chave = texto(itens, r, chave);
         m.procedimento = texto(itens, r, procedimento);
     }
@@ -636,7 +636,7 @@ void TF_ConsoleIntegracaoDetalheLog::Bloqueia(bool bloqueado) {
 void TF_ConsoleIntegracaoDetalheLog::b_ExecutarClick(QObject*) {
     // 1. Nothing marked.
     if (ContaSelecionados() == 0) {
-        ui::Dialogs::warning("É necessário selecionar ao menos um registro para execução.");
+        ui::Dialogs::Warning("É necessário selecionar ao menos um registro para execução.");
         return;
     }
 
@@ -668,7 +668,7 @@ void TF_ConsoleIntegracaoDetalheLog::b_ExecutarClick(QObject*) {
         for (int r = 0; r < q.FetchedCount(); ++r) {
             if (!marcado(q, r, sel) || texto(q, r, chave).empty())
                 continue;
-            const double entrada = data::Variant::fromValue(q.Cell(r, id)).toFloat();
+            const double entrada = data::Variant::FromValue(q.Cell(r, id)).AsFloat();
             linhas.push_back({entrada, entrada, texto(q, r, proc)});
         }
     }
@@ -679,7 +679,7 @@ void TF_ConsoleIntegracaoDetalheLog::b_ExecutarClick(QObject*) {
         auto desbloqueia = kdb::ScopeExit([this] { Bloqueia(false); });
         pbExecucao->setRange(0, static_cast<int>(linhas.size()));
         pbExecucao->setValue(0);
-        ui::Application::instance().processMessages();
+        ui::Application::Instance().ProcessMessages();
 
         // At the sub-item level several marked sub-items share one entry: the entry's
         // document goes to the cloud API once.
@@ -707,12 +707,12 @@ void TF_ConsoleIntegracaoDetalheLog::b_ExecutarClick(QObject*) {
                 }
             }
             pbExecucao->setValue(++feitas);
-            ui::Application::instance().processMessages();
+            ui::Application::Instance().ProcessMessages();
         }
     }
 
     // 5-6. The summary, and the list read again with the rows the re-execution wrote.
-    ui::Dialogs::information("Execução das integrações concluida.");
+    ui::Dialogs::Information("Execução das integrações concluida.");
     Localiza();
 }
 

@@ -76,7 +76,7 @@ struct Base {
         sessao = kdb_connect(db, "GESTOR", hostdb_test::testPasswords().at("GESTOR").c_str());
         kdb_session_cpp(sessao)->execute("SET ROLE KERAN_USER IDENTIFIED BY " +
                                          hostdb_test::testPasswords().at("KERAN_USER"));
-        ui::Application::instance();
+        ui::Application::Instance();
         DataModule_Library = new TDataModule_Library();
         DataModule_Library->Database1.SetHandle(sessao);
 #ifdef KERAN_TEM_PESQUISA
@@ -111,7 +111,7 @@ void BM_AbreConsole(benchmark::State& state) {
     base();
     for (auto _ : state) {
         auto* console = new TF_ConsoleIntegracao();
-        ui::Application::instance().own(console);
+        ui::Application::Instance().Own(console);
         F_ConsoleIntegracao = console;
         console->Show();
         console->view_Recurso->viewport()->repaint();

@@ -104,7 +104,7 @@ struct Base {
         sessao = kdb_connect(db, "GESTOR", hostdb_test::testPasswords().at("GESTOR").c_str());
         kdb_session_cpp(sessao)->execute("SET ROLE KERAN_USER IDENTIFIED BY " +
                                          hostdb_test::testPasswords().at("KERAN_USER"));
-        ui::Application::instance().setExceptionHandler([](std::exception_ptr e) {
+        ui::Application::Instance().SetExceptionHandler([](std::exception_ptr e) {
             try {
                 std::rethrow_exception(e);
             } catch (const std::exception& x) {
@@ -120,7 +120,7 @@ struct Base {
         auto& j = janelas[id];
         if (j == nullptr) {
             j = new TF_ConsoleIntegracaoDetalheLog([id] { return data::Variant(id); });
-            ui::Application::instance().own(j);
+            ui::Application::Instance().Own(j);
             j->Created();
             j->Show();
             ui::waitActive(*j);
@@ -237,7 +237,7 @@ void BM_SelecionarTodos(benchmark::State& state) {
     int marcados = 0;
     const int s = j.Q_Log.FieldByName("SELECIONADO").Index();
     for (int r = 0; r < j.Q_Log.FetchedCount(); ++r)
-        marcados += data::Variant::fromValue(j.Q_Log.Cell(r, s)).toFloat() == 1 ? 1 : 0;
+        marcados += data::Variant::FromValue(j.Q_Log.Cell(r, s)).AsFloat() == 1 ? 1 : 0;
     if (marcados != n)
         state.SkipWithError("not every row marked");
     state.SetComplexityN(n);

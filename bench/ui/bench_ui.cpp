@@ -197,7 +197,7 @@ void BM_DetailScanMasterMove(benchmark::State& state) {
         const std::string key = master.FieldByName("ID").AsString();
         std::vector<int> rows;
         for (int r = 0; r < detail.FetchedCount(); ++r)
-            if (data::Variant::fromValue(detail.Cell(r, link)).toString() == key)
+            if (data::Variant::FromValue(detail.Cell(r, link)).AsString() == key)
                 rows.push_back(r);
         shown = static_cast<int>(rows.size());
         benchmark::DoNotOptimize(rows.data());

@@ -32,7 +32,7 @@ public:
     void SetAsString(const std::string& v) { set(Variant(v), FieldType::String); }
     void SetAsFloat(double v) { set(Variant(v), FieldType::Float); }
     void SetAsInteger(long long v) { set(Variant(v), FieldType::Integer); }
-    void SetAsDateTime(DateTime v) { set(Variant::dateTime(v), FieldType::DateTime); }
+    void SetAsDateTime(DateTime v) { set(Variant::FromDateTime(v), FieldType::DateTime); }
     void SetAsBoolean(bool v) { set(Variant(v), FieldType::Boolean); }
     void SetAsMemo(const std::string& v) { set(Variant(v), FieldType::Memo); }
     void SetAsBlob(kdb::Blob v) { set(Variant(std::move(v)), FieldType::Blob); }

@@ -62,7 +62,7 @@ bool Field::IsNull() const {
 }
 
 Variant Field::AsVariant() const {
-    return Variant::fromValue(Raw());
+    return Variant::FromValue(Raw());
 }
 
 // The getters read numbers, dates, nulls and texts straight from the row's cells and
@@ -92,7 +92,7 @@ std::string Field::AsString() const {
     default:
         if (type_ == FieldType::String && v.kind() == kdb::Value::Kind::Number)
             return floatToStr(v.number());
-        return Variant::fromValue(v).toString();
+        return Variant::FromValue(v).AsString();
     }
 }
 
@@ -141,8 +141,8 @@ Variant Field::OldValue() const {
     if (q.edits_.StatusOf(slot) == UpdateStatus::Inserted)
         return Variant();
     if (const std::vector<kdb::Value>* original = q.edits_.OriginalOf(slot))
-        return Variant::fromValue((*original)[static_cast<std::size_t>(index_)]);
-    return Variant::fromValue(q.rows_.value(slot, static_cast<std::size_t>(index_)));
+        return Variant::FromValue((*original)[static_cast<std::size_t>(index_)]);
+    return Variant::FromValue(q.rows_.value(slot, static_cast<std::size_t>(index_)));
 }
 
 bool Field::Modified() const {
@@ -214,7 +214,7 @@ void Field::SetAsInteger(long long value) {
     set(convert(Variant(value)));
 }
 void Field::SetAsDateTime(DateTime value) {
-    set(convert(Variant::dateTime(value)));
+    set(convert(Variant::FromDateTime(value)));
 }
 void Field::SetAsBoolean(bool value) {
     if (type_ == FieldType::String)

@@ -317,7 +317,7 @@ double strToFloat(const std::string& text) {
     return v;
 }
 
-Variant Variant::fromValue(const kdb::Value& value) {
+Variant Variant::FromValue(const kdb::Value& value) {
     switch (value.kind()) {
     case kdb::Value::Kind::Null:
         return Variant();
@@ -326,7 +326,7 @@ Variant Variant::fromValue(const kdb::Value& value) {
     case kdb::Value::Kind::Text:
         return Variant(value.text());
     case kdb::Value::Kind::Date:
-        return Variant::dateTime(value.dateSerial());
+        return Variant::FromDateTime(value.dateSerial());
     case kdb::Value::Kind::Blob:
         return Variant(value.blob());
     }

@@ -41,7 +41,7 @@ bool isSilentAbort(std::exception_ptr error) {
 }
 } // namespace
 
-Application& Application::instance() {
+Application& Application::Instance() {
     // Lives until the process ends: Qt's application must outlive every window, and a
     // host that loads the library again finds the Qt application made the first time
     // and uses it. Unloading the library leaves only this small object behind.
@@ -65,11 +65,11 @@ Application::Application() {
 
 Application::~Application() = default;
 
-void Application::setExceptionHandler(ExceptionHandler handler) {
+void Application::SetExceptionHandler(ExceptionHandler handler) {
     handler_ = std::move(handler);
 }
 
-void Application::handleException(std::exception_ptr error) {
+void Application::HandleException(std::exception_ptr error) {
     if (isSilentAbort(error))
         return; // raised to stop an operation, never to be reported
     if (handler_) {
@@ -81,20 +81,20 @@ void Application::handleException(std::exception_ptr error) {
             error = std::current_exception();
         }
     }
-    Dialogs::error(describe(error));
+    Dialogs::Error(describe(error));
 }
 
-void Application::processMessages() {
+void Application::ProcessMessages() {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
 }
 
-void Application::own(QWidget* window) {
+void Application::Own(QWidget* window) {
     if (window != nullptr)
         owned_.emplace_back(window);
 }
 
-void Application::release(QWidget* window) {
+void Application::Release(QWidget* window) {
     if (window == nullptr)
         return;
     std::erase_if(owned_, [window](const QPointer<QWidget>& w) { return w.isNull() || w == window; });
@@ -104,15 +104,15 @@ void Application::release(QWidget* window) {
         delete window;
 }
 
-void Application::releaseAll() {
+void Application::ReleaseAll() {
     auto windows = std::move(owned_);
     owned_.clear();
     for (auto& w : windows)
         if (!w.isNull())
-            release(w.data());
+            Release(w.data());
 }
 
-std::vector<QWidget*> Application::ownedWindows() const {
+std::vector<QWidget*> Application::OwnedWindows() const {
     std::vector<QWidget*> out;
     for (const auto& w : owned_)
         if (!w.isNull())
@@ -120,7 +120,7 @@ std::vector<QWidget*> Application::ownedWindows() const {
     return out;
 }
 
-void Application::setModalDriver(ModalDriver driver) {
+void Application::SetModalDriver(ModalDriver driver) {
     driver_ = std::move(driver);
 }
 
@@ -131,7 +131,7 @@ void driveWhenShown(QPointer<Form> form, Application::ModalDriver driver) {
     QTimer::singleShot(0, form.data(), [form, driver] {
         if (form.isNull())
             return;
-        if (form->inShowStep()) {
+        if (form->InShowStep()) {
             driveWhenShown(form, driver);
             return;
         }
@@ -140,7 +140,7 @@ void driveWhenShown(QPointer<Form> form, Application::ModalDriver driver) {
 }
 } // namespace
 
-int Application::showModal(Form& form) {
+int Application::ShowModal(Form& form) {
     if (driver_) {
         driveWhenShown(QPointer<Form>(&form), driver_);
     } else if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
@@ -148,10 +148,10 @@ int Application::showModal(Form& form) {
         throw std::logic_error("modal window \"" + form.windowTitle().toStdString() +
                                "\" shown without a driver");
     }
-    return form.execModal();
+    return form.ExecModal();
 }
 
-QWidget* Application::handle() {
+QWidget* Application::Handle() {
     if (!handle_)
         handle_ = std::make_unique<QWidget>();
     return handle_.get();
@@ -162,7 +162,7 @@ bool guarded(const std::function<void()>& fn) {
         fn();
         return true;
     } catch (...) {
-        Application::instance().handleException(std::current_exception());
+        Application::Instance().HandleException(std::current_exception());
         return false;
     }
 }

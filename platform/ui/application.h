@@ -20,41 +20,41 @@ class Form;
 class Application {
 public:
     // The process-wide object; the first call creates the Qt application if needed.
-    static Application& instance();
+    static Application& Instance();
 
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
     // Whether this object created the Qt application itself (the host had none).
-    bool ownsQtApplication() const { return ownQt_ != nullptr; }
+    bool OwnsQtApplication() const { return ownQt_ != nullptr; }
 
     // The handler every bound event handler hands its exceptions to. The default shows
     // the message in an error box. A silent abort (data::Abort) reaches neither.
     using ExceptionHandler = std::function<void(std::exception_ptr)>;
-    void setExceptionHandler(ExceptionHandler handler);
-    bool hasExceptionHandler() const { return static_cast<bool>(handler_); }
-    void handleException(std::exception_ptr error);
+    void SetExceptionHandler(ExceptionHandler handler);
+    bool HasExceptionHandler() const { return static_cast<bool>(handler_); }
+    void HandleException(std::exception_ptr error);
 
     // Processes the window messages pending now, repaints included.
-    void processMessages();
+    void ProcessMessages();
 
     // Windows owned by the application: released in the order they were taken, or
     // one by one. A released form runs its destruction step first.
-    void own(QWidget* window);
-    void release(QWidget* window);
-    void releaseAll();
-    std::vector<QWidget*> ownedWindows() const;
+    void Own(QWidget* window);
+    void Release(QWidget* window);
+    void ReleaseAll();
+    std::vector<QWidget*> OwnedWindows() const;
 
     // Shows `form` modally and returns its modal result. A driver installed by tests
     // runs inside the modal loop instead of a user.
     using ModalDriver = std::function<void(Form&)>;
-    int showModal(Form& form);
-    void setModalDriver(ModalDriver driver);
-    bool hasModalDriver() const { return static_cast<bool>(driver_); }
+    int ShowModal(Form& form);
+    void SetModalDriver(ModalDriver driver);
+    bool HasModalDriver() const { return static_cast<bool>(driver_); }
 
     // The window handle of the application (a hidden top-level widget); created on
     // first request, as the host's DBSync asks for it.
-    QWidget* handle();
+    QWidget* Handle();
 
 private:
     Application();

@@ -50,7 +50,7 @@ SpeedButton::SpeedButton(QWidget* parent, const QString& name, const QString& ca
     p.setColor(QPalette::ButtonText, QColor::fromRgb(kNavy));
     setPalette(p);
     setFocusPolicy(Qt::NoFocus); // speed buttons never take the focus
-    setHint(hint, showHint);
+    SetHint(hint, showHint);
     connect(this, &QToolButton::clicked, this, handler([this] { Click(); }));
 }
 
@@ -59,7 +59,7 @@ void SpeedButton::Click() {
         OnClick(this);
 }
 
-void SpeedButton::setHint(const QString& hint, bool show) {
+void SpeedButton::SetHint(const QString& hint, bool show) {
     hint_ = hint;
     setToolTip(show ? hint : QString());
 }
@@ -68,7 +68,7 @@ MenuItem::MenuItem(QObject* parent, const QString& name, const QString& caption,
     : QAction(caption, parent) {
     setObjectName(name);
     setShortcut(shortcut);
-    // Shortcuts are run by the window (PopupMenu::dispatchShortcut), never by Qt's map.
+    // Shortcuts are run by the window (PopupMenu::DispatchShortcut), never by Qt's map.
     setShortcutContext(Qt::WidgetShortcut);
     connect(this, &QAction::triggered, this, handler([this] { Click(); }));
 }
@@ -82,13 +82,13 @@ PopupMenu::PopupMenu(QWidget* parent, const QString& name) : QMenu(parent) {
     setObjectName(name);
 }
 
-MenuItem* PopupMenu::addItem(const QString& name, const QString& caption, const QKeySequence& shortcut) {
+MenuItem* PopupMenu::AddItem(const QString& name, const QString& caption, const QKeySequence& shortcut) {
     auto* item = new MenuItem(this, name, caption, shortcut);
     addAction(item);
     return item;
 }
 
-QAction* PopupMenu::addSeparatorNamed(const QString& name) {
+QAction* PopupMenu::AddSeparatorNamed(const QString& name) {
     QAction* separator = addSeparator();
     separator->setObjectName(name);
     return separator;
@@ -96,7 +96,7 @@ QAction* PopupMenu::addSeparatorNamed(const QString& name) {
 
 static const char* const kPopupProperty = "_ui_popup_menu";
 
-void PopupMenu::attach(QWidget* control) {
+void PopupMenu::Attach(QWidget* control) {
     if (attached_ != nullptr)
         attached_->setProperty(kPopupProperty, QVariant());
     attached_ = control;
@@ -110,7 +110,7 @@ void PopupMenu::attach(QWidget* control) {
     });
 }
 
-MenuItem* PopupMenu::itemFor(const QKeySequence& key) const {
+MenuItem* PopupMenu::ItemFor(const QKeySequence& key) const {
     for (QAction* a : actions()) {
         auto* item = dynamic_cast<MenuItem*>(a);
         if (item == nullptr || !item->isEnabled())
@@ -122,11 +122,11 @@ MenuItem* PopupMenu::itemFor(const QKeySequence& key) const {
     return nullptr;
 }
 
-bool PopupMenu::dispatchShortcut(QWidget* focus, QWidget* window, const QKeySequence& key) {
+bool PopupMenu::DispatchShortcut(QWidget* focus, QWidget* window, const QKeySequence& key) {
     for (QWidget* w = focus != nullptr ? focus : window; w != nullptr; w = w->parentWidget()) {
         QVariant v = w->property(kPopupProperty);
         if (auto* menu = dynamic_cast<PopupMenu*>(v.value<QObject*>())) {
-            if (MenuItem* item = menu->itemFor(key)) {
+            if (MenuItem* item = menu->ItemFor(key)) {
                 guarded([&] { item->Click(); });
                 return true;
             }
@@ -155,7 +155,7 @@ ToolbarStrip::ToolbarStrip(QWidget* parent, int height) : QWidget(parent) {
     Bevel_Panel->setObjectName(QStringLiteral("Bevel_Panel"));
 }
 
-SpeedButton* ToolbarStrip::addButton(const QString& name, const QString& caption, const QString& hint,
+SpeedButton* ToolbarStrip::AddButton(const QString& name, const QString& caption, const QString& hint,
                                      bool showHint, int width) {
     auto* button = new SpeedButton(ToolBar1, name, caption, hint, showHint);
     button->setFixedSize(width, 26);
@@ -164,7 +164,7 @@ SpeedButton* ToolbarStrip::addButton(const QString& name, const QString& caption
     return button;
 }
 
-QWidget* ToolbarStrip::addSeparator(const QString& name, int width) {
+QWidget* ToolbarStrip::AddSeparator(const QString& name, int width) {
     auto* separator = new QWidget(ToolBar1);
     separator->setObjectName(name);
     separator->setFixedSize(width, 26);

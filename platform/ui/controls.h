@@ -31,8 +31,8 @@ public:
     NotifyEvent OnClick;
     void Click();
     // The hint as designed, also when it is not shown as a tool tip.
-    QString hint() const { return hint_; }
-    void setHint(const QString& hint, bool show);
+    QString Hint() const { return hint_; }
+    void SetHint(const QString& hint, bool show);
 
 private:
     QString hint_;
@@ -52,15 +52,15 @@ public:
 class PopupMenu : public QMenu {
 public:
     PopupMenu(QWidget* parent, const QString& name);
-    MenuItem* addItem(const QString& name, const QString& caption, const QKeySequence& shortcut = {});
-    QAction* addSeparatorNamed(const QString& name);
-    void attach(QWidget* control);
-    QWidget* attachedTo() const { return attached_; }
+    MenuItem* AddItem(const QString& name, const QString& caption, const QKeySequence& shortcut = {});
+    QAction* AddSeparatorNamed(const QString& name);
+    void Attach(QWidget* control);
+    QWidget* AttachedTo() const { return attached_; }
     // The enabled item whose shortcut matches, or none.
-    MenuItem* itemFor(const QKeySequence& key) const;
+    MenuItem* ItemFor(const QKeySequence& key) const;
     // Runs the shortcut of a key press for the menus attached to `focus` and its
     // parents up to `window`; true when an item took it.
-    static bool dispatchShortcut(QWidget* focus, QWidget* window, const QKeySequence& key);
+    static bool DispatchShortcut(QWidget* focus, QWidget* window, const QKeySequence& key);
 
 private:
     QWidget* attached_ = nullptr;
@@ -76,9 +76,9 @@ public:
     QWidget* ToolBar1;
     QFrame* Bevel_Panel;
 
-    SpeedButton* addButton(const QString& name, const QString& caption, const QString& hint = {},
+    SpeedButton* AddButton(const QString& name, const QString& caption, const QString& hint = {},
                            bool showHint = true, int width = 65);
-    QWidget* addSeparator(const QString& name, int width);
+    QWidget* AddSeparator(const QString& name, int width);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

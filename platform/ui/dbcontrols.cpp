@@ -27,7 +27,7 @@ FieldLink::~FieldLink() {
         source_->Unsubscribe(token_);
 }
 
-void FieldLink::setDataSource(data::DataSource* source) {
+void FieldLink::SetDataSource(data::DataSource* source) {
     if (source_ != nullptr)
         source_->Unsubscribe(token_);
     source_ = source;
@@ -36,7 +36,7 @@ void FieldLink::setDataSource(data::DataSource* source) {
         refresh();
 }
 
-void FieldLink::setDataField(const std::string& name) {
+void FieldLink::SetDataField(const std::string& name) {
     fieldName_ = name;
     if (refresh)
         refresh();
@@ -66,23 +66,23 @@ void FieldLink::subscribe() {
     token_ = source_->Subscribe(std::move(o));
 }
 
-data::Field* FieldLink::field() const {
+data::Field* FieldLink::Field() const {
     data::Query* q = source_ != nullptr ? source_->DataSet() : nullptr;
     if (q == nullptr || !q->Active() || fieldName_.empty())
         return nullptr;
     return q->FindField(fieldName_);
 }
 
-bool FieldLink::active() const {
+bool FieldLink::Active() const {
     return field() != nullptr;
 }
 
-bool FieldLink::canModify() const {
+bool FieldLink::CanModify() const {
     data::Field* f = field();
     return f != nullptr && !f->ReadOnly;
 }
 
-bool FieldLink::edit() {
+bool FieldLink::Edit() {
     data::Field* f = field();
     if (f == nullptr || f->ReadOnly)
         return false;
@@ -96,15 +96,15 @@ bool FieldLink::edit() {
 // --- DBEdit ---
 
 DBEdit::DBEdit(QWidget* parent) : QLineEdit(parent) {
-    link_.refresh = [this] { show(); };
-    link_.storeRecord = [this] { UpdateRecord(); };
+    link_.Refresh = [this] { show(); };
+    link_.StoreRecord = [this] { UpdateRecord(); };
     connect(this, &QLineEdit::textEdited, this, [this] {
         if (loading_)
             return;
         modified_ = true; // before the state change, which would show the old value
         if (!guarded([&] {
-                if (!link_.edit())
-                    throw data::Error("Field '" + link_.dataField() + "' cannot be modified");
+                if (!link_.Edit())
+                    throw data::Error("Field '" + link_.DataField() + "' cannot be modified");
             })) {
             modified_ = false;
             show();
@@ -113,10 +113,10 @@ DBEdit::DBEdit(QWidget* parent) : QLineEdit(parent) {
 }
 
 void DBEdit::show() {
-    if (modified_ && link_.active() && editing(link_.field()->DataSet()))
+    if (modified_ && link_.Active() && editing(link_.Field()->DataSet()))
         return; // keep what the user is typing
     loading_ = true;
-    data::Field* f = link_.field();
+    data::Field* f = link_.Field();
     setText(f != nullptr ? qs(f->AsString()) : QString());
     setReadOnly(f == nullptr || f->ReadOnly);
     modified_ = false;
@@ -126,10 +126,10 @@ void DBEdit::show() {
 void DBEdit::UpdateRecord() {
     if (!modified_)
         return;
-    data::Field* f = link_.field();
+    data::Field* f = link_.Field();
     if (f == nullptr)
         return;
-    link_.edit();
+    link_.Edit();
     f->SetAsString(text().toStdString());
     modified_ = false;
 }
@@ -147,13 +147,13 @@ void DBEdit::focusOutEvent(QFocusEvent* event) {
 // --- DBMemo ---
 
 DBMemo::DBMemo(QWidget* parent) : QPlainTextEdit(parent) {
-    link_.refresh = [this] { show(); };
-    link_.storeRecord = [this] { UpdateRecord(); };
+    link_.Refresh = [this] { show(); };
+    link_.StoreRecord = [this] { UpdateRecord(); };
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (loading_)
             return;
         modified_ = true;
-        if (!guarded([&] { link_.edit(); })) {
+        if (!guarded([&] { link_.Edit(); })) {
             modified_ = false;
             show();
         }
@@ -161,10 +161,10 @@ DBMemo::DBMemo(QWidget* parent) : QPlainTextEdit(parent) {
 }
 
 void DBMemo::show() {
-    if (modified_ && link_.active() && editing(link_.field()->DataSet()))
+    if (modified_ && link_.Active() && editing(link_.Field()->DataSet()))
         return;
     loading_ = true;
-    data::Field* f = link_.field();
+    data::Field* f = link_.Field();
     setPlainText(f != nullptr ? qs(f->AsString()) : QString());
     setReadOnly(f == nullptr || f->ReadOnly);
     modified_ = false;
@@ -174,10 +174,10 @@ void DBMemo::show() {
 void DBMemo::UpdateRecord() {
     if (!modified_)
         return;
-    data::Field* f = link_.field();
+    data::Field* f = link_.Field();
     if (f == nullptr)
         return;
-    link_.edit();
+    link_.Edit();
     f->SetAsString(toPlainText().toStdString());
     modified_ = false;
 }
@@ -195,8 +195,8 @@ void DBMemo::focusOutEvent(QFocusEvent* event) {
 // --- DBText ---
 
 DBText::DBText(QWidget* parent) : QLabel(parent) {
-    link_.refresh = [this] {
-        data::Field* f = link_.field();
+    link_.Refresh = [this] {
+        data::Field* f = link_.Field();
         setText(f != nullptr ? qs(f->AsString()) : QString());
     };
 }
@@ -204,14 +204,14 @@ DBText::DBText(QWidget* parent) : QLabel(parent) {
 // --- DBCheckBox ---
 
 DBCheckBox::DBCheckBox(QWidget* parent) : QCheckBox(parent) {
-    link_.refresh = [this] { show(); };
+    link_.Refresh = [this] { show(); };
     connect(this, &QCheckBox::clicked, this, [this](bool checked) {
         if (loading_)
             return;
         bool ok = guarded([&] {
-            data::Field* f = link_.field();
-            if (f == nullptr || !link_.edit())
-                throw data::Error("Field '" + link_.dataField() + "' cannot be modified");
+            data::Field* f = link_.Field();
+            if (f == nullptr || !link_.Edit())
+                throw data::Error("Field '" + link_.DataField() + "' cannot be modified");
             f->SetAsString(checked ? ValueChecked : ValueUnchecked);
         });
         if (!ok)
@@ -221,7 +221,7 @@ DBCheckBox::DBCheckBox(QWidget* parent) : QCheckBox(parent) {
 
 void DBCheckBox::show() {
     loading_ = true;
-    data::Field* f = link_.field();
+    data::Field* f = link_.Field();
     setChecked(f != nullptr && f->AsString() == ValueChecked);
     loading_ = false;
 }
@@ -229,14 +229,14 @@ void DBCheckBox::show() {
 // --- DBComboBox ---
 
 DBComboBox::DBComboBox(QWidget* parent) : QComboBox(parent) {
-    link_.refresh = [this] { show(); };
+    link_.Refresh = [this] { show(); };
     connect(this, &QComboBox::activated, this, [this](int index) {
         if (loading_ || index < 0)
             return;
         bool ok = guarded([&] {
-            data::Field* f = link_.field();
-            if (f == nullptr || !link_.edit())
-                throw data::Error("Field '" + link_.dataField() + "' cannot be modified");
+            data::Field* f = link_.Field();
+            if (f == nullptr || !link_.Edit())
+                throw data::Error("Field '" + link_.DataField() + "' cannot be modified");
             f->SetAsString(values_.empty() ? itemText(index).toStdString()
                                            : values_.at(static_cast<std::size_t>(index)));
         });
@@ -256,7 +256,7 @@ void DBComboBox::SetItems(const QStringList& items, const std::vector<std::strin
 
 void DBComboBox::show() {
     loading_ = true;
-    data::Field* f = link_.field();
+    data::Field* f = link_.Field();
     int index = -1;
     if (f != nullptr && !f->IsNull()) {
         const std::string v = f->AsString();
@@ -275,14 +275,14 @@ void DBComboBox::show() {
 // --- DBLookupComboBox ---
 
 DBLookupComboBox::DBLookupComboBox(QWidget* parent) : QComboBox(parent) {
-    link_.refresh = [this] { show(); };
+    link_.Refresh = [this] { show(); };
     connect(this, &QComboBox::activated, this, [this](int index) {
         if (loading_ || index < 0 || index >= static_cast<int>(keys_.size()))
             return;
         bool ok = guarded([&] {
-            data::Field* f = link_.field();
-            if (f == nullptr || !link_.edit())
-                throw data::Error("Field '" + link_.dataField() + "' cannot be modified");
+            data::Field* f = link_.Field();
+            if (f == nullptr || !link_.Edit())
+                throw data::Error("Field '" + link_.DataField() + "' cannot be modified");
             f->SetAsString(keys_[static_cast<std::size_t>(index)]);
         });
         if (!ok)
@@ -325,8 +325,8 @@ std::vector<data::Variant> FillLookupList(QComboBox& combo, data::DataSource* li
         return keys;
     q->FetchAll(); // a list for picking is short
     for (int r = 0; r < q->FetchedCount(); ++r) {
-        keys.push_back(data::Variant::fromValue(q->Cell(r, key->Index())));
-        combo.addItem(qs(data::Variant::fromValue(q->Cell(r, text->Index())).toString()));
+        keys.push_back(data::Variant::FromValue(q->Cell(r, key->Index())));
+        combo.addItem(qs(data::Variant::FromValue(q->Cell(r, text->Index())).toString()));
     }
     return keys;
 }
@@ -342,7 +342,7 @@ void DBLookupComboBox::RefreshList() {
 
 void DBLookupComboBox::show() {
     loading_ = true;
-    data::Field* f = link_.field();
+    data::Field* f = link_.Field();
     int index = -1;
     if (f != nullptr && !f->IsNull()) {
         const std::string v = f->AsString();

@@ -50,9 +50,9 @@ private:
 class DBEdit : public QLineEdit {
 public:
     explicit DBEdit(QWidget* parent = nullptr);
-    void SetDataSource(data::DataSource* source) { link_.setDataSource(source); }
-    void SetDataField(const std::string& name) { link_.setDataField(name); }
-    data::Field* Field() const { return link_.field(); }
+    void SetDataSource(data::DataSource* source) { link_.SetDataSource(source); }
+    void SetDataField(const std::string& name) { link_.SetDataField(name); }
+    data::Field* Field() const { return link_.Field(); }
     // Stores the typed text in the field (when the user changed it).
     void UpdateRecord();
     bool Modified() const { return modified_; }
@@ -71,9 +71,9 @@ private:
 class DBMemo : public QPlainTextEdit {
 public:
     explicit DBMemo(QWidget* parent = nullptr);
-    void SetDataSource(data::DataSource* source) { link_.setDataSource(source); }
-    void SetDataField(const std::string& name) { link_.setDataField(name); }
-    data::Field* Field() const { return link_.field(); }
+    void SetDataSource(data::DataSource* source) { link_.SetDataSource(source); }
+    void SetDataField(const std::string& name) { link_.SetDataField(name); }
+    data::Field* Field() const { return link_.Field(); }
     void UpdateRecord();
     NotifyEvent OnExit;
 
@@ -91,8 +91,8 @@ private:
 class DBText : public QLabel {
 public:
     explicit DBText(QWidget* parent = nullptr);
-    void SetDataSource(data::DataSource* source) { link_.setDataSource(source); }
-    void SetDataField(const std::string& name) { link_.setDataField(name); }
+    void SetDataSource(data::DataSource* source) { link_.SetDataSource(source); }
+    void SetDataField(const std::string& name) { link_.SetDataField(name); }
 
 private:
     FieldLink link_;
@@ -103,9 +103,9 @@ private:
 class DBCheckBox : public QCheckBox {
 public:
     explicit DBCheckBox(QWidget* parent = nullptr);
-    void SetDataSource(data::DataSource* source) { link_.setDataSource(source); }
-    void SetDataField(const std::string& name) { link_.setDataField(name); }
-    data::Field* Field() const { return link_.field(); }
+    void SetDataSource(data::DataSource* source) { link_.SetDataSource(source); }
+    void SetDataField(const std::string& name) { link_.SetDataField(name); }
+    data::Field* Field() const { return link_.Field(); }
     std::string ValueChecked = "1";
     std::string ValueUnchecked = "0";
     void Refresh() { show(); }
@@ -121,9 +121,9 @@ private:
 class DBComboBox : public QComboBox {
 public:
     explicit DBComboBox(QWidget* parent = nullptr);
-    void SetDataSource(data::DataSource* source) { link_.setDataSource(source); }
-    void SetDataField(const std::string& name) { link_.setDataField(name); }
-    data::Field* Field() const { return link_.field(); }
+    void SetDataSource(data::DataSource* source) { link_.SetDataSource(source); }
+    void SetDataField(const std::string& name) { link_.SetDataField(name); }
+    data::Field* Field() const { return link_.Field(); }
     void SetItems(const QStringList& items, const std::vector<std::string>& values = {});
     const std::vector<std::string>& Values() const { return values_; }
 
@@ -144,9 +144,9 @@ class DBLookupComboBox : public QComboBox {
 public:
     explicit DBLookupComboBox(QWidget* parent = nullptr);
     ~DBLookupComboBox() override;
-    void SetDataSource(data::DataSource* source) { link_.setDataSource(source); }
-    void SetDataField(const std::string& name) { link_.setDataField(name); }
-    data::Field* Field() const { return link_.field(); }
+    void SetDataSource(data::DataSource* source) { link_.SetDataSource(source); }
+    void SetDataField(const std::string& name) { link_.SetDataField(name); }
+    data::Field* Field() const { return link_.Field(); }
     void SetListSource(data::DataSource* list, const std::string& keyField, const std::string& listField);
     // Reads the list data set's rows again.
     void RefreshList();

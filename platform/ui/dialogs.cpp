@@ -32,7 +32,7 @@ ButtonTexts buttonTexts(int language) {
 }
 
 int showReal(const Box& box, int language) {
-    Application::instance(); // a box needs the Qt application
+    Application::Instance(); // a box needs the Qt application
     QMessageBox mb;
     mb.setWindowTitle(box.caption);
     mb.setText(box.text);
@@ -50,7 +50,7 @@ int showReal(const Box& box, int language) {
         mb.setIcon(QMessageBox::Critical);
         break;
     }
-    auto text = [language](BoxButton b) { return Dialogs::buttonText(b, language); };
+    auto text = [language](BoxButton b) { return Dialogs::ButtonText(b, language); };
     QAbstractButton* yes = nullptr;
     QAbstractButton* no = nullptr;
     QAbstractButton* cancel = nullptr;
@@ -84,17 +84,17 @@ int showReal(const Box& box, int language) {
 }
 } // namespace
 
-QString Dialogs::caption(BoxKind kind, int language) {
+QString Dialogs::Caption(BoxKind kind, int language) {
     static const Texts captions[] = {
         {"Advertência", "Advertencia", "Warning"},
         {"Informação", "Información", "Information"},
         {"Confirmação", "Confirmación", "Confirm"},
         {"Erro", "Error", "Error"},
     };
-    return captions[static_cast<int>(kind)].in(language);
+    return captions[static_cast<int>(kind)].In(language);
 }
 
-QString Dialogs::buttonText(BoxButton button, int language) {
+QString Dialogs::ButtonText(BoxButton button, int language) {
     const ButtonTexts t = buttonTexts(language);
     switch (button) {
     case BoxButton::Yes:
@@ -109,9 +109,9 @@ QString Dialogs::buttonText(BoxButton button, int language) {
     return toolkitText("ButtonCancel", QString::fromUtf8(t.cancel));
 }
 
-int Dialogs::show(BoxKind kind, BoxButtons buttons, const QString& text) {
-    const int language = mainLanguageSource().activeLanguage();
-    Box box{kind, buttons, caption(kind, language), text};
+int Dialogs::Show(BoxKind kind, BoxButtons buttons, const QString& text) {
+    const int language = mainLanguageSource().ActiveLanguage();
+    Box box{kind, buttons, Caption(kind, language), text};
     if (driver())
         return driver()(box);
     if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
@@ -122,30 +122,30 @@ int Dialogs::show(BoxKind kind, BoxButtons buttons, const QString& text) {
     return showReal(box, language);
 }
 
-void Dialogs::warning(const QString& text) {
-    show(BoxKind::Warning, BoxButtons::Ok, text);
+void Dialogs::Warning(const QString& text) {
+    Show(BoxKind::Warning, BoxButtons::Ok, text);
 }
-void Dialogs::information(const QString& text) {
-    show(BoxKind::Information, BoxButtons::Ok, text);
+void Dialogs::Information(const QString& text) {
+    Show(BoxKind::Information, BoxButtons::Ok, text);
 }
-void Dialogs::error(const QString& text) {
-    show(BoxKind::Error, BoxButtons::Ok, text);
+void Dialogs::Error(const QString& text) {
+    Show(BoxKind::Error, BoxButtons::Ok, text);
 }
-int Dialogs::confirm(const QString& text) {
-    return show(BoxKind::Confirmation, BoxButtons::YesNo, text);
+int Dialogs::Confirm(const QString& text) {
+    return Show(BoxKind::Confirmation, BoxButtons::YesNo, text);
 }
-int Dialogs::confirmCancel(const QString& text) {
-    return show(BoxKind::Confirmation, BoxButtons::YesNoCancel, text);
+int Dialogs::ConfirmCancel(const QString& text) {
+    return Show(BoxKind::Confirmation, BoxButtons::YesNoCancel, text);
 }
 
-Dialogs::Driver Dialogs::setDriver(Driver d) {
+Dialogs::Driver Dialogs::SetDriver(Driver d) {
     Driver previous = std::move(driver());
     driver() = std::move(d);
     return previous;
 }
 
 DialogScript::DialogScript(std::vector<int> answers) : answers_(answers.begin(), answers.end()) {
-    previous_ = Dialogs::setDriver([this](const Box& box) {
+    previous_ = Dialogs::SetDriver([this](const Box& box) {
         boxes_.push_back(box);
         if (box.buttons == BoxButtons::Ok)
             return static_cast<int>(mrOk);
@@ -160,10 +160,10 @@ DialogScript::DialogScript(std::vector<int> answers) : answers_(answers.begin(),
 }
 
 DialogScript::~DialogScript() {
-    Dialogs::setDriver(std::move(previous_));
+    Dialogs::SetDriver(std::move(previous_));
 }
 
-QStringList DialogScript::texts() const {
+QStringList DialogScript::Texts() const {
     QStringList out;
     for (const auto& b : boxes_)
         out << b.text;

@@ -26,36 +26,36 @@ struct Box {
 
 class Dialogs {
 public:
-    static void warning(const QString& text);      // refusal, OK
-    static void information(const QString& text);  // outcome, OK
-    static void error(const QString& text);        // error, OK
-    static int confirm(const QString& text);       // mrYes or mrNo
-    static int confirmCancel(const QString& text); // mrYes, mrNo or mrCancel
+    static void Warning(const QString& text);      // refusal, OK
+    static void Information(const QString& text);  // outcome, OK
+    static void Error(const QString& text);        // error, OK
+    static int Confirm(const QString& text);       // mrYes or mrNo
+    static int ConfirmCancel(const QString& text); // mrYes, mrNo or mrCancel
 
-    static void warning(const std::string& text) { warning(QString::fromStdString(text)); }
-    static void information(const std::string& text) { information(QString::fromStdString(text)); }
-    static void error(const std::string& text) { error(QString::fromStdString(text)); }
-    static int confirm(const std::string& text) { return confirm(QString::fromStdString(text)); }
-    static int confirmCancel(const std::string& text) { return confirmCancel(QString::fromStdString(text)); }
-    static void warning(const char* text) { warning(QString::fromUtf8(text)); }
-    static void information(const char* text) { information(QString::fromUtf8(text)); }
-    static void error(const char* text) { error(QString::fromUtf8(text)); }
-    static int confirm(const char* text) { return confirm(QString::fromUtf8(text)); }
-    static int confirmCancel(const char* text) { return confirmCancel(QString::fromUtf8(text)); }
+    static void Warning(const std::string& text) { Warning(QString::fromStdString(text)); }
+    static void Information(const std::string& text) { Information(QString::fromStdString(text)); }
+    static void Error(const std::string& text) { Error(QString::fromStdString(text)); }
+    static int Confirm(const std::string& text) { return Confirm(QString::fromStdString(text)); }
+    static int ConfirmCancel(const std::string& text) { return ConfirmCancel(QString::fromStdString(text)); }
+    static void Warning(const char* text) { Warning(QString::fromUtf8(text)); }
+    static void Information(const char* text) { Information(QString::fromUtf8(text)); }
+    static void Error(const char* text) { Error(QString::fromUtf8(text)); }
+    static int Confirm(const char* text) { return Confirm(QString::fromUtf8(text)); }
+    static int ConfirmCancel(const char* text) { return ConfirmCancel(QString::fromUtf8(text)); }
 
-    static int show(BoxKind kind, BoxButtons buttons, const QString& text);
-    static QString caption(BoxKind kind, int language);
+    static int Show(BoxKind kind, BoxButtons buttons, const QString& text);
+    static QString Caption(BoxKind kind, int language);
     // A button's text in `language`; an installed toolkit translation has the last word.
-    static QString buttonText(BoxButton button, int language);
+    static QString ButtonText(BoxButton button, int language);
 
     // Replaces the real message boxes; returns the previous driver.
     using Driver = std::function<int(const Box&)>;
-    static Driver setDriver(Driver driver);
+    static Driver SetDriver(Driver driver);
 };
 
 // Installed for its lifetime: records every box and answers it from the queue of
 // answers; one-button boxes need no answer (OK). A question with no answer left is
-// answered with its last button (No or Cancel) and counted in unanswered().
+// answered with its last button (No or Cancel) and counted in Unanswered().
 class DialogScript {
 public:
     explicit DialogScript(std::vector<int> answers = {});
@@ -63,11 +63,11 @@ public:
     DialogScript(const DialogScript&) = delete;
     DialogScript& operator=(const DialogScript&) = delete;
 
-    void answer(int result) { answers_.push_back(result); }
-    const std::vector<Box>& boxes() const { return boxes_; }
-    QStringList texts() const;
-    int unanswered() const { return unanswered_; }
-    void clear() { boxes_.clear(); }
+    void Answer(int result) { answers_.push_back(result); }
+    const std::vector<Box>& Boxes() const { return boxes_; }
+    QStringList Texts() const;
+    int Unanswered() const { return unanswered_; }
+    void Clear() { boxes_.clear(); }
 
 private:
     std::deque<int> answers_;

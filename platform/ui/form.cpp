@@ -12,7 +12,7 @@
 namespace ui {
 
 Form::Form(QWidget* parent) : QDialog(parent) {
-    Application::instance();
+    Application::Instance();
     setFont(windowFont());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -33,7 +33,7 @@ void Form::Created() {
 
 int Form::ShowModal() {
     Created();
-    return Application::instance().showModal(*this);
+    return Application::Instance().ShowModal(*this);
 }
 
 void Form::Show() {
@@ -43,7 +43,7 @@ void Form::Show() {
     activateWindow();
 }
 
-int Form::execModal() {
+int Form::ExecModal() {
     modalResult_ = mrNone;
     inModal_ = true;
     QDialog::exec();
@@ -118,7 +118,7 @@ void Form::SelectNext() {
     focusNextChild();
 }
 
-void Form::setClientSize(int width, int height, bool fixed) {
+void Form::SetClientSize(int width, int height, bool fixed) {
     if (fixed) {
         setFixedSize(width, height);
     } else {
@@ -198,7 +198,7 @@ bool Form::eventFilter(QObject* watched, QEvent* event) {
         const bool first = w == focus || (focus == nullptr && w == this);
         if (first && w->window() == this) {
             auto* key = static_cast<QKeyEvent*>(event);
-            if (PopupMenu::dispatchShortcut(w, this, shortcutOf(key)))
+            if (PopupMenu::DispatchShortcut(w, this, shortcutOf(key)))
                 return true;
             if (KeyPreview && w != this)
                 return runKeyPress(key);

@@ -58,7 +58,7 @@ public:
     void SelectNext();
 
     // Client area; a fixed one makes the border single (not resizable).
-    void setClientSize(int width, int height, bool fixed);
+    void SetClientSize(int width, int height, bool fixed);
 
     // The Enter rule of the window templates, for a key-press handler. Enter in a
     // data-aware grid moves its selected column right (last to first) and is not
@@ -67,8 +67,8 @@ public:
     void ApplyEnterRule(QChar& key, bool memoKeepsEnter);
 
     // Used by the application's modal seam.
-    int execModal();
-    bool inShowStep() const { return inShow_; }
+    int ExecModal();
+    bool InShowStep() const { return inShow_; }
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -108,7 +108,7 @@ public:
         for (int r = 0; r < indexedRows_; ++r) {
             const kdb::Value cell = q.Cell(r, column);
             if (!cell.isNull())
-                byKey_[data::Variant::fromValue(cell).toString()].push_back(r);
+                byKey_[data::Variant::FromValue(cell).AsString()].push_back(r);
         }
     }
 
@@ -153,7 +153,7 @@ public:
         const int field = fieldOf(column);
         if (q == nullptr || src < 0 || src >= q->FetchedCount() || field < 0 || field >= q->FieldCount())
             return {};
-        return data::Variant::fromValue(q->Cell(src, field));
+        return data::Variant::FromValue(q->Cell(src, field));
     }
 
     int rowCount(const QModelIndex& parent = {}) const override {
@@ -537,7 +537,7 @@ data::Variant DBGrid::CellValue(int row, const std::string& fieldName) const {
     const int src = model_->sourceRow(row);
     if (f == nullptr || src < 0 || src >= q->FetchedCount())
         return {};
-    return data::Variant::fromValue(q->Cell(src, f->Index()));
+    return data::Variant::FromValue(q->Cell(src, f->Index()));
 }
 
 QString DBGrid::CellText(int row, int column) const {

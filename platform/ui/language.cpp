@@ -23,18 +23,18 @@ LanguageDispatcher& builtInDispatcher() {
 LanguageSource* mainSource = nullptr;
 } // namespace
 
-void LanguageDispatcher::setActiveLanguage(int language) {
+void LanguageDispatcher::SetActiveLanguage(int language) {
     active_ = normalised(language);
     auto listeners = listeners_; // a listener may unsubscribe while being told
     for (auto& [token, listener] : listeners)
         listener(active_);
 }
 
-QString LanguageDispatcher::languageName() const {
-    return languageName(active_);
+QString LanguageDispatcher::LanguageName() const {
+    return LanguageName(active_);
 }
 
-QString LanguageDispatcher::languageName(int language) {
+QString LanguageDispatcher::LanguageName(int language) {
     switch (normalised(language)) {
     case Spanish:
         return QStringLiteral("Spanish");
@@ -45,12 +45,12 @@ QString LanguageDispatcher::languageName(int language) {
     }
 }
 
-int LanguageDispatcher::subscribe(std::function<void(int)> listener) {
+int LanguageDispatcher::Subscribe(std::function<void(int)> listener) {
     listeners_[next_] = std::move(listener);
     return next_++;
 }
 
-void LanguageDispatcher::unsubscribe(int token) {
+void LanguageDispatcher::Unsubscribe(int token) {
     listeners_.erase(token);
 }
 
@@ -62,7 +62,7 @@ void setMainLanguageSource(LanguageSource* source) {
     mainSource = source;
 }
 
-QString Texts::in(int language) const {
+QString Texts::In(int language) const {
     if (language == Spanish && !es.isEmpty())
         return es;
     if (language == English && !en.isEmpty())
@@ -71,54 +71,54 @@ QString Texts::in(int language) const {
 }
 
 Translator::Translator(QObject* owner, LanguageSource* source) : QObject(owner) {
-    follow(source != nullptr ? source : &mainLanguageSource());
+    Follow(source != nullptr ? source : &mainLanguageSource());
 }
 
 Translator::~Translator() {
     if (source_ != nullptr)
-        source_->unsubscribe(token_);
+        source_->Unsubscribe(token_);
 }
 
-void Translator::follow(LanguageSource* source) {
+void Translator::Follow(LanguageSource* source) {
     if (source_ != nullptr)
-        source_->unsubscribe(token_);
+        source_->Unsubscribe(token_);
     source_ = source;
     if (source_ != nullptr) {
-        token_ = source_->subscribe([this](int language) { apply(language); });
-        language_ = normalised(source_->activeLanguage());
+        token_ = source_->Subscribe([this](int language) { Apply(language); });
+        language_ = normalised(source_->ActiveLanguage());
     }
 }
 
-void Translator::caption(QObject* target, Texts texts) {
-    setCaption(target, texts.in(language_));
+void Translator::Caption(QObject* target, Texts texts) {
+    setCaption(target, texts.In(language_));
     items_.push_back({target, false, std::move(texts)});
 }
 
-void Translator::hint(QObject* target, Texts texts) {
+void Translator::Hint(QObject* target, Texts texts) {
     if (auto* w = qobject_cast<QWidget*>(target))
-        w->setToolTip(texts.in(language_));
+        w->setToolTip(texts.In(language_));
     items_.push_back({target, true, std::move(texts)});
 }
 
-void Translator::text(const QString& id, Texts texts) {
+void Translator::Text(const QString& id, Texts texts) {
     texts_[id] = std::move(texts);
 }
 
-QString Translator::text(const QString& id) const {
+QString Translator::Text(const QString& id) const {
     auto it = texts_.find(id);
-    return it == texts_.end() ? QString() : it->second.in(language_);
+    return it == texts_.end() ? QString() : it->second.In(language_);
 }
 
-void Translator::apply(int language) {
+void Translator::Apply(int language) {
     language_ = normalised(language);
     for (auto& item : items_) {
         if (item.target.isNull())
             continue;
         if (item.isHint) {
             if (auto* w = qobject_cast<QWidget*>(item.target.data()))
-                w->setToolTip(item.texts.in(language_));
+                w->setToolTip(item.texts.In(language_));
         } else {
-            setCaption(item.target, item.texts.in(language_));
+            setCaption(item.target, item.texts.In(language_));
         }
     }
 }

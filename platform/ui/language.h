@@ -19,23 +19,23 @@ enum Language : int { Portuguese = 1, Spanish = 2, English = 3 };
 class LanguageSource {
 public:
     virtual ~LanguageSource() = default;
-    virtual int activeLanguage() const = 0;
+    virtual int ActiveLanguage() const = 0;
     // Returns a token for unsubscribe().
-    virtual int subscribe(std::function<void(int language)> listener) = 0;
-    virtual void unsubscribe(int token) = 0;
+    virtual int Subscribe(std::function<void(int language)> listener) = 0;
+    virtual void Unsubscribe(int token) = 0;
 };
 
 // A dispatcher with the three languages; setting the active language notifies every
 // follower at once. Numbers outside 1..3 fall back to Portuguese.
 class LanguageDispatcher : public LanguageSource {
 public:
-    int activeLanguage() const override { return active_; }
-    void setActiveLanguage(int language);
-    QString languageName() const;
-    static QString languageName(int language);
+    int ActiveLanguage() const override { return active_; }
+    void SetActiveLanguage(int language);
+    QString LanguageName() const;
+    static QString LanguageName(int language);
 
-    int subscribe(std::function<void(int)> listener) override;
-    void unsubscribe(int token) override;
+    int Subscribe(std::function<void(int)> listener) override;
+    void Unsubscribe(int token) override;
 
 private:
     int active_ = Portuguese;
@@ -57,7 +57,7 @@ QString toolkitText(const char* id, const QString& fallback);
 // Three texts of one item; an empty Spanish or English text keeps the Portuguese one.
 struct Texts {
     QString pt, es, en;
-    QString in(int language) const;
+    QString In(int language) const;
 };
 
 // The translation component of one window: captions, hints and named texts in three
@@ -67,19 +67,19 @@ public:
     explicit Translator(QObject* owner, LanguageSource* source = nullptr);
     ~Translator() override;
 
-    void follow(LanguageSource* source);
-    int language() const { return language_; }
+    void Follow(LanguageSource* source);
+    int Language() const { return language_; }
 
     // Caption of a button, action, label, check box or window (window title).
-    void caption(QObject* target, Texts texts);
+    void Caption(QObject* target, Texts texts);
     // Tool tip of a control.
-    void hint(QObject* target, Texts texts);
+    void Hint(QObject* target, Texts texts);
     // A named text such as "IDS_0".
-    void text(const QString& id, Texts texts);
-    QString text(const QString& id) const;
+    void Text(const QString& id, Texts texts);
+    QString Text(const QString& id) const;
 
     // Applies the texts of `language` (also called by the dispatcher).
-    void apply(int language);
+    void Apply(int language);
 
 private:
     struct Item {

@@ -22,9 +22,9 @@ bool waitActive(QWidget& form) {
 }
 
 ModalScript::ModalScript() {
-    Application& app = Application::instance();
+    Application& app = Application::Instance();
     previous_ = nullptr;
-    app.setModalDriver([this](Form& form) {
+    app.SetModalDriver([this](Form& form) {
         titles_ << form.windowTitle();
         waitActive(form);
         if (steps_.empty()) {
@@ -43,10 +43,10 @@ ModalScript::ModalScript() {
 }
 
 ModalScript::~ModalScript() {
-    Application::instance().setModalDriver(nullptr);
+    Application::Instance().SetModalDriver(nullptr);
 }
 
-ModalScript& ModalScript::then(Step step) {
+ModalScript& ModalScript::Then(Step step) {
     steps_.push_back(std::move(step));
     return *this;
 }

@@ -21,12 +21,12 @@ public:
     ModalScript& operator=(const ModalScript&) = delete;
 
     using Step = std::function<void(Form&)>;
-    ModalScript& then(Step step);
+    ModalScript& Then(Step step);
 
-    int shown() const { return static_cast<int>(titles_.size()); }
-    const QStringList& titles() const { return titles_; }
-    int unexpected() const { return unexpected_; } // shown with no step left
-    int leftOpen() const { return leftOpen_; }     // still open after its step
+    int Shown() const { return static_cast<int>(titles_.size()); }
+    const QStringList& Titles() const { return titles_; }
+    int Unexpected() const { return unexpected_; } // shown with no step left
+    int LeftOpen() const { return leftOpen_; }     // still open after its step
 
 private:
     std::deque<Step> steps_;

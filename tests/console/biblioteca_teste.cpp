@@ -17,7 +17,7 @@ Biblioteca::Biblioteca(BancoTeste& banco, const std::string& user) {
     if (F_PesquisaGlobal2 == nullptr)
         F_PesquisaGlobal2 = new TF_PesquisaGlobal2();
 #endif
-    ui::Application::instance().setExceptionHandler([this](std::exception_ptr error) {
+    ui::Application::Instance().SetExceptionHandler([this](std::exception_ptr error) {
         try {
             std::rethrow_exception(error);
         } catch (const data::Abort&) {
@@ -28,7 +28,7 @@ Biblioteca::Biblioteca(BancoTeste& banco, const std::string& user) {
 }
 
 Biblioteca::~Biblioteca() {
-    ui::Application::instance().setExceptionHandler(nullptr);
+    ui::Application::Instance().SetExceptionHandler(nullptr);
 #ifdef KERAN_TEM_PESQUISA
     delete F_PesquisaGlobal2;
     F_PesquisaGlobal2 = nullptr;

@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     const QString nome = QString::fromUtf8(argv[4]);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    ui::Application::instance();
+    ui::Application::Instance();
 
     const auto& pw = hostdb_test::testPasswords();
     kdb_database* db = kdb_open(dir.c_str());
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     F_PesquisaGlobal2 = new TF_PesquisaGlobal2();
 #endif
     std::string erro;
-    ui::Application::instance().setExceptionHandler([&](std::exception_ptr e) {
+    ui::Application::Instance().SetExceptionHandler([&](std::exception_ptr e) {
         try {
             std::rethrow_exception(e);
         } catch (const data::Abort&) {
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     });
 
     auto* console = new TF_ConsoleIntegracao();
-    ui::Application::instance().own(console);
+    ui::Application::Instance().Own(console);
     F_ConsoleIntegracao = console;
     console->Show();
     ui::waitActive(*console);
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     bool editorAberto = false;
     ui::DialogScript boxes({ui::mrNo});
     ui::ModalScript telas;
-    telas.then([&](ui::Form& f) {
+    telas.Then([&](ui::Form& f) {
         auto& e = dynamic_cast<TF_ConsoleIntegracaoDetalhe&>(f);
         auto digita = [](QWidget* w, const QString& texto) {
             w->setFocus();

@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
         const auto senha = cfg.userPassword(user);
         if (!senha)
             throw std::runtime_error("the configuration has no password for " + user);
-        ui::Application::instance();
+        ui::Application::Instance();
         kdb_database* db = kdb_open(cfg.databasePath().c_str());
         kdb_session* sessao = db ? kdb_connect(db, user.c_str(), senha->c_str()) : nullptr;
         if (!sessao)
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
 #endif
 
         auto* console = new TF_ConsoleIntegracao();
-        ui::Application::instance().own(console);
+        ui::Application::Instance().Own(console);
         F_ConsoleIntegracao = console;
         console->Show();
         ui::waitActive(*console);
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
         if (!logOut.empty()) {
             const data::Variant recurso = console->MainTable.FieldByName("ID_INTEGRACAO_RECURSO").AsVariant();
             auto* viewer = new TF_ConsoleIntegracaoDetalheLog([recurso] { return recurso; });
-            ui::Application::instance().own(viewer);
+            ui::Application::Instance().Own(viewer);
             viewer->Created();
             viewer->Show();
             ui::waitActive(*viewer);

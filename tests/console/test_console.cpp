@@ -55,7 +55,7 @@ class Console {
 public:
     explicit Console(BancoTeste& banco, const std::string& user = "GESTOR") : lib(banco, user) {
         janela = new TF_ConsoleIntegracao();
-        ui::Application::instance().own(janela);
+        ui::Application::Instance().Own(janela);
         F_ConsoleIntegracao = janela;
         janela->Show();
         ui::waitActive(*janela);
@@ -235,13 +235,13 @@ TEST(ConsolePermissoes, TheThreeDemoUsers) {
         {
             ui::DialogScript boxes;
             ui::ModalScript telas;
-            telas.then([](ui::Form& f) { editor(f).B_Sair->click(); });
+            telas.Then([](ui::Form& f) { editor(f).B_Sair->click(); });
             j.B_Novo->click();
             if (c.novo) {
-                EXPECT_EQ(boxes.texts(), QStringList{q(c.novo)});
-                EXPECT_EQ(telas.shown(), 0);
+                EXPECT_EQ(boxes.Texts(), QStringList{q(c.novo)});
+                EXPECT_EQ(telas.Shown(), 0);
             } else {
-                EXPECT_EQ(telas.shown(), 1);
+                EXPECT_EQ(telas.Shown(), 1);
                 EXPECT_EQ(j.acao, "incluir");
             }
         }
@@ -250,13 +250,13 @@ TEST(ConsolePermissoes, TheThreeDemoUsers) {
             ui::DialogScript boxes({ui::mrNo});
             j.B_Exclui->click();
             const QString esperado = c.exclui ? q(c.exclui) : q("Deseja excluir registro?");
-            EXPECT_EQ(boxes.texts(), QStringList{esperado});
+            EXPECT_EQ(boxes.Texts(), QStringList{esperado});
         }
         {
             console.vaiPara(c.linha);
             ui::DialogScript boxes;
             ui::ModalScript telas;
-            telas.then([&](ui::Form& f) {
+            telas.Then([&](ui::Form& f) {
                 TF_ConsoleIntegracaoDetalhe& e = editor(f);
                 for (QWidget* w : std::initializer_list<QWidget*>{e.DBE_API, e.DBE_Recurso, e.DBC_Consumo,
                                                                   e.DBC_Metodo, e.DBE_StoredProcedure,
@@ -274,7 +274,7 @@ TEST(ConsolePermissoes, TheThreeDemoUsers) {
                 e.B_Sair->click();
             });
             j.B_Altera->click();
-            EXPECT_EQ(telas.shown(), 1);
+            EXPECT_EQ(telas.Shown(), 1);
             EXPECT_EQ(j.acao, "alterar");
             EXPECT_EQ(console.campo("ID_INTEGRACAO_RECURSO"), std::to_string(c.linha));
         }
@@ -314,7 +314,7 @@ TEST(ConsoleEditor, ANewResourceShowsTheDefaultsAndRefusesMissingFields) {
     };
     ui::DialogScript boxes({ui::mrNo});
     ui::ModalScript telas;
-    telas.then([&](ui::Form& f) {
+    telas.Then([&](ui::Form& f) {
         TF_ConsoleIntegracaoDetalhe& e = editor(f);
         EXPECT_EQ(e.DBC_Consumo->currentText(), QStringLiteral("Stored Procedure"));
         EXPECT_EQ(e.DBC_Metodo->currentText(), QStringLiteral("Intervalo de Tempo"));
@@ -330,7 +330,7 @@ TEST(ConsoleEditor, ANewResourceShowsTheDefaultsAndRefusesMissingFields) {
             t.FieldByName(c.campo).Clear();
             boxes.clear();
             e.B_Grava->click();
-            EXPECT_EQ(boxes.texts(), QStringList{q(c.mensagem)}) << c.campo;
+            EXPECT_EQ(boxes.Texts(), QStringList{q(c.mensagem)}) << c.campo;
             EXPECT_TRUE(e.isVisible()) << c.campo;
             EXPECT_EQ(t.State(), data::DataSetState::Insert);
             t.FieldByName(c.campo).SetValue(antes);
@@ -341,7 +341,7 @@ TEST(ConsoleEditor, ANewResourceShowsTheDefaultsAndRefusesMissingFields) {
             e.DBE_Recurso->setFocus();
             boxes.clear();
             e.B_Grava->click();
-            EXPECT_EQ(boxes.texts(), QStringList{q("A Frequência deve ser maior que zero!")}) << frequencia;
+            EXPECT_EQ(boxes.Texts(), QStringList{q("A Frequência deve ser maior que zero!")}) << frequencia;
             EXPECT_EQ(t.State(), data::DataSetState::Insert);
         }
         EXPECT_EQ(t.FieldByName("NOME_RECURSO").AsString(), "Incompleto");
@@ -361,7 +361,7 @@ TEST(ConsoleEditor, AnApiNumberThatNamesNoApiIsCleared) {
     Console console(banco);
     ui::DialogScript boxes({ui::mrNo});
     ui::ModalScript telas;
-    telas.then([&](ui::Form& f) {
+    telas.Then([&](ui::Form& f) {
         TF_ConsoleIntegracaoDetalhe& e = editor(f);
         digita(e.DBE_API, QStringLiteral("3"));
         e.DBE_Recurso->setFocus();
@@ -390,7 +390,7 @@ TEST(ConsoleEditor, AResourceGoesOnlyIntoAnApiTheUserAdministers) {
         SCOPED_TRACE("row " + std::to_string(c.linha) + " to API " + c.api);
         ui::DialogScript boxes({ui::mrNo});
         ui::ModalScript telas;
-        telas.then([&](ui::Form& f) {
+        telas.Then([&](ui::Form& f) {
             TF_ConsoleIntegracaoDetalhe& e = editor(f);
             if (c.linha == 0)
                 preencheNovo(e, QStringLiteral("Outra API"), QStringLiteral("5"));
@@ -400,7 +400,7 @@ TEST(ConsoleEditor, AResourceGoesOnlyIntoAnApiTheUserAdministers) {
             e.B_Grava->click();
             if (c.grava)
                 return;
-            EXPECT_EQ(boxes.texts(), QStringList{q(kSomenteAdminDaApi)});
+            EXPECT_EQ(boxes.Texts(), QStringList{q(kSomenteAdminDaApi)});
             EXPECT_TRUE(e.isVisible());
             e.B_Sair->click();
         });
@@ -410,7 +410,7 @@ TEST(ConsoleEditor, AResourceGoesOnlyIntoAnApiTheUserAdministers) {
             console.vaiPara(c.linha);
             console.janela->B_Altera->click();
         }
-        EXPECT_EQ(telas.shown(), 1);
+        EXPECT_EQ(telas.Shown(), 1);
         EXPECT_TRUE(console.lib.erros().isEmpty()) << console.lib.erros().join('\n').toStdString();
     }
     EXPECT_EQ(
@@ -438,7 +438,7 @@ TEST(ConsoleEditor, SavingKeepsWhatJobsWroteWhileTheEditorWasOpen) {
         Console console(banco);
         console.vaiPara(4);
         ui::ModalScript telas;
-        telas.then([&](ui::Form& f) {
+        telas.Then([&](ui::Form& f) {
             TF_ConsoleIntegracaoDetalhe& e = editor(f);
             // The resource's job runs while the editor is open.
             banco.executa(
@@ -465,7 +465,7 @@ TEST(ConsoleEditor, F3InTheApiFieldPicksOneOfTheApisTheUserAdministers) {
     ui::ModalScript telas;
     QStringList apis;
     telas
-        .then([&](ui::Form& f) {
+        .Then([&](ui::Form& f) {
             TF_ConsoleIntegracaoDetalhe& e = editor(f);
             e.DBE_API->setFocus();
             QTest::keyClick(e.DBE_API, Qt::Key_F3);
@@ -473,7 +473,7 @@ TEST(ConsoleEditor, F3InTheApiFieldPicksOneOfTheApisTheUserAdministers) {
             EXPECT_EQ(e.DBT_API->text(), QStringLiteral("KERAN_ERP"));
             e.B_Sair->click();
         })
-        .then([&](ui::Form& f) {
+        .Then([&](ui::Form& f) {
             auto& pesquisa = dynamic_cast<TF_PesquisaGlobal2&>(f);
             data::Query& q = pesquisa.Query;
             for (q.First(); !q.Eof(); q.Next())
@@ -482,7 +482,7 @@ TEST(ConsoleEditor, F3InTheApiFieldPicksOneOfTheApisTheUserAdministers) {
             pesquisa.B_OK->click();
         });
     console.janela->B_Novo->click();
-    EXPECT_EQ(telas.shown(), 2);
+    EXPECT_EQ(telas.Shown(), 2);
     EXPECT_EQ(apis, (QStringList{QStringLiteral("RUDEVEVIZAV"), QStringLiteral("KERAN_ERP")}));
 }
 #endif
@@ -526,7 +526,7 @@ TEST(ConsoleJobs, ANewScheduledResourceGetsAJobThatTheRunnerExecutes) {
 
     ui::DialogScript boxes;
     ui::ModalScript telas;
-    telas.then([&](ui::Form& f) {
+    telas.Then([&](ui::Form& f) {
         TF_ConsoleIntegracaoDetalhe& e = editor(f);
         preencheNovo(e, QStringLiteral("Agendado"), QStringLiteral("0.02"));
         e.B_Grava->click();
@@ -591,7 +591,7 @@ TEST(ConsoleJobs, SavingKeepsTheJobInStepWithTheSchedule) {
     auto altera = [&](int id, std::function<void(TF_ConsoleIntegracaoDetalhe&)> muda) {
         console.vaiPara(id);
         ui::ModalScript telas;
-        telas.then([&](ui::Form& f) {
+        telas.Then([&](ui::Form& f) {
             muda(editor(f));
             editor(f).B_Grava->click();
         });
@@ -653,7 +653,7 @@ TEST(ConsoleJobs, RestaurarJobRevivesABrokenJob) {
     const double t0 = DataHoraServidor();
     console.janela->B_IniciarJob->click();
     const double t1 = DataHoraServidor();
-    EXPECT_EQ(boxes.texts(), QStringList{q("Job reiniciado.")});
+    EXPECT_EQ(boxes.Texts(), QStringList{q("Job reiniciado.")});
     EXPECT_EQ(console.campo("ID_INTEGRACAO_RECURSO"), "7");
     EXPECT_EQ(console.campo("BROKEN"), "N");
     EXPECT_EQ(console.t().State(), data::DataSetState::Browse);
@@ -671,7 +671,7 @@ TEST(ConsoleJobs, RestaurarJobThatFailsToCreateKeepsTheJobItDropped) {
     console.vaiPara(7);
     ui::DialogScript boxes;
     console.janela->B_IniciarJob->click();
-    EXPECT_TRUE(boxes.texts().isEmpty()) << "no \"Job reiniciado.\" after a failure";
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << "no \"Job reiniciado.\" after a failure";
     ASSERT_EQ(console.lib.erros().size(), 1);
     EXPECT_TRUE(console.lib.erros().front().contains(QStringLiteral("ORA-20099")));
     const Job depois = job(banco, 3);
@@ -684,7 +684,7 @@ TEST(ConsoleJobs, DeletingAResourceDropsItsJob) {
     Console console(banco);
     {
         ui::ModalScript telas;
-        telas.then([&](ui::Form& f) {
+        telas.Then([&](ui::Form& f) {
             preencheNovo(editor(f), QStringLiteral("Descartavel"), QStringLiteral("60"));
             editor(f).B_Grava->click();
         });
@@ -696,7 +696,7 @@ TEST(ConsoleJobs, DeletingAResourceDropsItsJob) {
     console.vaiPara(std::stoi(id));
     ui::DialogScript boxes({ui::mrYes});
     console.janela->B_Exclui->click();
-    EXPECT_EQ(boxes.texts(), QStringList{q("Deseja excluir registro?")});
+    EXPECT_EQ(boxes.Texts(), QStringList{q("Deseja excluir registro?")});
     EXPECT_TRUE(console.lib.erros().isEmpty()) << console.lib.erros().join('\n').toStdString();
     EXPECT_EQ(banco.valor("select count(*) from dba_jobs where job = 4"), "0");
     EXPECT_EQ(
@@ -714,7 +714,7 @@ TEST(ConsoleJobs, AFailingJobPackageRollsBackRowAndJobAndKeepsTheEditorOpen) {
     console.vaiPara(4);
     ui::DialogScript boxes({ui::mrNo});
     ui::ModalScript telas;
-    telas.then([&](ui::Form& f) {
+    telas.Then([&](ui::Form& f) {
         TF_ConsoleIntegracaoDetalhe& e = editor(f);
         digita(e.DBE_StoredProcedure, QStringLiteral("KERAN_MAT.FALHA_TESTE"));
         digita(e.DBE_Recurso, QStringLiteral("Nome digitado"));
@@ -728,7 +728,7 @@ TEST(ConsoleJobs, AFailingJobPackageRollsBackRowAndJobAndKeepsTheEditorOpen) {
         e.B_Sair->click();
     });
     console.janela->B_Altera->click();
-    EXPECT_EQ(telas.shown(), 1);
+    EXPECT_EQ(telas.Shown(), 1);
     EXPECT_EQ(banco.linhas("select * from keran_mat.integracao_recurso where id_integracao_recurso = 4"),
               linhaAntes);
     const Job depois = job(banco, 1);
@@ -747,18 +747,18 @@ TEST(ConsoleExecucao, ExecutarRunsTheTargetAndReportsTheOutcome) {
     {
         ui::DialogScript boxes;
         console.janela->B_Executar->click();
-        EXPECT_EQ(boxes.texts(), QStringList{q("Execução das integrações concluida.")});
+        EXPECT_EQ(boxes.Texts(), QStringList{q("Execução das integrações concluida.")});
     }
     EXPECT_EQ(std::stoi(banco.valor(logs)), std::stoi(antes) + 1);
     console.vaiPara(8);
     {
         ui::DialogScript boxes;
         console.janela->B_Executar->click();
-        ASSERT_EQ(boxes.boxes().size(), 1u);
-        EXPECT_EQ(boxes.boxes()[0].kind, ui::BoxKind::Information);
-        EXPECT_TRUE(boxes.texts()[0].startsWith(
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].kind, ui::BoxKind::Information);
+        EXPECT_TRUE(boxes.Texts()[0].startsWith(
             q("Integrações falharam. Erro: ORA-20110: Serviço de notas fiscais indisponível no momento.")))
-            << boxes.texts()[0].toStdString();
+            << boxes.Texts()[0].toStdString();
     }
     EXPECT_TRUE(console.lib.erros().isEmpty());
 }
@@ -774,7 +774,7 @@ TEST(ConsoleExecucao, CargaInicialAsksWhenDataWasIntegratedAndRefreshesTheRow) {
     {
         ui::DialogScript boxes({ui::mrNo});
         console.janela->B_CargaInicial->click();
-        EXPECT_EQ(boxes.texts(), QStringList{q("Os dados já foram integrados pela última vez em ") +
+        EXPECT_EQ(boxes.Texts(), QStringList{q("Os dados já foram integrados pela última vez em ") +
                                              QString::fromStdString(ponteiro) +
                                              q(". Deseja realmente enviar todos os dados novamente?")});
         EXPECT_EQ(banco.valor(logs), antes);
@@ -782,8 +782,8 @@ TEST(ConsoleExecucao, CargaInicialAsksWhenDataWasIntegratedAndRefreshesTheRow) {
     {
         ui::DialogScript boxes({ui::mrYes});
         console.janela->B_CargaInicial->click();
-        ASSERT_EQ(boxes.texts().size(), 2);
-        EXPECT_EQ(boxes.texts()[1], q("Execução das integrações concluida."));
+        ASSERT_EQ(boxes.Texts().size(), 2);
+        EXPECT_EQ(boxes.Texts()[1], q("Execução das integrações concluida."));
     }
     EXPECT_EQ(std::stoi(banco.valor(logs)), std::stoi(antes) + 1);
     EXPECT_EQ(console.campo("ID_INTEGRACAO_RECURSO"), "6");
@@ -796,9 +796,9 @@ TEST(ConsoleExecucao, CargaInicialAsksWhenDataWasIntegratedAndRefreshesTheRow) {
     {
         ui::DialogScript boxes;
         console.janela->B_CargaInicial->click();
-        ASSERT_EQ(boxes.texts().size(), 1);
-        EXPECT_TRUE(boxes.texts()[0].startsWith(q("Integrações falharam. Erro: ORA-")))
-            << boxes.texts()[0].toStdString();
+        ASSERT_EQ(boxes.Texts().size(), 1);
+        EXPECT_TRUE(boxes.Texts()[0].startsWith(q("Integrações falharam. Erro: ORA-")))
+            << boxes.Texts()[0].toStdString();
     }
 }
 
@@ -833,7 +833,7 @@ TEST(AbreConsole, AModalConsoleOpensOnlyWithinThreeHoursAndIsReleasedAfterwards)
             // once that step is over and the modal loop runs.
             int mostrada = 0;
             QPointer<TF_ConsoleIntegracao> aberta;
-            ui::Application::instance().setModalDriver([&](ui::Form& f) {
+            ui::Application::Instance().SetModalDriver([&](ui::Form& f) {
                 ++mostrada;
                 aberta = dynamic_cast<TF_ConsoleIntegracao*>(&f);
                 EXPECT_EQ(F_ConsoleIntegracao, aberta.data());
@@ -847,13 +847,13 @@ TEST(AbreConsole, AModalConsoleOpensOnlyWithinThreeHoursAndIsReleasedAfterwards)
                 espera->start(20);
             });
             AbreConsoleIntegracao(true);
-            ui::Application::instance().setModalDriver(nullptr);
+            ui::Application::Instance().SetModalDriver(nullptr);
             if (DataHoraServidor() != servidor)
                 continue;
             EXPECT_EQ(mostrada == 1, c.mostrada) << c.diferenca;
-            EXPECT_EQ(boxes.texts().isEmpty(), c.mostrada) << c.diferenca;
+            EXPECT_EQ(boxes.Texts().isEmpty(), c.mostrada) << c.diferenca;
             if (!c.mostrada) {
-                EXPECT_EQ(boxes.texts(),
+                EXPECT_EQ(boxes.Texts(),
                           QStringList{q("Data/hora do servidor é muito diferente do computador local.")});
             }
             EXPECT_TRUE(aberta.isNull());

@@ -34,15 +34,15 @@ protected:
         db_ = std::make_unique<data::Database>("Data_Base");
         db_->SetConnectionSettings({dir_->path(), "SYSTEM", hostdb_test::testPasswords().at("SYSTEM")});
         F_Erro = new TF_Erro();
-        ui::Application::instance().own(F_Erro);
-        ui::Application::instance().setExceptionHandler(&TranslateException);
+        ui::Application::Instance().Own(F_Erro);
+        ui::Application::Instance().SetExceptionHandler(&TranslateException);
     }
 
     void TearDown() override {
-        ui::Application::instance().setExceptionHandler(nullptr);
+        ui::Application::Instance().SetExceptionHandler(nullptr);
         TF_Erro* erro = F_Erro;
         F_Erro = nullptr;
-        ui::Application::instance().release(erro);
+        ui::Application::Instance().Release(erro);
         // Windows scheduled for release go now, while the connection still exists.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();

@@ -104,11 +104,11 @@ TEST_F(ErroTest, MessageRoadShowsWhatTheDatabaseMakesOfTheMessage) {
         SCOPED_TRACE(c.raw);
         QStringList linhas;
         ui::ModalScript script;
-        script.then(leDialogo(linhas));
+        script.Then(leDialogo(linhas));
         falhaNoEvento(c.raw);
-        EXPECT_EQ(script.shown(), 1);
-        EXPECT_EQ(script.titles().value(0), "Mensagem");
-        EXPECT_EQ(script.leftOpen(), 0);
+        EXPECT_EQ(script.Shown(), 1);
+        EXPECT_EQ(script.Titles().value(0), "Mensagem");
+        EXPECT_EQ(script.LeftOpen(), 0);
         EXPECT_EQ(linhas, c.shown);
         EXPECT_EQ(F_Erro->sMensagemTecnica, QString::fromUtf8(c.raw));
         EXPECT_FALSE(F_Erro->isVisible());
@@ -128,7 +128,7 @@ TEST_F(ErroTest, MarkerAnywhereTakesTheAccountingRoad) {
         int linhasNaJanela = -1;
         QString rodape;
         ui::ModalScript script;
-        script.then([&](ui::Form& form) {
+        script.Then([&](ui::Form& form) {
             auto* janela = dynamic_cast<TF_ProcessarContabilizacaoInconsistencia*>(&form);
             ASSERT_NE(janela, nullptr);
             EXPECT_EQ(janela, F_ProcessarContabilizacaoInconsistencia.data());
@@ -137,8 +137,8 @@ TEST_F(ErroTest, MarkerAnywhereTakesTheAccountingRoad) {
             janela->B_Sair->Click();
         });
         falhaNoEvento(message);
-        EXPECT_EQ(script.shown(), 1);
-        EXPECT_EQ(script.titles().value(0), "Inconsistências Contábeis");
+        EXPECT_EQ(script.Shown(), 1);
+        EXPECT_EQ(script.Titles().value(0), "Inconsistências Contábeis");
         EXPECT_EQ(linhasNaJanela, 2);
         EXPECT_EQ(rodape, "Total:2");
         // The table is emptied and the pending list forgotten.
@@ -156,7 +156,7 @@ TEST_F(ErroTest, EmptyInconsistencyTableShowsNoWindowYetRunsBothStatements) {
     instalaEspiao(false);
     ui::ModalScript script;
     falhaNoEvento("ORA-20500: CTB_ONLINE");
-    EXPECT_EQ(script.shown(), 0);
+    EXPECT_EQ(script.Shown(), 0);
     EXPECT_EQ(column("select nome from keran_fis.teste_chamada order by nome"),
               (std::vector<std::string>{"grava", "zera"}));
     QCoreApplication::sendPostedEvents();
@@ -169,7 +169,7 @@ TEST_F(ErroTest, FailuresPropagateAfterTheirCleanUp) {
     {
         ui::ModalScript script;
         EXPECT_THROW(F_Erro->Translate(nullptr, std::runtime_error("CTB_ONLINE")), kdb::Error);
-        EXPECT_EQ(script.shown(), 0);
+        EXPECT_EQ(script.Shown(), 0);
         EXPECT_TRUE(F_ProcessarContabilizacaoInconsistencia.isNull());
         EXPECT_TRUE(column("select nome from keran_fis.teste_chamada").empty());
     }
@@ -189,7 +189,7 @@ TEST_F(ErroTest, FailuresPropagateAfterTheirCleanUp) {
     db_->SetConnectionSettings({dir_->path(), "SYSTEM", "senha errada"});
     ui::ModalScript script;
     EXPECT_THROW(F_Erro->Translate(nullptr, std::runtime_error("ORA-01403: no data found")), kdb::Error);
-    EXPECT_EQ(script.shown(), 0);
+    EXPECT_EQ(script.Shown(), 0);
     EXPECT_EQ(F_Erro->sMensagemTecnica, "ORA-01403: no data found");
 }
 
@@ -197,15 +197,15 @@ TEST_F(ErroTest, SilentAbortShowsNothing) {
     ui::ModalScript script;
     ui::DialogScript boxes;
     ui::guarded([] { data::abort(); });
-    EXPECT_EQ(script.shown(), 0);
-    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_EQ(script.Shown(), 0);
+    EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_TRUE(F_Erro->sMensagemTecnica.isEmpty());
 }
 
 TEST_F(ErroTest, SecondExceptionReplacesTheFirst) {
     QStringList primeira, segunda;
     ui::ModalScript script;
-    script.then(leDialogo(primeira)).then(leDialogo(segunda));
+    script.Then(leDialogo(primeira)).Then(leDialogo(segunda));
     falhaNoEvento("ORA-20001: Primeira linha\nSegunda linha\nORA-06512: at line 1");
     falhaNoEvento("Outra falha");
     EXPECT_EQ(primeira, (QStringList{"Primeira linha", "Segunda linha"}));
@@ -218,7 +218,7 @@ TEST_F(ErroTest, CopyPutsTheLastMessageRoadTextsOnTheClipboard) {
     instalaEspiao(false);
     QStringList linhas;
     ui::ModalScript script;
-    script.then(leDialogo(linhas));
+    script.Then(leDialogo(linhas));
     const char* raw = "ORA-20001: Saldo insuficiente\nna conta 1.1.01\nORA-06512: at line 7";
     falhaNoEvento(raw);
     // An accounting failure in between shows and changes nothing of the dialog.
@@ -251,14 +251,14 @@ TEST_F(ErroTest, EnterAndOkCloseTheDialog) {
         int result = -1;
         bool focoNaMensagem = false;
         ui::ModalScript script;
-        script.then([&](ui::Form& form) {
+        script.Then([&](ui::Form& form) {
             focoNaMensagem = QApplication::focusWidget() == F_Erro->Memo1;
             c.close();
             result = form.ModalResult();
         });
         falhaNoEvento("Falha qualquer");
         EXPECT_TRUE(focoNaMensagem);
-        EXPECT_EQ(script.leftOpen(), 0);
+        EXPECT_EQ(script.LeftOpen(), 0);
         EXPECT_EQ(result, ui::mrOk);
     }
 }
@@ -267,34 +267,34 @@ TEST_F(ErroTest, EnterAndOkCloseTheDialog) {
 TEST_F(ErroTest, ErrorInAWindowHandlerIsTranslatedAndTheWindowGoesOn) {
     TF_Single_Form5 janela;
     janela.setWindowTitle("Janela de teste");
-    ui::SpeedButton* consulta = janela.Panel_ToolBar->addButton("B_Consulta", "&Consulta");
+    ui::SpeedButton* consulta = janela.Panel_ToolBar->AddButton("B_Consulta", "&Consulta");
     std::vector<std::string> lidos;
     consulta->OnClick = [&](QObject*) {
         data::Query q("Data_Base");
         q.SQL().Add("select nome from keran_fis.tabela_que_nao_existe");
         q.Open();
     };
-    ui::SpeedButton* empresas = janela.Panel_ToolBar->addButton("B_Empresas", "&Empresas");
+    ui::SpeedButton* empresas = janela.Panel_ToolBar->AddButton("B_Empresas", "&Empresas");
     empresas->OnClick = [&](QObject*) { lidos = column("select razao_social from keran_fis.empresa"); };
 
     QStringList mostrado;
     bool abertaDepois = false;
     ui::ModalScript script;
     script
-        .then([&](ui::Form& form) {
+        .Then([&](ui::Form& form) {
             QTest::mouseClick(consulta, Qt::LeftButton);
             abertaDepois = form.isVisible();
             QTest::mouseClick(empresas, Qt::LeftButton);
             janela.B_Sair->Click();
         })
-        .then(leDialogo(mostrado));
+        .Then(leDialogo(mostrado));
     janela.ShowModal();
-    EXPECT_EQ(script.titles(), (QStringList{"Janela de teste", "Mensagem"}));
+    EXPECT_EQ(script.Titles(), (QStringList{"Janela de teste", "Mensagem"}));
     EXPECT_EQ(mostrado, QStringList{"Tabela ou visão inexistente no banco de dados."});
     EXPECT_TRUE(F_Erro->sMensagemTecnica.startsWith("ORA-00942"));
     EXPECT_TRUE(abertaDepois);
     EXPECT_EQ(lidos, std::vector<std::string>{"Keran Alimentos Ltda"});
-    EXPECT_EQ(script.leftOpen(), 0);
+    EXPECT_EQ(script.LeftOpen(), 0);
 }
 
 // For a person to look at: the dialog as the user sees it, in the build folder.

@@ -50,7 +50,7 @@ TEST_F(InconsistenciaTest, GridListsTheRowsInDateAndKindOrderWithCutDescriptions
     EXPECT_EQ(janela.size(), QSize(885, 560));
     EXPECT_TRUE(janela.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(janela.B_Imprime->text(), "&Imprime");
-    EXPECT_EQ(janela.B_Imprime->hint(), "Imprimir o relatório");
+    EXPECT_EQ(janela.B_Imprime->Hint(), "Imprimir o relatório");
     EXPECT_TRUE(janela.B_Imprime->isEnabled());
     janela.B_Imprime->Click();
 

@@ -114,10 +114,10 @@ TEST_F(EntryGrid5Test, PermissionsAndRowsDecideWhichButtonsWork) {
 TEST_F(EntryGrid5Test, ShortcutsClickTheirButtons) {
     TestList list;
     ModalScript modal;
-    modal.then([](Form& f) {
+    modal.Then([](Form& f) {
         auto& w = static_cast<TestList&>(f);
         // The showing step processes pending events; the script still runs after it.
-        EXPECT_FALSE(w.inShowStep());
+        EXPECT_FALSE(w.InShowStep());
         EXPECT_TRUE(w.MainTable.Active());
         w.DBGrid1->setFocus();
         struct Key {
@@ -134,7 +134,7 @@ TEST_F(EntryGrid5Test, ShortcutsClickTheirButtons) {
         QTest::keyClick(focused(f), Qt::Key_F4, Qt::AltModifier);
     });
     EXPECT_EQ(list.ShowModal(), mrCancel);
-    EXPECT_EQ(modal.leftOpen(), 0);
+    EXPECT_EQ(modal.LeftOpen(), 0);
     EXPECT_FALSE(list.Q_Criterio_Filtro2.Active()); // closing forgets the criteria
 }
 
@@ -241,7 +241,7 @@ void type(QWidget* w, const QString& text) {
 TEST_F(DetailGrid5Test, EscAfterTypingAsksAndCancelKeepsTheWindowOpen) {
     DialogScript boxes({mrCancel, mrNo});
     ModalScript modal;
-    modal.then([](Form& f) {
+    modal.Then([](Form& f) {
         auto& e = static_cast<TestEditor&>(f);
         type(e.DBE_Nome, "Outro nome");
         QTest::keyClick(e.DBE_Nome, Qt::Key_Escape);
@@ -250,7 +250,7 @@ TEST_F(DetailGrid5Test, EscAfterTypingAsksAndCancelKeepsTheWindowOpen) {
         QTest::keyClick(focused(f), Qt::Key_Escape);
     });
     editor->AlteraRegistro(list);
-    EXPECT_EQ(boxes.texts(), QStringList(2, "Dados alterados. Deseja gravar o registro?"));
+    EXPECT_EQ(boxes.Texts(), QStringList(2, "Dados alterados. Deseja gravar o registro?"));
     EXPECT_EQ(list.State(), data::DataSetState::Browse);
     EXPECT_EQ(list.FieldByName("NOME").AsString(), "Envio de gado");
     EXPECT_EQ(nome(1), "Envio de gado;");
@@ -263,13 +263,13 @@ TEST_F(DetailGrid5Test, TheFirstFieldTheSubclassChoseTakesTheFocus) {
     auto* nomePrimeiro = CreateForm<NomePrimeiro>();
     nomePrimeiro->bind(list);
     ModalScript modal;
-    modal.then([](Form& f) {
+    modal.Then([](Form& f) {
         auto& e = static_cast<NomePrimeiro&>(f);
         EXPECT_EQ(focused(f), e.DBE_Nome);
         e.B_Sair->click();
     });
     nomePrimeiro->AlteraRegistro(list);
-    EXPECT_EQ(modal.shown(), 1);
+    EXPECT_EQ(modal.Shown(), 1);
     delete nomePrimeiro;
 }
 
@@ -283,7 +283,7 @@ TEST_F(DetailGrid5Test, CtrlSSavesInOneTransactionRunningTheExitHandlerOnce) {
         db_->Session().execute("update recurso set tipo = 'R' where id = 2");
     };
     ModalScript modal;
-    modal.then([](Form& f) {
+    modal.Then([](Form& f) {
         auto& e = static_cast<TestEditor&>(f);
         type(e.DBE_Nome, "Gado em pe");
         QTest::keyClick(e.DBE_Nome, Qt::Key_S, Qt::ControlModifier);
@@ -304,7 +304,7 @@ TEST_F(DetailGrid5Test, FailedSaveRollsBackAndKeepsTheTypedRow) {
     };
     DialogScript boxes({mrNo});
     ModalScript modal;
-    modal.then([&](Form& f) {
+    modal.Then([&](Form& f) {
         auto& e = static_cast<TestEditor&>(f);
         type(e.DBE_Nome, "Novo nome");
         QTest::mouseClick(e.B_Grava, Qt::LeftButton);
@@ -315,9 +315,9 @@ TEST_F(DetailGrid5Test, FailedSaveRollsBackAndKeepsTheTypedRow) {
         e.Close();
     });
     editor->AlteraRegistro(list);
-    ASSERT_GE(boxes.boxes().size(), 2u);
-    EXPECT_EQ(boxes.boxes()[0].kind, BoxKind::Error);
-    EXPECT_EQ(boxes.boxes()[0].text, "ORA-20001: recurso inválido");
+    ASSERT_GE(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[0].kind, BoxKind::Error);
+    EXPECT_EQ(boxes.Boxes()[0].text, "ORA-20001: recurso inválido");
     EXPECT_FALSE(db_->InTransaction());
     EXPECT_EQ(nome(1), "Envio de gado;");
     EXPECT_EQ(column("select tipo from recurso where id = 2"), "P;");
@@ -327,7 +327,7 @@ TEST_F(DetailGrid5Test, WithoutUpdatePermissionTheEditorIsReadOnly) {
     permissions(0, 1, 0);
     DialogScript boxes;
     ModalScript modal;
-    modal.then([](Form& f) {
+    modal.Then([](Form& f) {
         auto& e = static_cast<TestEditor&>(f);
         for (QWidget* b : {static_cast<QWidget*>(e.B_Grava), static_cast<QWidget*>(e.B_Novo)})
             EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
@@ -342,13 +342,13 @@ TEST_F(DetailGrid5Test, WithoutUpdatePermissionTheEditorIsReadOnly) {
         QTest::keyClick(e.DBE_Nome, Qt::Key_Escape);
     });
     editor->AlteraRegistro(list);
-    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_EQ(list.State(), data::DataSetState::Browse);
     EXPECT_EQ(nome(1), "Envio de gado;");
 
     // A new row on the same window gives every control its state back.
     permissions(0, 0, 0);
-    modal.then([](Form& f) {
+    modal.Then([](Form& f) {
         auto& e = static_cast<TestEditor&>(f);
         EXPECT_TRUE(e.B_Grava->isEnabled());
         EXPECT_TRUE(e.Grava1->isEnabled());
@@ -356,14 +356,14 @@ TEST_F(DetailGrid5Test, WithoutUpdatePermissionTheEditorIsReadOnly) {
         QTest::keyClick(focused(f), Qt::Key_Escape); // nothing typed: no question
     });
     editor->NovoRegistro(list);
-    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_EQ(list.State(), data::DataSetState::Browse);
-    EXPECT_EQ(modal.leftOpen(), 0);
+    EXPECT_EQ(modal.LeftOpen(), 0);
 }
 
 TEST_F(DetailGrid5Test, InsSavesAndStartsANewRow) {
     ModalScript modal;
-    modal.then([&](Form& f) {
+    modal.Then([&](Form& f) {
         auto& e = static_cast<TestEditor&>(f);
         type(e.DBE_Id, "7");
         type(e.DBE_Nome, "Setimo");
@@ -383,7 +383,7 @@ TEST_F(DetailGrid5Test, DeletingAsksFirstWhenToldTo) {
     {
         DialogScript boxes({mrNo});
         editor->ExcluiRegistro(list, true, mrYes);
-        EXPECT_EQ(boxes.texts(), QStringList({"Deseja excluir registro?"}));
+        EXPECT_EQ(boxes.Texts(), QStringList({"Deseja excluir registro?"}));
         EXPECT_EQ(nome(3), "Pesagem;");
     }
     bool deleting = false;
@@ -405,7 +405,7 @@ TEST(SingleForm5, EscClosesAndEnterMovesOn) {
     EXPECT_EQ(form->windowTitle(), "<Inserir um Título>");
     EXPECT_EQ(form->B_Sair->toolTip(), "Fechar a tela");
     ModalScript modal;
-    modal.then([&](Form&) {
+    modal.Then([&](Form&) {
         first->setFocus();
         QTest::keyClick(first, Qt::Key_Return);
         EXPECT_EQ(QApplication::focusWidget(), second);
@@ -415,6 +415,6 @@ TEST(SingleForm5, EscClosesAndEnterMovesOn) {
         QTest::keyClick(memo, Qt::Key_Escape);
     });
     EXPECT_EQ(form->ShowModal(), mrCancel);
-    EXPECT_EQ(modal.leftOpen(), 0);
+    EXPECT_EQ(modal.LeftOpen(), 0);
     form->Release();
 }

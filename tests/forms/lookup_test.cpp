@@ -70,7 +70,7 @@ TEST_F(LookupTest, SearchWordsAreBoundValuesNeverSql) {
         {"", "Contendo", {"Envio de gado", "Abate", "Pesagem", "D'Avila", "' OR 1=1 --", "Romaneio"}},
     };
     ModalScript modal;
-    modal.then([&](Form&) {
+    modal.Then([&](Form&) {
         EXPECT_EQ(QApplication::focusWidget(), dialog->Word_Search);
         EXPECT_EQ(dialog->ComboBox1->currentText(), "NOME");
         for (const auto& c : cases) {
@@ -93,7 +93,7 @@ TEST_F(LookupTest, SearchWordsAreBoundValuesNeverSql) {
 TEST_F(LookupTest, TitleClickAfterSearchKeepsTheSearchAndEnterPicks) {
     auto* dialog = CreateForm<TF_PesquisaGlobal2>();
     ModalScript modal;
-    modal.then([&](Form&) {
+    modal.Then([&](Form&) {
         dialog->ComboBox2->setCurrentText("Contendo");
         search(*dialog, "a");
         clickTitle(*dialog->DBGrid1, 1);
@@ -113,7 +113,7 @@ TEST_F(LookupTest, TitleClickAfterSearchKeepsTheSearchAndEnterPicks) {
     EXPECT_EQ(column("select count(*) from recurso"), "6;");
 
     // Case mode: exact case finds nothing for a lower-case word.
-    modal.then([&](Form&) {
+    modal.Then([&](Form&) {
         dialog->RadioIdentico->setChecked(true);
         dialog->ComboBox2->setCurrentText("Contendo");
         search(*dialog, "abate");
@@ -124,14 +124,14 @@ TEST_F(LookupTest, TitleClickAfterSearchKeepsTheSearchAndEnterPicks) {
         QTest::keyClick(focused(*dialog), Qt::Key_Escape);
     });
     EXPECT_TRUE(dialog->Open(kSql, 1, 2, 1, pgWordSearch).isNull());
-    Application::instance().own(dialog);
-    Application::instance().release(dialog);
+    Application::Instance().Own(dialog);
+    Application::Instance().Release(dialog);
 }
 
 TEST_F(LookupTest, SingleStyleHasNoSearch) {
     TF_PesquisaGlobal2 dialog;
     ModalScript modal;
-    modal.then([&](Form&) {
+    modal.Then([&](Form&) {
         EXPECT_FALSE(dialog.Panel1->isVisible());
         const int rows = dialog.DBGrid1->FetchedRows();
         QTest::keyClick(dialog.DBGrid1, Qt::Key_F3);
@@ -139,13 +139,13 @@ TEST_F(LookupTest, SingleStyleHasNoSearch) {
         QTest::mouseClick(dialog.B_Cancela, Qt::LeftButton);
     });
     EXPECT_TRUE(dialog.Open(kSql, 2, 1, 1, pgSingle).isNull());
-    EXPECT_EQ(modal.leftOpen(), 0);
+    EXPECT_EQ(modal.LeftOpen(), 0);
 }
 
 TEST_F(LookupTest, GridVariantPicksASingleMatchAndHidesRowIds) {
     TF_PesquisaGlobal5 dialog;
     ModalScript modal;
-    modal.then([&](Form&) {
+    modal.Then([&](Form&) {
         EXPECT_FALSE(dialog.B_Localiza->isEnabled()); // nothing typed yet
         EXPECT_EQ(dialog.ComboBox1->findText("ROWID"), -1);
         EXPECT_TRUE(dialog.DBGrid1->isColumnHidden(0));
@@ -169,7 +169,7 @@ TEST_F(LookupTest, ReportVariantFiltersByTheActiveFlagAndPicksASingleMatch) {
     TF_PesquisaGlobal5Report dialog;
     DialogScript boxes;
     ModalScript modal;
-    modal.then([&](Form&) {
+    modal.Then([&](Form&) {
         DBGrid& grid = *dialog.DBGrid1;
         EXPECT_TRUE(dialog.pnlAtivo->isVisible());
         EXPECT_FALSE(dialog.pnlMultiplasSelecao->isVisible());
@@ -195,9 +195,9 @@ TEST_F(LookupTest, ReportVariantFiltersByTheActiveFlagAndPicksASingleMatch) {
         EXPECT_EQ(listed(dialog, 2), QStringList({"Abate", "D'Avila"}));
         QTest::mouseClick(dialog.chkInativos, Qt::LeftButton); // neither: refused
         EXPECT_EQ(listed(dialog, 2), QStringList({"Abate", "D'Avila"}));
-        ASSERT_EQ(boxes.boxes().size(), 1u);
-        EXPECT_EQ(boxes.boxes()[0].kind, BoxKind::Information);
-        EXPECT_EQ(boxes.boxes()[0].text, "Informe uma das situações, \"Ativo\" ou \"Inativo\" !");
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].kind, BoxKind::Information);
+        EXPECT_EQ(boxes.Boxes()[0].text, "Informe uma das situações, \"Ativo\" ou \"Inativo\" !");
         QTest::mouseClick(dialog.chkAtivos, Qt::LeftButton);
 
         // The word is a bound value: SQL text in it finds exactly its own row, which is
@@ -216,7 +216,7 @@ TEST_F(LookupTest, ReportVariantFiltersByTheActiveFlagAndPicksASingleMatch) {
 TEST_F(LookupTest, ReportVariantSearchNeedsAWordAndTitlesSortKeepingTheActiveFilter) {
     TF_PesquisaGlobal5Report dialog;
     ModalScript modal;
-    modal.then([&](Form&) {
+    modal.Then([&](Form&) {
         EXPECT_FALSE(dialog.B_Localiza->isEnabled());
         QTest::keyClicks(dialog.Word_Search, "e");
         EXPECT_TRUE(dialog.B_Localiza->isEnabled());
@@ -232,7 +232,7 @@ TEST_F(LookupTest, ReportVariantSearchNeedsAWordAndTitlesSortKeepingTheActiveFil
     });
     dialog.parametrosPesquisa.Sql = "select id codigo, nome, decode(id, 2, 0, 4, 0, 1) ativo from recurso";
     EXPECT_FALSE(dialog.Open().has_value());
-    EXPECT_EQ(modal.shown(), 1);
+    EXPECT_EQ(modal.Shown(), 1);
 }
 
 TEST_F(LookupTest, ReportVariantReturnsTheMarkedRowsInQueryOrder) {
@@ -249,7 +249,7 @@ TEST_F(LookupTest, ReportVariantReturnsTheMarkedRowsInQueryOrder) {
         return out;
     };
     ModalScript modal;
-    modal.then([&](Form&) {
+    modal.Then([&](Form&) {
         DBGrid& grid = *dialog.DBGrid1;
         EXPECT_TRUE(dialog.pnlMultiplasSelecao->isVisible());
         EXPECT_FALSE(dialog.pnlAtivo->isVisible());
@@ -274,7 +274,7 @@ TEST_F(LookupTest, ReportVariantReturnsTheMarkedRowsInQueryOrder) {
     EXPECT_EQ(column("select count(*) from recurso"), "6;");
 
     // One row left by a search is the answer, marked or not.
-    modal.then([&](Form&) {
+    modal.Then([&](Form&) {
         dialog.ComboBox2->setCurrentText("Iniciado");
         search(dialog, "rom");
     });
@@ -284,7 +284,7 @@ TEST_F(LookupTest, ReportVariantReturnsTheMarkedRowsInQueryOrder) {
     EXPECT_EQ(*picked, std::vector<std::string>({"6"}));
 
     // Cancelling returns no list and resets the parameters.
-    modal.then([&](Form& f) { QTest::keyClick(focused(f), Qt::Key_Escape); });
+    modal.Then([&](Form& f) { QTest::keyClick(focused(f), Qt::Key_Escape); });
     prepare();
     EXPECT_FALSE(dialog.Open().has_value());
     EXPECT_FALSE(dialog.parametrosPesquisa.utilizaMultiplasSelecao);
@@ -293,7 +293,7 @@ TEST_F(LookupTest, ReportVariantReturnsTheMarkedRowsInQueryOrder) {
     dialog.parametrosPesquisa.Sql = "select nome from tabela_inexistente";
     dialog.parametrosPesquisa.utilizaMultiplasSelecao = true;
     EXPECT_FALSE(dialog.Open().has_value());
-    EXPECT_EQ(modal.shown(), 3);
+    EXPECT_EQ(modal.Shown(), 3);
     EXPECT_TRUE(dialog.parametrosPesquisa.Sql.empty());
 }
 
@@ -314,7 +314,7 @@ TEST_F(LookupTest, FirstMemberSearchesThroughTheCallersParameterAndTogglesTheOrd
         {dialog.RadioConteudo, "x' OR 'a'='a", {}},
     };
     ModalScript modal;
-    modal.then([&](Form&) {
+    modal.Then([&](Form&) {
         EXPECT_TRUE(dialog.Panel1->isVisible());
         EXPECT_TRUE(dialog.Pesquisar1->isEnabled());
         EXPECT_EQ(QApplication::focusWidget(), dialog.Word_Search);
@@ -349,11 +349,11 @@ TEST_F(LookupTest, FirstMemberSearchesThroughTheCallersParameterAndTogglesTheOrd
     dialog.Query.ParamByName("WordSearch").SetAsString("%A%");
     dialog.WordSearch = false;
     DialogScript boxes;
-    modal.then([&](Form& f) {
+    modal.Then([&](Form& f) {
         EXPECT_FALSE(dialog.Panel1->isVisible());
         EXPECT_FALSE(dialog.Pesquisar1->isEnabled());
         clickTitle(*dialog.DBGrid1, 1);
-        EXPECT_EQ(boxes.texts(), QStringList({"Erro no filtro!"}));
+        EXPECT_EQ(boxes.Texts(), QStringList({"Erro no filtro!"}));
         EXPECT_EQ(dialog.Query.SQL().Text(), sql + "\n");
         EXPECT_EQ(listed(dialog), QStringList({"Envio de gado", "Abate", "Pesagem", "D'Avila", "Romaneio"}));
         QTest::keyClick(focused(f), Qt::Key_Escape);
@@ -366,7 +366,7 @@ TEST_F(LookupTest, ScreenshotsOfAnEditorAndALookupDialog) {
     const QString dir = QStringLiteral(KERAN_TEST_OUTPUT_DIR);
     TF_PesquisaGlobal2 dialog;
     ModalScript modal;
-    modal.then([&](Form& f) {
+    modal.Then([&](Form& f) {
         search(dialog, "a");
         EXPECT_TRUE(f.grab().save(dir + "/lookup_dialog.png"));
         f.SetModalResult(mrCancel);
@@ -388,7 +388,7 @@ TEST_F(LookupTest, ScreenshotsOfAnEditorAndALookupDialog) {
         rows->addRow(name, edit);
     }
     editor->ClientLayout->addWidget(fields, 1);
-    modal.then([&](Form& f) {
+    modal.Then([&](Form& f) {
         EXPECT_EQ(editor->Panel_ToolBar->y(), 0);
         EXPECT_TRUE(f.grab().save(dir + "/record_editor.png"));
         f.SetModalResult(mrCancel);

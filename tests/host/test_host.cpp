@@ -123,7 +123,7 @@ TEST_F(Exports, FailedHandOverKeepsThePreviousParameters) {
 
 TEST_F(Exports, TheTranslationFileGivesTheToolkitsOwnButtonTexts) {
     using ui::BoxButton;
-    EXPECT_EQ(ui::Dialogs::buttonText(BoxButton::Cancel, ui::Portuguese), "Cancela");
+    EXPECT_EQ(ui::Dialogs::ButtonText(BoxButton::Cancel, ui::Portuguese), "Cancela");
     hostdb_test::TempDir pasta("keran-traducao");
     const std::filesystem::path arquivo = pasta.path() / "traducaodevexpress.ini";
     std::ofstream(arquivo) << "[Portuguese]\nButtonCancel=Cancelar\n[Spanish]\nButtonCancel=Desistir\n"
@@ -139,9 +139,9 @@ TEST_F(Exports, TheTranslationFileGivesTheToolkitsOwnButtonTexts) {
     };
     for (const Caso& c : {Caso{BoxButton::Cancel, "Desistir"}, Caso{BoxButton::Yes, "Sim, claro"},
                           Caso{BoxButton::No, "&Não"}, Caso{BoxButton::Ok, "OK"}})
-        EXPECT_EQ(ui::Dialogs::buttonText(c.botao, ui::Portuguese), QString::fromUtf8(c.texto)) << c.texto;
+        EXPECT_EQ(ui::Dialogs::ButtonText(c.botao, ui::Portuguese), QString::fromUtf8(c.texto)) << c.texto;
     LibExit();
-    EXPECT_EQ(ui::Dialogs::buttonText(BoxButton::Cancel, ui::Portuguese), "Cancela");
+    EXPECT_EQ(ui::Dialogs::ButtonText(BoxButton::Cancel, ui::Portuguese), "Cancela");
 }
 
 } // namespace

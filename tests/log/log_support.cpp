@@ -83,7 +83,7 @@ std::vector<std::string> Banco::chamadas() {
 
 Janela::Janela(Banco& banco, int recurso_) : lib(banco), recurso(recurso_) {
     janela = new TF_ConsoleIntegracaoDetalheLog([this] { return data::Variant(recurso); });
-    ui::Application::instance().own(janela);
+    ui::Application::Instance().Own(janela);
     janela->Created();
     janela->Show();
     ui::waitActive(*janela);
@@ -100,7 +100,7 @@ std::vector<int> Janela::ids(data::Query& q, const char* campo) {
     q.FetchAll();
     const int c = q.FieldByName(campo).Index();
     for (int r = 0; r < q.FetchedCount(); ++r)
-        out.push_back(static_cast<int>(data::Variant::fromValue(q.Cell(r, c)).toFloat()));
+        out.push_back(static_cast<int>(data::Variant::FromValue(q.Cell(r, c)).AsFloat()));
     return out;
 }
 
@@ -110,8 +110,8 @@ std::vector<int> Janela::marcados(data::Query& q, const char* campo) {
     const int c = q.FieldByName(campo).Index();
     const int s = q.FieldByName("SELECIONADO").Index();
     for (int r = 0; r < q.FetchedCount(); ++r)
-        if (data::Variant::fromValue(q.Cell(r, s)).toFloat() == 1)
-            out.push_back(static_cast<int>(data::Variant::fromValue(q.Cell(r, c)).toFloat()));
+        if (data::Variant::FromValue(q.Cell(r, s)).AsFloat() == 1)
+            out.push_back(static_cast<int>(data::Variant::FromValue(q.Cell(r, c)).AsFloat()));
     return out;
 }
 

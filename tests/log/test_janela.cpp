@@ -72,7 +72,7 @@ TEST(LogPeriodo, OpensOnTodayAroundTheServersTime) {
     EXPECT_FALSE(j->view_log_item->isVisible());
     EXPECT_FALSE(j->view_log->isColumnHidden(j->view_log->ColumnIndex("view_logSELECIONADO")));
     EXPECT_TRUE(j->b_SelecionarTodos->isVisible());
-    EXPECT_TRUE(caixas.texts().isEmpty()) << caixas.texts().join('|').toStdString();
+    EXPECT_TRUE(caixas.Texts().isEmpty()) << caixas.Texts().join('|').toStdString();
 
     // The toolbar in its order, the close button last.
     auto* linha = j->Panel_ToolBar->ToolBar1->layout();
@@ -118,7 +118,7 @@ TEST(LogPeriodo, LongTextsOpenInAReadOnlyMemo) {
     QString texto;
     bool somenteLeitura = false;
     ui::ModalScript modal;
-    modal.then([&](ui::Form& memo) {
+    modal.Then([&](ui::Form& memo) {
         auto* editor = memo.findChild<QPlainTextEdit*>(QStringLiteral("memoTexto"));
         ASSERT_NE(editor, nullptr);
         texto = editor->toPlainText();
@@ -126,7 +126,7 @@ TEST(LogPeriodo, LongTextsOpenInAReadOnlyMemo) {
         memo.SetModalResult(ui::mrOk);
     });
     QTest::mouseDClick(g.viewport(), Qt::LeftButton, {}, g.visualRect(celula).center());
-    EXPECT_EQ(modal.shown(), 1);
+    EXPECT_EQ(modal.Shown(), 1);
     EXPECT_EQ(texto, q("{\"envio\":151}"));
     EXPECT_TRUE(somenteLeitura);
 }
@@ -146,7 +146,7 @@ TEST(LogSubItens, SubItemFilesOpenInAReadOnlyMemoToo) {
         QString texto;
         bool somenteLeitura = false;
         ui::ModalScript modal;
-        modal.then([&](ui::Form& memo) {
+        modal.Then([&](ui::Form& memo) {
             auto* editor = memo.findChild<QPlainTextEdit*>(QStringLiteral("memoTexto"));
             ASSERT_NE(editor, nullptr);
             texto = editor->toPlainText();
@@ -154,7 +154,7 @@ TEST(LogSubItens, SubItemFilesOpenInAReadOnlyMemoToo) {
             memo.SetModalResult(ui::mrOk);
         });
         QTest::mouseDClick(g.viewport(), Qt::LeftButton, {}, g.visualRect(celula).center());
-        EXPECT_EQ(modal.shown(), 1) << coluna;
+        EXPECT_EQ(modal.Shown(), 1) << coluna;
         EXPECT_EQ(texto, QStringLiteral("{}")) << coluna;
         EXPECT_TRUE(somenteLeitura) << coluna;
     }
@@ -167,7 +167,7 @@ TEST(LogCliente, WithoutTheSessionDataModuleTheWindowSaysSoInPortuguese) {
     TDataModule_Library* modulo = std::exchange(DataModule_Library, nullptr);
     auto devolve = kdb::ScopeExit([&] { DataModule_Library = modulo; });
     auto* janela = new TF_ConsoleIntegracaoDetalheLog([] { return data::Variant(20); });
-    ui::Application::instance().own(janela);
+    ui::Application::Instance().Own(janela);
     janela->Created();
     EXPECT_EQ(janela->rudeveviZAV, nullptr);
     EXPECT_EQ(lib.erros(), QStringList{q("O módulo de dados da sessão não existe.")});
@@ -222,7 +222,7 @@ TEST(LogPeriodo, ChoicesSetTheirPanelsAndBounds) {
     EXPECT_NEAR(d.HOJE_DATETIME_FINAL - d.HOJE_DATETIME_INICIAL, 2.0 / 24, 1e-6);
     j->B_Localiza->click();
     EXPECT_EQ(j.ids(j->Q_Log), (Ids{203}));
-    EXPECT_TRUE(caixas.texts().isEmpty());
+    EXPECT_TRUE(caixas.Texts().isEmpty());
 }
 
 TEST(LogPeriodo, DateChecksStopTheSearchAndKeepTheList) {
@@ -250,9 +250,9 @@ TEST(LogPeriodo, DateChecksStopTheSearchAndKeepTheList) {
         j->edtDataFinal->DefineData(c.fim);
         j->B_Localiza->setFocus();
         j->B_Localiza->click();
-        ASSERT_EQ(caixas.boxes().size(), 1u) << c.mensagem;
-        EXPECT_EQ(caixas.boxes()[0].kind, ui::BoxKind::Information);
-        EXPECT_EQ(caixas.boxes()[0].text, q(c.mensagem));
+        ASSERT_EQ(caixas.Boxes().size(), 1u) << c.mensagem;
+        EXPECT_EQ(caixas.Boxes()[0].kind, ui::BoxKind::Information);
+        EXPECT_EQ(caixas.Boxes()[0].text, q(c.mensagem));
         EXPECT_TRUE(c.foco->hasFocus()) << c.mensagem;
         EXPECT_EQ(j.ids(j->Q_Log), (Ids{301})) << "the previous result stays";
     }
@@ -302,7 +302,7 @@ TEST(LogMarcas, SelectAllMarksExactlyTheRowsTheFilterShows) {
     j->B_Sair->click();
     EXPECT_EQ(banco.valor("SELECT informacoes FROM keran_mat.integracao_log WHERE id_integracao_log = 407"),
               "Informado");
-    EXPECT_TRUE(caixas.texts().isEmpty());
+    EXPECT_TRUE(caixas.Texts().isEmpty());
 }
 
 TEST(LogCores, PaintsFailedAndAdjustedEntries) {
@@ -397,10 +397,10 @@ TEST(LogSubItens, SubItemModeMarksSubItemsOfThePeriodOnly) {
     j->b_Executar->click();
     EXPECT_EQ(banco.chamadas(),
               (std::vector<std::string>{"PRC_LOG_Y_RESOLVE:6021", "PRC_LOG_Y_RESOLVE:6012"}));
-    EXPECT_EQ(caixas.texts(), QStringList({q(kConcluida)}));
+    EXPECT_EQ(caixas.Texts(), QStringList({q(kConcluida)}));
     EXPECT_TRUE(j.marcados(j->Q_Log_Item, "ID_INTEGRACAO_LOG_ITEM").empty());
     j->b_Executar->click();
-    EXPECT_EQ(caixas.texts().last(), q(kNenhum)) << "the closing search cleared every mark";
+    EXPECT_EQ(caixas.Texts().last(), q(kNenhum)) << "the closing search cleared every mark";
 
     // Marking all at the sub-item level (its buttons are hidden; the action stays) marks
     // every sub-item of the period's entries.
@@ -430,9 +430,9 @@ TEST(LogExecucao, RunsTheResolveProcedureOfEachMarkedEntryNewestFirst) {
 
     // Nothing marked: only the warning.
     j->b_Executar->click();
-    ASSERT_EQ(caixas.boxes().size(), 1u);
-    EXPECT_EQ(caixas.boxes()[0].kind, ui::BoxKind::Warning);
-    EXPECT_EQ(caixas.boxes()[0].text, q(kNenhum));
+    ASSERT_EQ(caixas.Boxes().size(), 1u);
+    EXPECT_EQ(caixas.Boxes()[0].kind, ui::BoxKind::Warning);
+    EXPECT_EQ(caixas.Boxes()[0].text, q(kNenhum));
     EXPECT_TRUE(banco.chamadas().empty());
     caixas.clear();
 
@@ -442,7 +442,7 @@ TEST(LogExecucao, RunsTheResolveProcedureOfEachMarkedEntryNewestFirst) {
                                                   Qt::Checked, Qt::CheckStateRole));
     j->b_Executar->click();
     EXPECT_EQ(banco.chamadas(), (std::vector<std::string>{"PRC_LOG_X_RESOLVE:702", "PRC_LOG_X_RESOLVE:701"}));
-    EXPECT_EQ(caixas.texts(), QStringList({q(kConcluida)}));
+    EXPECT_EQ(caixas.Texts(), QStringList({q(kConcluida)}));
     EXPECT_EQ(j->pbExecucao->maximum(), 2);
     EXPECT_EQ(j->pbExecucao->value(), 2);
     EXPECT_FALSE(j->pbExecucao->isVisible());
@@ -464,7 +464,7 @@ TEST(LogExecucao, ResolveStepRunsOnlyPlainProcedureNames) {
         Qt::Checked, Qt::CheckStateRole);
     j->b_Executar->click();
     EXPECT_TRUE(banco.chamadas().empty());
-    EXPECT_EQ(caixas.texts(), QStringList({q(kConcluida)}));
+    EXPECT_EQ(caixas.Texts(), QStringList({q(kConcluida)}));
 }
 
 // A cloud entry whose resend fails again, by an error status, a reply cut short or no
@@ -513,7 +513,7 @@ TEST(LogExecucao, CloudEntryThatFailsAgainIsLoggedAsFailed) {
         j->b_Executar->click();
         EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(10));
 
-        EXPECT_EQ(caixas.texts(), QStringList({q(kConcluida)}));
+        EXPECT_EQ(caixas.Texts(), QStringList({q(kConcluida)}));
         EXPECT_EQ(banco.linhas("SELECT identificador || '|' || chave_caracter || '|' || situacao"
                                "  FROM keran_mat.integracao_log"
                                " WHERE identificador LIKE 'enviarEscala%' AND id_integracao_log <> 801"),
@@ -552,7 +552,7 @@ TEST(LogExecucao, MarkedSubItemsOfOneCloudEntrySendTheEntryOnce) {
     j->b_SelecionarTodos->Click();
     ASSERT_EQ(j.marcados(j->Q_Log_Item, "ID_INTEGRACAO_LOG_ITEM").size(), 3u);
     j->b_Executar->click();
-    EXPECT_EQ(caixas.texts(), QStringList({q(kConcluida)}));
+    EXPECT_EQ(caixas.Texts(), QStringList({q(kConcluida)}));
     EXPECT_EQ(stub.requests().size(), 1u);
     stub.stop();
 }
@@ -583,7 +583,7 @@ TEST(LogConsole, DetailsButtonShowsTheCurrentResourcesLogAndRefreshes) {
     banco.entrada({951, 20, -5});
     consoletest::Biblioteca lib(banco);
     auto* console = new TF_ConsoleIntegracao();
-    ui::Application::instance().own(console);
+    ui::Application::Instance().Own(console);
     F_ConsoleIntegracao = console;
     console->Show();
     ui::waitActive(*console);
@@ -593,25 +593,25 @@ TEST(LogConsole, DetailsButtonShowsTheCurrentResourcesLogAndRefreshes) {
     ui::ModalScript modal;
     Ids vistos;
     bool seguia = true;
-    modal.then([&](ui::Form& f) {
+    modal.Then([&](ui::Form& f) {
         auto& log = dynamic_cast<TF_ConsoleIntegracaoDetalheLog&>(f);
         vistos = Ids{};
         log.Q_Log.FetchAll();
         for (int r = 0; r < log.Q_Log.FetchedCount(); ++r)
-            vistos.push_back(static_cast<int>(data::Variant::fromValue(log.Q_Log.Cell(r, 0)).toFloat()));
+            vistos.push_back(static_cast<int>(data::Variant::FromValue(log.Q_Log.Cell(r, 0)).AsFloat()));
         seguia = !console->MainTable.ControlsDisabled();
         log.B_Sair->click();
     });
     console->B_Detalhe->click();
 
-    EXPECT_EQ(modal.shown(), 1);
-    EXPECT_EQ(modal.leftOpen(), 0);
+    EXPECT_EQ(modal.Shown(), 1);
+    EXPECT_EQ(modal.LeftOpen(), 0);
     EXPECT_EQ(vistos, (Ids{951}));
     EXPECT_FALSE(seguia) << "the list stays put while the log is open";
     EXPECT_FALSE(console->MainTable.ControlsDisabled());
     EXPECT_EQ(console->MainTable.FieldByName("ID_INTEGRACAO_RECURSO").AsInteger(), 20);
     EXPECT_EQ(F_ConsoleIntegracaoDetalheLog, nullptr) << "the viewer is released";
-    EXPECT_TRUE(caixas.texts().isEmpty());
+    EXPECT_TRUE(caixas.Texts().isEmpty());
     EXPECT_TRUE(lib.erros().isEmpty()) << lib.erros().join('|').toStdString();
     console->Release();
 }

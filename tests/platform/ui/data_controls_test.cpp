@@ -470,7 +470,7 @@ TEST_F(DataControls, EditAndMemoRunTheirExitOnlyWhenTheFocusMovesWithinTheWindow
     w.memo->selectAll();
     QTest::keyClicks(w.memo, "abc");
     w.other->setFocus();
-    EXPECT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(saidas, 0);
     EXPECT_EQ(w.memo->textCursor().selectedText(), "abc");
     q.Cancel();

@@ -28,12 +28,12 @@ class TestForm : public Form {
 public:
     TestForm() {
         setWindowTitle("Test");
-        setClientSize(398, 210, false);
+        SetClientSize(398, 210, false);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         strip = new ToolbarStrip(this);
         layout->addWidget(strip);
-        B_Sair = strip->addButton("B_Sair", "&Sair", "Fechar a tela");
+        B_Sair = strip->AddButton("B_Sair", "&Sair", "Fechar a tela");
         B_Sair->OnClick = [this](QObject*) {
             ++sairClicks;
             Close();
@@ -48,9 +48,9 @@ public:
         layout->addWidget(memo);
         layout->addWidget(grid);
         PopupMenu3 = new PopupMenu(this, "PopupMenu3");
-        Sair1 = PopupMenu3->addItem("Sair1", "&Sair", QKeySequence(Qt::Key_Escape));
+        Sair1 = PopupMenu3->AddItem("Sair1", "&Sair", QKeySequence(Qt::Key_Escape));
         Sair1->OnClick = [this](QObject*) { B_Sair->Click(); };
-        PopupMenu3->attach(this);
+        PopupMenu3->Attach(this);
         KeyPreview = true;
         OnKeyPress = [this](QObject*, QChar& key) { ApplyEnterRule(key, memoKeepsEnter); };
     }
@@ -81,25 +81,25 @@ TEST(Dialogs, RecordsCaptionsTextsAndAnswersInEachLanguage) {
     LanguageDispatcher dispatcher;
     setMainLanguageSource(&dispatcher);
     for (const auto& c : cases) {
-        dispatcher.setActiveLanguage(c.language);
+        dispatcher.SetActiveLanguage(c.language);
         DialogScript script;
-        Dialogs::show(c.kind, BoxButtons::Ok, "texto");
-        ASSERT_EQ(script.boxes().size(), 1u);
-        EXPECT_EQ(script.boxes()[0].caption, QString::fromUtf8(c.caption));
-        EXPECT_EQ(script.boxes()[0].kind, c.kind);
+        Dialogs::Show(c.kind, BoxButtons::Ok, "texto");
+        ASSERT_EQ(script.Boxes().size(), 1u);
+        EXPECT_EQ(script.Boxes()[0].caption, QString::fromUtf8(c.caption));
+        EXPECT_EQ(script.Boxes()[0].kind, c.kind);
     }
     setMainLanguageSource(nullptr);
 
     DialogScript script({mrYes, mrCancel});
-    EXPECT_EQ(Dialogs::confirm("Deseja excluir registro?"), mrYes);
-    EXPECT_EQ(Dialogs::confirmCancel("Dados alterados. Deseja gravar o registro?"), mrCancel);
-    EXPECT_EQ(Dialogs::confirm("sem resposta"), mrNo); // nothing scripted: the safe answer
-    Dialogs::information(std::string("Execução concluida."));
-    EXPECT_EQ(script.unanswered(), 1);
-    EXPECT_EQ(script.texts(),
+    EXPECT_EQ(Dialogs::Confirm("Deseja excluir registro?"), mrYes);
+    EXPECT_EQ(Dialogs::ConfirmCancel("Dados alterados. Deseja gravar o registro?"), mrCancel);
+    EXPECT_EQ(Dialogs::Confirm("sem resposta"), mrNo); // nothing scripted: the safe answer
+    Dialogs::Information(std::string("Execução concluida."));
+    EXPECT_EQ(script.Unanswered(), 1);
+    EXPECT_EQ(script.Texts(),
               QStringList({"Deseja excluir registro?", "Dados alterados. Deseja gravar o registro?",
                            "sem resposta", "Execução concluida."}));
-    EXPECT_EQ(script.boxes()[1].buttons, BoxButtons::YesNoCancel);
+    EXPECT_EQ(script.Boxes()[1].buttons, BoxButtons::YesNoCancel);
 }
 
 TEST(Handlers, ExceptionEscapingAClickReachesTheApplicationHandler) {
@@ -113,16 +113,16 @@ TEST(Handlers, ExceptionEscapingAClickReachesTheApplicationHandler) {
     {
         DialogScript script;
         QTest::mouseClick(form.B_Sair, Qt::LeftButton);
-        ASSERT_EQ(script.boxes().size(), 1u);
-        EXPECT_EQ(script.boxes()[0].kind, BoxKind::Error);
-        EXPECT_EQ(script.boxes()[0].text, "ORA-00942: table or view does not exist");
+        ASSERT_EQ(script.Boxes().size(), 1u);
+        EXPECT_EQ(script.Boxes()[0].kind, BoxKind::Error);
+        EXPECT_EQ(script.Boxes()[0].text, "ORA-00942: table or view does not exist");
     }
     // A silent abort stops the handler and shows nothing.
     {
         DialogScript script;
         form.B_Sair->OnClick = [](QObject*) { data::abort(); };
         QTest::mouseClick(form.B_Sair, Qt::LeftButton);
-        EXPECT_TRUE(script.boxes().empty());
+        EXPECT_TRUE(script.Boxes().empty());
         form.B_Sair->OnClick = [](QObject*) {
             throw std::runtime_error("ORA-00942: table or view does not exist");
         };
@@ -130,7 +130,7 @@ TEST(Handlers, ExceptionEscapingAClickReachesTheApplicationHandler) {
     // With a handler installed it gets the exception itself; a menu shortcut too; a
     // silent abort never reaches it.
     QStringList seen;
-    Application::instance().setExceptionHandler([&](std::exception_ptr e) {
+    Application::Instance().SetExceptionHandler([&](std::exception_ptr e) {
         try {
             std::rethrow_exception(e);
         } catch (const std::exception& ex) {
@@ -143,7 +143,7 @@ TEST(Handlers, ExceptionEscapingAClickReachesTheApplicationHandler) {
     form.edit->setFocus();
     QTest::keyClick(form.edit, Qt::Key_Escape);
     EXPECT_FALSE(guarded([] { data::abort(); }));
-    Application::instance().setExceptionHandler(nullptr);
+    Application::Instance().SetExceptionHandler(nullptr);
     EXPECT_EQ(seen.size(), 2);
     EXPECT_TRUE(form.isVisible());
 }
@@ -151,7 +151,7 @@ TEST(Handlers, ExceptionEscapingAClickReachesTheApplicationHandler) {
 TEST(Forms, EscAnywhereClosesLikeTheButtonAndEnterFollowsTheRule) {
     TestForm form;
     ModalScript modal;
-    modal.then([](Form& f) {
+    modal.Then([](Form& f) {
         auto& w = static_cast<TestForm&>(f);
         // Enter in a single-line edit: no character, the focus moves on.
         w.edit->setFocus();
@@ -179,12 +179,12 @@ TEST(Forms, EscAnywhereClosesLikeTheButtonAndEnterFollowsTheRule) {
     });
     EXPECT_EQ(form.ShowModal(), mrCancel);
     EXPECT_EQ(form.sairClicks, 1);
-    EXPECT_EQ(modal.shown(), 1);
-    EXPECT_EQ(modal.leftOpen(), 0);
+    EXPECT_EQ(modal.Shown(), 1);
+    EXPECT_EQ(modal.LeftOpen(), 0);
 
     // Without the memo exception Enter leaves a memo too.
     form.memoKeepsEnter = false;
-    modal.then([](Form& f) {
+    modal.Then([](Form& f) {
         auto& w = static_cast<TestForm&>(f);
         w.memo->setFocus();
         w.memo->clear();
@@ -204,7 +204,7 @@ TEST(Forms, CloseHandlerCanKeepTheWindowOpen) {
             action = CloseAction::None;
     };
     ModalScript modal;
-    modal.then([&](Form& f) {
+    modal.Then([&](Form& f) {
         f.SetModalResult(mrOk);
         EXPECT_TRUE(f.isVisible());
         EXPECT_EQ(f.ModalResult(), mrNone);
@@ -227,16 +227,16 @@ TEST(Forms, ApplicationReleasesItsWindowsInCreationOrder) {
         auto* form = new TestForm;
         form->setObjectName(name);
         form->OnDestroy = [&destroyed, form](QObject*) { destroyed << form->objectName(); };
-        Application::instance().own(form);
+        Application::Instance().Own(form);
     }
-    Application::instance().releaseAll();
+    Application::Instance().ReleaseAll();
     EXPECT_EQ(destroyed, QStringList({"first", "second", "third"}));
-    EXPECT_TRUE(Application::instance().ownedWindows().empty());
+    EXPECT_TRUE(Application::Instance().OwnedWindows().empty());
 }
 
 TEST(Toolbar, StripAndButtonsHaveTheTemplateLook) {
     TestForm form;
-    auto* hidden = form.strip->addButton("B_Localiza", "&Localiza", "Localiza um registro", false);
+    auto* hidden = form.strip->AddButton("B_Localiza", "&Localiza", "Localiza um registro", false);
     form.show();
     QApplication::processEvents();
     EXPECT_EQ(form.strip->height(), 37);
@@ -251,7 +251,7 @@ TEST(Toolbar, StripAndButtonsHaveTheTemplateLook) {
     EXPECT_EQ(form.B_Sair->palette().color(QPalette::ButtonText), QColor(0, 0, 0x80));
     EXPECT_EQ(form.B_Sair->toolTip(), "Fechar a tela");
     EXPECT_EQ(hidden->toolTip(), "");
-    EXPECT_EQ(hidden->hint(), "Localiza um registro");
+    EXPECT_EQ(hidden->Hint(), "Localiza um registro");
     EXPECT_LT(form.B_Sair->x(), hidden->x());
 }
 
@@ -261,10 +261,10 @@ TEST(Translator, FollowsTheDispatcherAtRunTime) {
     auto* translator = new Translator(&window, &dispatcher);
     auto* button = new SpeedButton(&window, "B_Sair", "&Sair", "Fechar a janela");
     MenuItem item(&window, "Grava1", "&Grava");
-    translator->caption(button, {"&Sair", "&Salir", "E&xit"});
-    translator->hint(button, {"Fechar a janela", "", "Close the window"});
-    translator->caption(&item, {"&Grava", "", ""});
-    translator->text("IDS_0", {"Listagem ", "Listado", "Report"});
+    translator->Caption(button, {"&Sair", "&Salir", "E&xit"});
+    translator->Hint(button, {"Fechar a janela", "", "Close the window"});
+    translator->Caption(&item, {"&Grava", "", ""});
+    translator->Text("IDS_0", {"Listagem ", "Listado", "Report"});
 
     struct Case {
         int language;
@@ -276,21 +276,21 @@ TEST(Translator, FollowsTheDispatcherAtRunTime) {
         {7, "&Sair", "Fechar a janela", "&Grava", "Listagem "}, // unknown: Portuguese
     };
     for (const auto& c : cases) {
-        dispatcher.setActiveLanguage(c.language);
+        dispatcher.SetActiveLanguage(c.language);
         EXPECT_EQ(button->text(), c.caption);
         EXPECT_EQ(button->toolTip(), c.hint);
         EXPECT_EQ(item.text(), c.item);
-        EXPECT_EQ(translator->text("IDS_0"), c.ids);
+        EXPECT_EQ(translator->Text("IDS_0"), c.ids);
     }
     // A translator created while English is active starts in English.
-    dispatcher.setActiveLanguage(English);
+    dispatcher.SetActiveLanguage(English);
     QWidget other;
     Translator late(&other, &dispatcher);
     auto* label = new SpeedButton(&other, "B_Novo", "&Novo");
-    late.caption(label, {"&Novo", "&Nuevo", "&New"});
+    late.Caption(label, {"&Novo", "&Nuevo", "&New"});
     EXPECT_EQ(label->text(), "&New");
     delete translator; // stops following
-    dispatcher.setActiveLanguage(Spanish);
+    dispatcher.SetActiveLanguage(Spanish);
     EXPECT_EQ(button->text(), "E&xit");
     EXPECT_EQ(label->text(), "&Nuevo");
 }
