@@ -1,6 +1,8 @@
 #include "forms/C_EntryGrid5.h"
 #include "forms/U_Listagem5.h"
 
+#include "engine/scope_exit.h"
+#include "forms/C_FiltroGlobal2.h"
 #include "platform/ui/application.h"
 
 #include <memory>
@@ -212,8 +214,32 @@ void TF_EntryGrid5::B_LocalizaClick(QObject*) {
     SetActiveControl(nullptr);
 }
 
-// The criteria filter dialog is not part of this build yet: the button does nothing.
-void TF_EntryGrid5::B_FiltroClick(QObject*) {}
+// The dialog starts from the criteria last applied here and hands them back only when
+// it applied a filter; it is released however the run ends.
+void TF_EntryGrid5::B_FiltroClick(QObject*) {
+    F_FiltroGlobal2 = new TF_FiltroGlobal2(this);
+    kdb::ScopeExit release([this] {
+        F_FiltroGlobal2->Release();
+        F_FiltroGlobal2 = nullptr;
+    });
+    CopiaCriterios(F_FiltroGlobal2->Q_Criterio, Q_Criterio_Filtro2);
+    F_FiltroGlobal2->Filtro(MainTable);
+    if (F_FiltroGlobal2->OK)
+        CopiaCriterios(Q_Criterio_Filtro2, F_FiltroGlobal2->Q_Criterio);
+}
+
+void TF_EntryGrid5::CopiaCriterios(data::Query& target, data::Query& source) {
+    target.Close();
+    target.Open();
+    if (!source.Active())
+        return;
+    for (source.First(); !source.Eof(); source.Next()) {
+        target.Append();
+        for (int i = 0; i < target.FieldCount() && i < source.FieldCount(); ++i)
+            target.Fields(i).SetValue(source.Fields(i).AsVariant());
+        target.Post();
+    }
+}
 
 // Prints the form's grid as a listing in the preview.
 void TF_EntryGrid5::B_PrintClick(QObject*) {

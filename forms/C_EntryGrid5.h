@@ -15,6 +15,8 @@
 
 #include <string>
 
+class TF_FiltroGlobal2;
+
 // The section markers a framework statement may hold.
 inline constexpr const char* kClausulaWhere = "/* Clausula WHERE */";
 inline constexpr const char* kClausulaOrderBy = "/* Clausula ORDER BY */";
@@ -56,7 +58,7 @@ public:
         *B_Sair;
     QWidget *Template_Separator1, *Template_Separator2, *Template_Separator3;
     ui::Translator* siLang_F_EntryGrid5;
-    QWidget* F_FiltroGlobal2 = nullptr;
+    TF_FiltroGlobal2* F_FiltroGlobal2 = nullptr; // while the filter runs
     bool NO_Insert = false, NO_Update = false, NO_Delete = false;
     QObject* Report = nullptr;
     ui::DBGrid* Grid = nullptr;
@@ -91,6 +93,8 @@ public:
     void Ativa_Desativa_Botoes();
     void CliqueTitulo(ui::DBGrid& grid, int column);
     void CliqueTituloCxGrid(ui::DBGrid& view, int column);
+    // Empties `target` and appends the rows of `source`, field by field in position.
+    void CopiaCriterios(data::Query& target, data::Query& source);
 };
 
 // Rewrites the ordering section of a framework statement to order by one field and

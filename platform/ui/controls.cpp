@@ -1,8 +1,12 @@
 #include "platform/ui/controls.h"
 
+#include "engine/scope_exit.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
+
+#include <utility>
 
 namespace ui {
 
@@ -54,7 +58,15 @@ SpeedButton::SpeedButton(QWidget* parent, const QString& name, const QString& ca
     connect(this, &QToolButton::clicked, this, handler([this] { Click(); }));
 }
 
+namespace {
+// Set while a menu item's command runs, until the first speed button takes it.
+bool menuCommandPending = false;
+} // namespace
+
 void SpeedButton::Click() {
+    const bool fromMenu = std::exchange(menuCommandPending, false);
+    if (fromMenu && (!isEnabled() || !isVisibleTo(window())))
+        return;
     if (OnClick)
         OnClick(this);
 }
@@ -74,8 +86,11 @@ MenuItem::MenuItem(QObject* parent, const QString& name, const QString& caption,
 }
 
 void MenuItem::Click() {
-    if (OnClick)
-        OnClick(this);
+    if (!OnClick)
+        return;
+    menuCommandPending = true;
+    kdb::ScopeExit done([] { menuCommandPending = false; });
+    OnClick(this);
 }
 
 PopupMenu::PopupMenu(QWidget* parent, const QString& name) : QMenu(parent) {

@@ -22,8 +22,11 @@ inline constexpr unsigned kWhite = 0xFFFFFF;
 QFont windowFont(bool bold = false);
 
 // A flat 65 x 26 button with a bold navy caption and room for a picture above it.
-// Click() runs OnClick whether or not the button is enabled, as a menu item
-// standing for it needs; a user's click runs it through the exception guard.
+// Click() called by code runs OnClick whether or not the button is enabled or shown.
+// The first Click() that a menu item's command reaches (a shortcut or a pick in the
+// context menu) does nothing while the button is hidden or disabled: a window that
+// takes a button away also takes its shortcut away. A user's click runs it through
+// the exception guard.
 class SpeedButton : public QToolButton {
 public:
     SpeedButton(QWidget* parent, const QString& name, const QString& caption, const QString& hint = {},
@@ -38,7 +41,8 @@ private:
     QString hint_;
 };
 
-// A menu item; its shortcut works while its menu is attached.
+// A menu item; its shortcut works while its menu is attached. Click() runs OnClick as
+// a user's command: the first speed button it clicks obeys that button's state.
 class MenuItem : public QAction {
 public:
     MenuItem(QObject* parent, const QString& name, const QString& caption, const QKeySequence& shortcut = {});

@@ -3,6 +3,7 @@
 #include "platform/data/error.h"
 
 #include <QFocusEvent>
+#include <QMouseEvent>
 
 namespace ui {
 
@@ -118,9 +119,33 @@ void DBEdit::show() {
     loading_ = true;
     data::Field* f = link_.Field();
     setText(f != nullptr ? qs(f->AsString()) : QString());
-    setReadOnly(f == nullptr || f->ReadOnly);
+    setReadOnly(readOnly_ || f == nullptr || f->ReadOnly);
     modified_ = false;
     loading_ = false;
+}
+
+void DBEdit::SetReadOnly(bool readOnly) {
+    readOnly_ = readOnly;
+    data::Field* f = link_.Field();
+    setReadOnly(readOnly_ || f == nullptr || f->ReadOnly);
+}
+
+void DBEdit::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    if (OnEnter && event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        guarded([&] { OnEnter(this); });
+}
+
+void DBEdit::mouseReleaseEvent(QMouseEvent* event) {
+    QLineEdit::mouseReleaseEvent(event);
+    if (OnClick && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        guarded([&] { OnClick(this); });
+}
+
+void DBEdit::mouseDoubleClickEvent(QMouseEvent* event) {
+    QLineEdit::mouseDoubleClickEvent(event);
+    if (OnDblClick && event->button() == Qt::LeftButton)
+        guarded([&] { OnDblClick(this); });
 }
 
 void DBEdit::UpdateRecord() {
@@ -240,9 +265,22 @@ DBComboBox::DBComboBox(QWidget* parent) : QComboBox(parent) {
             f->SetAsString(values_.empty() ? itemText(index).toStdString()
                                            : values_.at(static_cast<std::size_t>(index)));
         });
-        if (!ok)
+        if (!ok) {
             show();
+            return;
+        }
+        if (OnChange)
+            guarded([&] { OnChange(this); });
     });
+}
+
+QString DBComboBox::TextFor(const std::string& value) const {
+    if (values_.empty())
+        return findText(qs(value)) >= 0 ? qs(value) : QString();
+    for (std::size_t i = 0; i < values_.size(); ++i)
+        if (values_[i] == value)
+            return itemText(static_cast<int>(i));
+    return {};
 }
 
 void DBComboBox::SetItems(const QStringList& items, const std::vector<std::string>& values) {

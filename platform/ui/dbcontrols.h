@@ -52,20 +52,32 @@ public:
     explicit DBEdit(QWidget* parent = nullptr);
     void SetDataSource(data::DataSource* source) { link_.SetDataSource(source); }
     void SetDataField(const std::string& name) { link_.SetDataField(name); }
+    data::DataSource* DataSource() const { return link_.DataSource(); }
+    const std::string& DataField() const { return link_.DataField(); }
     data::Field* Field() const { return link_.Field(); }
     // Stores the typed text in the field (when the user changed it).
     void UpdateRecord();
     bool Modified() const { return modified_; }
+    // Read-only by the window's choice; a read-only field makes it read-only as well.
+    void SetReadOnly(bool readOnly);
+    bool ReadOnly() const { return isReadOnly(); }
     NotifyEvent OnExit;
+    NotifyEvent OnEnter;    // the focus came in
+    NotifyEvent OnClick;    // a click of the left mouse button
+    NotifyEvent OnDblClick; // a double click of the left mouse button
 
 protected:
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void show();
     FieldLink link_;
     bool modified_ = false;
     bool loading_ = false;
+    bool readOnly_ = false;
 };
 
 class DBMemo : public QPlainTextEdit {
@@ -123,9 +135,15 @@ public:
     explicit DBComboBox(QWidget* parent = nullptr);
     void SetDataSource(data::DataSource* source) { link_.SetDataSource(source); }
     void SetDataField(const std::string& name) { link_.SetDataField(name); }
+    data::DataSource* DataSource() const { return link_.DataSource(); }
+    const std::string& DataField() const { return link_.DataField(); }
     data::Field* Field() const { return link_.Field(); }
     void SetItems(const QStringList& items, const std::vector<std::string>& values = {});
     const std::vector<std::string>& Values() const { return values_; }
+    // The item text that shows a stored value; empty when the list has none.
+    QString TextFor(const std::string& value) const;
+    // Runs after the user picked an item and it was stored in the field.
+    NotifyEvent OnChange;
 
 private:
     void show();

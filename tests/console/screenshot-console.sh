@@ -7,7 +7,9 @@
 # database in a temporary directory, opens the console as USER (default GESTOR) on a
 # virtual X display and saves the window to OUT.png (default
 # build/console/console.png), and the log viewer of its first resource to
-# OUT-log.png. Pictures stay out of git.
+# OUT-log.png. It also opens the host's browse window over the resources table with its
+# filter dialog open on a two-row criterion (OUT-browse.png) and the window once that
+# filter is applied (OUT-browse-filtrado.png). Pictures stay out of git.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out=${1:-$root/build/console/console.png}
@@ -17,7 +19,7 @@ build=${KERAN_CONSOLE_BUILD:-$root/build/console}
 if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKERAN_SANITIZE=ON >/dev/null
 fi
-cmake --build "$build" -j2 --target console_screenshot keran-sql >/dev/null
+cmake --build "$build" -j2 --target console_screenshot browse_screenshot keran-sql >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -29,3 +31,8 @@ mkdir -p "$(dirname "$out")"
 ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=xcb \
     xvfb-run -a -s "-screen 0 1400x800x24" "$shot" --config "$work/db/keran.conf" --user "$user" --out "$out" \
     --log "${out%.png}-log.png"
+
+browse=$(find "$build" -type f -name browse_screenshot -perm -u+x | head -n 1)
+ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=xcb \
+    xvfb-run -a -s "-screen 0 1400x800x24" "$browse" --config "$work/db/keran.conf" --user "$user" \
+    --table KERAN_MAT.INTEGRACAO_RECURSO --out "${out%.png}-browse.png"

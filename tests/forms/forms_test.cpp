@@ -133,9 +133,30 @@ TEST_F(EntryGrid5Test, ShortcutsClickTheirButtons) {
         EXPECT_EQ(w.clicks, QStringList({"B_Novo", "B_Altera", "B_Exclui", "B_Filtro", "B_Print"}));
         QTest::keyClick(focused(f), Qt::Key_F4, Qt::AltModifier);
     });
+    modal.Then([](Form& filtro) { // Ctrl+F opened the filter dialog
+        EXPECT_EQ(filtro.windowTitle(), "Filtro");
+        filtro.Close();
+    });
     EXPECT_EQ(list.ShowModal(), mrCancel);
     EXPECT_EQ(modal.LeftOpen(), 0);
+    EXPECT_EQ(modal.Unexpected(), 0);
     EXPECT_FALSE(list.Q_Criterio_Filtro2.Active()); // closing forgets the criteria
+}
+
+// A subclass that hides the filter button (as the console does) also loses Ctrl+F.
+TEST_F(EntryGrid5Test, CtrlFDoesNotOpenAHiddenFilter) {
+    TestList list;
+    list.B_Filtro->hide();
+    ModalScript modal;
+    modal.Then([](Form& f) {
+        auto& w = static_cast<TestList&>(f);
+        w.DBGrid1->setFocus();
+        QTest::keyClick(focused(f), Qt::Key_F, Qt::ControlModifier);
+        EXPECT_TRUE(w.clicks.isEmpty());
+        f.Close();
+    });
+    list.ShowModal();
+    EXPECT_EQ(modal.Shown(), 1); // no filter dialog came up
 }
 
 TEST_F(EntryGrid5Test, TitleClickRewritesTheOrderingSection) {
@@ -376,6 +397,29 @@ TEST_F(DetailGrid5Test, InsSavesAndStartsANewRow) {
     editor->NovoRegistro(list);
     EXPECT_EQ(nome(7), "Setimo;");
     EXPECT_EQ(list.State(), data::DataSetState::Browse);
+}
+
+// A change that does not offer "Novo" (its button disabled, as the resource editor
+// does) ignores Ins: nothing is saved and the row stays as typed.
+TEST_F(DetailGrid5Test, InsDoesNothingWhileNovoIsDisabled) {
+    editor->OnShow = [prev = editor->OnShow, this](QObject* s) {
+        if (prev)
+            prev(s);
+        editor->B_Novo->setEnabled(false);
+    };
+    DialogScript boxes({mrNo});
+    ModalScript modal;
+    modal.Then([&](Form& f) {
+        auto& e = static_cast<TestEditor&>(f);
+        type(e.DBE_Nome, "Sem novo");
+        QTest::keyClick(e.DBE_Nome, Qt::Key_Insert);
+        EXPECT_EQ(list.State(), data::DataSetState::Edit);
+        EXPECT_EQ(e.DBE_Nome->text(), "Sem novo");
+        QTest::keyClick(focused(f), Qt::Key_Escape);
+    });
+    editor->AlteraRegistro(list);
+    EXPECT_EQ(nome(1), "Envio de gado;");
+    EXPECT_EQ(boxes.Texts(), QStringList("Dados alterados. Deseja gravar o registro?"));
 }
 
 TEST_F(DetailGrid5Test, DeletingAsksFirstWhenToldTo) {

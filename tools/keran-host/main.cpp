@@ -4,6 +4,11 @@
 //
 //   keran-host --config F --user NAME [--language N] [--company N] [--modeless]
 //              [--library PATH] [--close-after MS]
+//   keran-host --config F --user NAME --browse SCHEMA.TABLE [--close-after MS]
+//
+// --browse opens, instead of the library's console, the host's own browse window over
+// one table on the same session: a person can sort, reload, filter and print any table.
+// A table that cannot be read prints the database's error and ends with status 1.
 //
 // Like the ERP, it runs the user-interface message loop while a modeless console is
 // open. --close-after closes every window of the session after MS milliseconds, for
@@ -13,7 +18,11 @@
 // password in [user:NAME]; it is refused when others may read it.
 #include "engine/kdb.h"
 #include "engine/kdb_c.h"
+#include "engine/scope_exit.h"
 #include "platform/config/config.h"
+#include "platform/data/database.h"
+#include "platform/ui/application.h"
+#include "tools/keran-host/browse_window.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -47,13 +56,15 @@ struct Options {
     bool modeless = false;
     std::string library;
     int closeAfterMs = 0;
+    std::string browse; // SCHEMA.TABLE
 };
 
 int usage(const char* message = nullptr) {
     if (message)
         std::cerr << "keran-host: " << message << "\n";
     std::cerr << "usage: keran-host --config FILE --user NAME [--language N] [--company N] [--modeless] "
-                 "[--library PATH] [--close-after MS]\n";
+                 "[--library PATH] [--close-after MS]\n"
+                 "       keran-host --config FILE --user NAME --browse SCHEMA.TABLE [--close-after MS]\n";
     return 2;
 }
 
@@ -100,6 +111,28 @@ void writeHandOver(kdb::Session& session, const Options& o, const std::string& d
             {{"name", kdb::Value(name)}, {"c_value", kdb::Value(value)}, {"n_value", kdb::Value(++n)}});
 }
 
+// The browse window on the session; the library is not loaded.
+int browse(kdb_session* session, const Options& o) {
+    ui::Application& app = ui::Application::Instance();
+    data::Database database("Data_Base");
+    database.SetHandle(session);
+    kdb::ScopeExit detach([&database] { database.SetHandle(nullptr); });
+    try {
+        CheckTableReadable(o.browse);
+    } catch (const std::exception& e) {
+        std::cerr << "keran-host: " << e.what() << "\n";
+        return 1;
+    }
+    if (o.closeAfterMs > 0)
+        QTimer::singleShot(o.closeAfterMs, QApplication::instance(), [] { QApplication::closeAllWindows(); });
+    auto* window = ui::CreateForm<BrowseWindow>(o.browse);
+    app.Own(window);
+    kdb::ScopeExit closeWindow([&app, window] { app.Release(window); });
+    window->ShowModal();
+    std::cout << "keran-host: " << o.user << " closed the browse window of " << o.browse << "\n";
+    return 0;
+}
+
 int run(const Options& o) {
     const config::Config config = config::Config::load(o.config);
     const std::filesystem::path dbPath = config.databasePath();
@@ -139,6 +172,8 @@ int run(const Options& o) {
                     "the role password setting may hold only letters, digits, '_', '$' and '#'");
         kdb_session_cpp(session)->execute("SET ROLE KERAN_USER IDENTIFIED BY " + rolePassword);
     }
+    if (!o.browse.empty())
+        return browse(session, o);
     writeHandOver(*kdb_session_cpp(session), o, dbPath.string());
 
     const std::string libraryPath = o.library.empty() ? defaultLibrary() : o.library;
@@ -216,6 +251,9 @@ int main(int argc, char** argv) {
             if (!value(ms) || !isNumber(ms) || ms[0] == '-')
                 return usage("--close-after needs a number of milliseconds");
             o.closeAfterMs = std::stoi(ms);
+        } else if (arg == "--browse") {
+            if (!value(o.browse) || !IsTableName(o.browse))
+                return usage("--browse needs a SCHEMA.TABLE name");
         } else if (arg == "-h" || arg == "--help") {
             usage();
             return 0;

@@ -196,6 +196,35 @@ TEST(Forms, EscAnywhereClosesLikeTheButtonAndEnterFollowsTheRule) {
     EXPECT_EQ(form.ShowModal(), mrOk);
 }
 
+// A shortcut or a menu pick reaches a button only while the button is shown and
+// enabled; code calling Click() itself still runs the handler.
+TEST(Forms, AShortcutNeverFiresAHiddenOrDisabledButton) {
+    TestForm form;
+    form.B_Sair->OnClick = [&](QObject*) { ++form.sairClicks; };
+    struct Case {
+        bool visible, enabled;
+        int clicks;
+    } cases[] = {{true, true, 1}, {true, false, 0}, {false, true, 0}, {false, false, 0}};
+    ModalScript modal;
+    modal.Then([&](Form& f) {
+        auto& w = static_cast<TestForm&>(f);
+        for (const Case& c : cases) {
+            w.sairClicks = 0;
+            w.B_Sair->setVisible(c.visible);
+            w.B_Sair->setEnabled(c.enabled);
+            w.edit->setFocus();
+            QTest::keyClick(w.edit, Qt::Key_Escape);
+            w.Sair1->trigger(); // the context menu's pick
+            EXPECT_EQ(w.sairClicks, 2 * c.clicks) << c.visible << c.enabled;
+            w.B_Sair->Click();
+            EXPECT_EQ(w.sairClicks, 2 * c.clicks + 1) << "a call from code";
+        }
+        f.SetModalResult(mrOk);
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_EQ(modal.LeftOpen(), 0);
+}
+
 TEST(Forms, CloseHandlerCanKeepTheWindowOpen) {
     TestForm form;
     int asked = 0;

@@ -87,6 +87,26 @@ TEST_F(KeranHost, RefusesWhatItCannotUse) {
     EXPECT_NE(r.output.find("other users"), std::string::npos) << r.output;
 }
 
+TEST_F(KeranHost, BrowsesATableOrReportsWhyNot) {
+    const std::string base = "--config " + quoted(config_) + " --user GESTOR --browse ";
+    struct Case {
+        std::string table;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"keran_mat.integracao_recurso --close-after 1500", 0, "closed the browse window"},
+        {"KERAN_MAT.NAO_EXISTE", 1, "ORA-00942"},
+        {quoted("KERAN_MAT.INTEGRACAO_API WHERE 1=1"), 2, "--browse needs a SCHEMA.TABLE name"},
+        {"INTEGRACAO_API", 2, "--browse needs a SCHEMA.TABLE name"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = run(base + c.table);
+        EXPECT_EQ(r.status, c.status) << c.table << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        expectNoPassword(r.output);
+    }
+}
+
 TEST_F(KeranHost, AFailedLoadIsReportedByDBSyncInsteadOfEndingTheHost) {
     // The translation file beside the host's program cannot be read (a directory has
     // its name): the load step fails, the host carries on and learns it from DBSync.
