@@ -7,6 +7,7 @@
 #include "engine/dates.h"
 #include "engine/sql/functions.h"
 #include "engine/sql/lexer.h"
+#include "engine/sql/numbers.h"
 #include "engine/statement_sql.h"
 
 #include <algorithm>
@@ -155,6 +156,8 @@ Session::Impl::~Impl() {
 void Session::Impl::registerFunctions() {
     for (const auto& f : sql::builtinFunctions())
         connection_->defineFunction(f.storageName, f.arguments, f.call, f.deterministic);
+    for (const auto& a : sql::builtinAggregates())
+        connection_->defineAggregate(a.storageName, a.arguments, a.factory);
     connection_->defineFunction(
         "kdb_sysdate", 0,
         [this](const std::vector<Value>&) {

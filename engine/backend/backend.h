@@ -53,6 +53,15 @@ public:
 // A scalar function the storage calls back; arguments arrive as Values (dates as numbers).
 using ScalarFunction = std::function<Value(const std::vector<Value>&)>;
 
+// An aggregate the storage feeds one group at a time: a fresh object per group.
+class Aggregate {
+public:
+    virtual ~Aggregate() = default;
+    virtual void step(const std::vector<Value>& arguments) = 0;
+    virtual Value result() = 0;
+};
+using AggregateFactory = std::function<std::unique_ptr<Aggregate>()>;
+
 // One connection to the storage.
 class Connection {
 public:
@@ -66,6 +75,7 @@ public:
     // `arguments` -1 accepts any count. Deterministic functions may be factored out by the planner.
     virtual void defineFunction(const std::string& name, int arguments, ScalarFunction function,
                                 bool deterministic) = 0;
+    virtual void defineAggregate(const std::string& name, int arguments, AggregateFactory factory) = 0;
 };
 
 // Opens (creating when missing) a SQLite file in WAL mode with a busy timeout.

@@ -63,19 +63,51 @@ thread_local std::exception_ptr pendingError;
     throw Failure(FailureKind::Other, message);
 }
 
+// Numbers go into the storage in the form it holds exactly: INTEGER for a 64-bit
+// integer, REAL when the double reads back as the same decimal (every number of up to
+// 15 significant digits), otherwise a BLOB of the tag and the decimal's digits, which
+// NUMBER columns' affinity leaves as it is. Stored numbers compare by value unless one
+// of them needs that wide form.
+constexpr std::string_view kWideNumberTag{"\0KDN", 4};
+
+struct StoredNumber {
+    enum class Form { Integer, Real, Wide } form;
+    long long integer = 0;
+    double real = 0;
+    std::string wide;
+};
+
+StoredNumber storedNumber(const Decimal& d) {
+    if (auto i = d.toInt64())
+        return {StoredNumber::Form::Integer, *i, 0, {}};
+    double real = d.toDouble();
+    if (d.significantDigits() <= 15 || Decimal::fromDouble(real) == d)
+        return {StoredNumber::Form::Real, 0, real, {}};
+    std::string wide(kWideNumberTag);
+    wide += (d.sign() < 0 ? "-" : "") + d.digitText() + "E" + std::to_string(-d.scale());
+    return {StoredNumber::Form::Wide, 0, 0, std::move(wide)};
+}
+
+Value blobValue(const void* data, int size) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    std::string_view bytes(static_cast<const char*>(data), static_cast<std::size_t>(size));
+    if (bytes.starts_with(kWideNumberTag))
+        if (auto d = Decimal::tryParse(bytes.substr(kWideNumberTag.size())))
+            return Value(*d);
+    return Value(Blob(p, p + size));
+}
+
 Value readValue(sqlite3_value* v) {
     switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
-        return Value(static_cast<double>(sqlite3_value_int64(v)));
+        return Value(static_cast<long long>(sqlite3_value_int64(v)));
     case SQLITE_FLOAT:
         return Value(sqlite3_value_double(v));
     case SQLITE_TEXT:
         return Value(std::string(reinterpret_cast<const char*>(sqlite3_value_text(v)),
                                  static_cast<std::size_t>(sqlite3_value_bytes(v))));
-    case SQLITE_BLOB: {
-        const auto* p = static_cast<const std::uint8_t*>(sqlite3_value_blob(v));
-        return Value(Blob(p, p + sqlite3_value_bytes(v)));
-    }
+    case SQLITE_BLOB:
+        return blobValue(sqlite3_value_blob(v), sqlite3_value_bytes(v));
     default:
         return Value();
     }
@@ -90,7 +122,16 @@ void setResult(sqlite3_context* ctx, const Value& v) {
     case Value::Kind::Null:
         sqlite3_result_null(ctx);
         break;
-    case Value::Kind::Number:
+    case Value::Kind::Number: {
+        StoredNumber n = storedNumber(v.decimal());
+        if (n.form == StoredNumber::Form::Integer)
+            sqlite3_result_int64(ctx, n.integer);
+        else if (n.form == StoredNumber::Form::Real)
+            sqlite3_result_double(ctx, n.real);
+        else
+            sqlite3_result_blob(ctx, n.wide.data(), static_cast<int>(n.wide.size()), SQLITE_TRANSIENT);
+        break;
+    }
     case Value::Kind::Date: {
         double d = v.number();
         if (isWholeNumber(d))
@@ -122,6 +163,43 @@ void callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     }
 }
 
+// One group's aggregate, kept in the storage's per-group context.
+void stepAggregate(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    auto* factory = static_cast<AggregateFactory*>(sqlite3_user_data(ctx));
+    auto** slot = static_cast<Aggregate**>(sqlite3_aggregate_context(ctx, sizeof(Aggregate*)));
+    if (!slot) {
+        sqlite3_result_error_nomem(ctx);
+        return;
+    }
+    try {
+        if (!*slot)
+            *slot = (*factory)().release();
+        thread_local std::vector<Value> args;
+        args.clear();
+        for (int i = 0; i < argc; ++i)
+            args.push_back(readValue(argv[i]));
+        (*slot)->step(args);
+    } catch (const std::exception& e) {
+        pendingError = std::current_exception();
+        sqlite3_result_error(ctx, e.what(), -1);
+    }
+}
+
+void finishAggregate(sqlite3_context* ctx) {
+    auto* factory = static_cast<AggregateFactory*>(sqlite3_user_data(ctx));
+    auto** slot = static_cast<Aggregate**>(sqlite3_aggregate_context(ctx, 0));
+    std::unique_ptr<Aggregate> aggregate(slot ? *slot : nullptr);
+    try {
+        // A group with no rows (an aggregate over an empty table) still has a result.
+        if (!aggregate)
+            aggregate = (*factory)();
+        setResult(ctx, aggregate->result());
+    } catch (const std::exception& e) {
+        pendingError = std::current_exception();
+        sqlite3_result_error(ctx, e.what(), -1);
+    }
+}
+
 class SqliteCursor final : public Cursor {
 public:
     SqliteCursor(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
@@ -138,7 +216,17 @@ public:
         case Value::Kind::Null:
             rc = sqlite3_bind_null(stmt_, index + 1);
             break;
-        case Value::Kind::Number:
+        case Value::Kind::Number: {
+            StoredNumber n = storedNumber(v.decimal());
+            if (n.form == StoredNumber::Form::Integer)
+                rc = sqlite3_bind_int64(stmt_, index + 1, n.integer);
+            else if (n.form == StoredNumber::Form::Real)
+                rc = sqlite3_bind_double(stmt_, index + 1, n.real);
+            else
+                rc = sqlite3_bind_blob(stmt_, index + 1, n.wide.data(), static_cast<int>(n.wide.size()),
+                                       SQLITE_TRANSIENT);
+            break;
+        }
         case Value::Kind::Date: {
             double d = v.number();
             rc = isWholeNumber(d) ? sqlite3_bind_int64(stmt_, index + 1, static_cast<sqlite3_int64>(d))
@@ -181,8 +269,8 @@ public:
     Value column(int c, bool asDate) const override {
         switch (sqlite3_column_type(stmt_, c)) {
         case SQLITE_INTEGER: {
-            double d = static_cast<double>(sqlite3_column_int64(stmt_, c));
-            return asDate ? Value::date(d) : Value(d);
+            long long i = sqlite3_column_int64(stmt_, c);
+            return asDate ? Value::date(static_cast<double>(i)) : Value(i);
         }
         case SQLITE_FLOAT: {
             double d = sqlite3_column_double(stmt_, c);
@@ -192,10 +280,8 @@ public:
             const char* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c));
             return Value(std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, c))));
         }
-        case SQLITE_BLOB: {
-            const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, c));
-            return Value(Blob(p, p + sqlite3_column_bytes(stmt_, c)));
-        }
+        case SQLITE_BLOB:
+            return blobValue(sqlite3_column_blob(stmt_, c), sqlite3_column_bytes(stmt_, c));
         default:
             return Value();
         }
@@ -267,6 +353,15 @@ public:
         int rc =
             sqlite3_create_function_v2(db_, name.c_str(), arguments, flags, holder, callFunction, nullptr,
                                        nullptr, [](void* p) { delete static_cast<ScalarFunction*>(p); });
+        if (rc != SQLITE_OK)
+            raise(db_, rc);
+    }
+
+    void defineAggregate(const std::string& name, int arguments, AggregateFactory factory) override {
+        auto* holder = new AggregateFactory(std::move(factory));
+        int rc = sqlite3_create_function_v2(db_, name.c_str(), arguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                            holder, nullptr, stepAggregate, finishAggregate,
+                                            [](void* p) { delete static_cast<AggregateFactory*>(p); });
         if (rc != SQLITE_OK)
             raise(db_, rc);
     }

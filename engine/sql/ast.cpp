@@ -114,6 +114,8 @@ std::string Expr::toString() const {
         std::string out = sql::toString(name);
         if (!parenthesized)
             return out;
+        if (!unit.empty()) // CAST(x AS type)
+            return out + "(" + arg(0) + " AS " + unit + ")";
         out += "(";
         if (distinct)
             out += "DISTINCT ";
