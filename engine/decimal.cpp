@@ -331,9 +331,11 @@ Decimal operator*(const Decimal& a, const Decimal& b) {
     return Decimal(product, scale);
 }
 
-Decimal operator/(const Decimal& a, const Decimal& b) {
+Decimal Decimal::divide(const Decimal& a, const Decimal& b, bool* exact) {
     if (b.coefficient_ == 0)
         throw oraError(ora::DivisorZero);
+    if (exact)
+        *exact = true;
     if (a.coefficient_ == 0)
         return {};
     UInt x = magnitude(a.coefficient_), y = magnitude(b.coefficient_);
@@ -354,6 +356,8 @@ Decimal operator/(const Decimal& a, const Decimal& b) {
         r %= y;
         ++scale;
     }
+    if (exact)
+        *exact = r == 0 && yDigits <= kMaxDigits - 1;
     if (r != 0 && (r * 10) / y >= 5)
         ++q;
     return Decimal(withSign(q, (a.coefficient_ < 0) != (b.coefficient_ < 0)), scale);

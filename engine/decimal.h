@@ -49,7 +49,9 @@ public:
     friend Decimal operator-(const Decimal& a, const Decimal& b) { return a + (-b); }
     friend Decimal operator*(const Decimal& a, const Decimal& b);
     // 38 significant digits, rounded; ORA-01476 for a zero divisor.
-    friend Decimal operator/(const Decimal& a, const Decimal& b);
+    friend Decimal operator/(const Decimal& a, const Decimal& b) { return divide(a, b, nullptr); }
+    // As operator/; `exact` tells whether the quotient needed no rounding.
+    static Decimal divide(const Decimal& a, const Decimal& b, bool* exact);
 
     // MOD: the sign of the dividend (a - b * TRUNC(a / b)); a zero divisor gives `a`.
     Decimal mod(const Decimal& b) const;
@@ -58,6 +60,8 @@ public:
     // To `places` digits after the point (negative: before it), half away from zero.
     Decimal round(int places) const;
     Decimal trunc(int places) const;
+    // To `digits` significant digits, half away from zero.
+    Decimal roundSignificant(int digits) const { return round(digits - 1 - exponent()); }
     Decimal floor() const;
     Decimal ceil() const;
     Decimal abs() const { return sign() < 0 ? -*this : *this; }

@@ -341,6 +341,12 @@ Decimal parseNumberModel(std::string_view text, std::string_view format, std::st
     return negative ? -d : d;
 }
 
+Decimal quotient(const Decimal& a, const Decimal& b) {
+    bool exact = false;
+    Decimal q = Decimal::divide(a, b, &exact);
+    return exact ? q : q.roundSignificant(15);
+}
+
 namespace {
 
 // ---------------------------------------------------------------- functions
@@ -364,7 +370,7 @@ Value power(const Args& a) {
             if (n > 1)
                 square = square * square;
         }
-        return Value(exponent.sign() < 0 ? Decimal(1) / result : result);
+        return Value(exponent.sign() < 0 ? quotient(Decimal(1), result) : result);
     }
     double r = std::pow(base.toDouble(), exponent.toDouble());
     if (std::isnan(r))
@@ -426,7 +432,7 @@ public:
     }
     Value result() override {
         Value total = sum_.result();
-        return total.isNull() ? Value() : Value(total.decimal() / Decimal(count_));
+        return total.isNull() ? Value() : Value(quotient(total.decimal(), Decimal(count_)));
     }
 
 private:
@@ -476,9 +482,7 @@ void addNumberFunctions(std::vector<BuiltinFunction>& f) {
     add("kdb_mul", 2, [](const Args& a) {
         return arithmetic(a, [](const Decimal& x, const Decimal& y) { return x * y; });
     });
-    add("kdb_div", 2, [](const Args& a) {
-        return arithmetic(a, [](const Decimal& x, const Decimal& y) { return x / y; });
-    });
+    add("kdb_div", 2, [](const Args& a) { return arithmetic(a, quotient); });
     add("kdb_mod", 2, [](const Args& a) {
         return arithmetic(a, [](const Decimal& x, const Decimal& y) { return x.mod(y); });
     });

@@ -18,6 +18,11 @@ std::string formatNumberModel(const Decimal& n, std::string_view format, std::st
 // TO_NUMBER(text, format [, nls]): the text must fit the format (ORA-01722 otherwise).
 Decimal parseNumberModel(std::string_view text, std::string_view format, std::string_view nls = {});
 
+// a / b as SQL and PL/SQL divide: an exact quotient in full; one that does not end is
+// kept to 15 significant digits, so that it stays a number the storage holds natively
+// and compares, sorts and adds to dates like every other.
+Decimal quotient(const Decimal& a, const Decimal& b);
+
 // Appends the number functions (kdb_add, kdb_mod, kdb_round, kdb_to_number...).
 void addNumberFunctions(std::vector<BuiltinFunction>& functions);
 
