@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <exception>
+#include <optional>
 
 namespace kdb::backend {
 namespace {
@@ -65,9 +66,9 @@ thread_local std::exception_ptr pendingError;
 
 // Numbers go into the storage in the form it holds exactly: INTEGER for a 64-bit
 // integer, REAL when the double reads back as the same decimal (every number of up to
-// 15 significant digits), otherwise a BLOB of the tag and the decimal's digits, which
-// NUMBER columns' affinity leaves as it is. Stored numbers compare by value unless one
-// of them needs that wide form.
+// 15 significant digits), otherwise a BLOB of the tag, the sign, the exponent and the
+// digits (complemented for a negative number), which NUMBER columns' affinity leaves as
+// it is and which sorts by value among such BLOBs.
 constexpr std::string_view kWideNumberTag{"\0KDN", 4};
 
 struct StoredNumber {
@@ -83,17 +84,49 @@ StoredNumber storedNumber(const Decimal& d) {
     double real = d.toDouble();
     if (d.significantDigits() <= 15 || Decimal::fromDouble(real) == d)
         return {StoredNumber::Form::Real, 0, real, {}};
+    bool negative = d.sign() < 0;
+    unsigned exponent = static_cast<unsigned>(d.exponent() + 32768);
+    if (negative)
+        exponent = 65535 - exponent;
     std::string wide(kWideNumberTag);
-    wide += (d.sign() < 0 ? "-" : "") + d.digitText() + "E" + std::to_string(-d.scale());
+    wide += negative ? '\x01' : '\x02';
+    wide += static_cast<char>(exponent >> 8);
+    wide += static_cast<char>(exponent & 0xFF);
+    for (char c : d.digitText())
+        wide += negative ? static_cast<char>('9' - c + '0') : c;
+    if (negative)
+        wide += '~'; // after every digit, so that -1.2 sorts above -1.25
     return {StoredNumber::Form::Wide, 0, 0, std::move(wide)};
+}
+
+std::optional<Decimal> wideNumber(std::string_view bytes) {
+    if (!bytes.starts_with(kWideNumberTag) || bytes.size() < kWideNumberTag.size() + 4)
+        return std::nullopt;
+    bytes.remove_prefix(kWideNumberTag.size());
+    bool negative = bytes[0] == '\x01';
+    unsigned exponent = static_cast<unsigned char>(bytes[1]) << 8 | static_cast<unsigned char>(bytes[2]);
+    if (negative)
+        exponent = 65535 - exponent;
+    std::string digits(bytes.substr(3));
+    if (negative) {
+        if (digits.empty() || digits.back() != '~')
+            return std::nullopt;
+        digits.pop_back();
+        for (char& c : digits)
+            c = static_cast<char>('9' - c + '0');
+    }
+    int scale = static_cast<int>(exponent) - 32768 - static_cast<int>(digits.size()) + 1;
+    auto d = Decimal::tryParse(digits + "E" + std::to_string(scale));
+    if (d && negative)
+        d = -*d;
+    return d;
 }
 
 Value blobValue(const void* data, int size) {
     const auto* p = static_cast<const std::uint8_t*>(data);
     std::string_view bytes(static_cast<const char*>(data), static_cast<std::size_t>(size));
-    if (bytes.starts_with(kWideNumberTag))
-        if (auto d = Decimal::tryParse(bytes.substr(kWideNumberTag.size())))
-            return Value(*d);
+    if (auto d = wideNumber(bytes))
+        return Value(*d);
     return Value(Blob(p, p + size));
 }
 
