@@ -246,7 +246,7 @@ double Decimal::toDouble() const {
 std::optional<long long> Decimal::toInt64() const {
     if (scale_ > 0)
         return std::nullopt;
-    if (scale_ < -18)
+    if (significantDigits() - scale_ > 19)
         return std::nullopt;
     UInt m = magnitude(coefficient_) * kPowers[static_cast<std::size_t>(-scale_)];
     if (coefficient_ < 0 ? m > static_cast<UInt>(INT64_MAX) + 1 : m > static_cast<UInt>(INT64_MAX))
