@@ -86,6 +86,17 @@ void Decimal::normalise() {
         scale_ = 0;
         return;
     }
+    // Most numbers fit 64 bits: strip their zeros and check the range in 64-bit steps.
+    if (coefficient_ >= INT64_MIN && coefficient_ <= INT64_MAX) {
+        auto small = static_cast<long long>(coefficient_);
+        while (small % 10 == 0) {
+            small /= 10;
+            --scale_;
+        }
+        coefficient_ = small;
+        if (scale_ >= -100 && scale_ <= 110)
+            return; // 19 digits at most: the exponent is well inside the range
+    }
     int digits = digitsOf(magnitude(coefficient_));
     if (digits > kMaxDigits) {
         coefficient_ = dropDigits(coefficient_, digits - kMaxDigits, true);
