@@ -2,6 +2,7 @@
 // engine include. It runs Oracle-dialect SQL and PL/SQL on SQLite storage.
 #pragma once
 
+#include "engine/decimal.h"
 #include "engine/ora_codes.h"
 
 #include <cstdint>
@@ -40,14 +41,17 @@ struct Date {
 };
 
 // One SQL value. An empty text is NULL, as in Oracle: Value(std::string()) is null.
+// Numbers are exact decimals; a double becomes the shortest decimal that reads back
+// as it (Value(0.1) holds 0.1).
 class Value {
 public:
     enum class Kind { Null, Number, Text, Date, Blob };
 
     Value() = default;
-    Value(double n) : v_(n) {}
-    Value(int n) : v_(static_cast<double>(n)) {}
-    Value(long long n) : v_(static_cast<double>(n)) {}
+    Value(double n) : v_(Decimal::fromDouble(n)) {}
+    Value(int n) : v_(Decimal(n)) {}
+    Value(long long n) : v_(Decimal(n)) {}
+    Value(Decimal n) : v_(n) {}
     Value(std::string s);
     Value(const char* s) : Value(std::string(s)) {}
     Value(Date d) : v_(d) {}
@@ -57,6 +61,7 @@ public:
     Kind kind() const noexcept { return static_cast<Kind>(v_.index()); }
     bool isNull() const noexcept { return v_.index() == 0; }
     double number() const;           // Number or Date serial; text is converted (ORA-01722)
+    Decimal decimal() const;         // the exact number; as number() for other kinds
     const std::string& text() const; // only for Kind::Text
     double dateSerial() const;       // only for Kind::Date
     const Blob& blob() const;        // only for Kind::Blob
@@ -65,7 +70,7 @@ public:
     bool operator==(const Value&) const = default;
 
 private:
-    std::variant<std::monostate, double, std::string, Date, Blob> v_;
+    std::variant<std::monostate, Decimal, std::string, Date, Blob> v_;
 };
 
 enum class ColumnType { Unknown, Number, Varchar2, Char, Date, Clob, Blob };

@@ -8,6 +8,7 @@
 #include "engine/sql/function_table.h"
 #include "engine/sql/functions.h"
 #include "engine/sql/lexer.h"
+#include "engine/sql/numbers.h"
 #include "engine/statement_sql.h"
 
 #include <algorithm>
@@ -159,7 +160,9 @@ void Session::Impl::registerFunctions() {
     for (const auto& f : sql::tableFunctions())
         connection_->defineFunction(f.storageName, -1, f.call, f.deterministic);
     for (const auto& a : sql::tableAggregates())
-        connection_->defineAggregate(a.storageName, a.arguments, a.finish);
+        connection_->defineAggregate(a.storageName, a.arguments, backend::collectingAggregate(a.finish));
+    for (const auto& a : sql::builtinAggregates())
+        connection_->defineAggregate(a.storageName, a.arguments, a.factory);
     connection_->defineFunction(
         "kdb_sysdate", 0,
         [this](const std::vector<Value>&) {

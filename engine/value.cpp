@@ -11,13 +11,29 @@ Value::Value(std::string s) {
 double Value::number() const {
     switch (kind()) {
     case Kind::Number:
-        return std::get<double>(v_);
+        return std::get<Decimal>(v_).toDouble();
     case Kind::Date:
         return std::get<Date>(v_).serial;
     case Kind::Text:
         return sql::parseNumber(std::get<std::string>(v_));
     case Kind::Null:
         return 0;
+    case Kind::Blob:
+        break;
+    }
+    throw oraError(ora::InconsistentDatatypes, "inconsistent datatypes: expected NUMBER got BLOB");
+}
+
+Decimal Value::decimal() const {
+    switch (kind()) {
+    case Kind::Number:
+        return std::get<Decimal>(v_);
+    case Kind::Date:
+        return Decimal::fromDouble(std::get<Date>(v_).serial);
+    case Kind::Text:
+        return Decimal::parse(std::get<std::string>(v_));
+    case Kind::Null:
+        return {};
     case Kind::Blob:
         break;
     }
@@ -47,7 +63,7 @@ std::string Value::toString() const {
     case Kind::Null:
         return {};
     case Kind::Number:
-        return sql::formatNumber(std::get<double>(v_));
+        return std::get<Decimal>(v_).toString();
     case Kind::Text:
         return std::get<std::string>(v_);
     case Kind::Date:

@@ -1,7 +1,8 @@
 // The engine's SQL cost: (a) translating the console's main query cold and from the
 // translation cache; (b) the log viewer's period query over 1,000,000 log rows that
 // returns 10,000, through the engine against the same query hand-written for SQLite
-// on the same file (the baseline).
+// on the same file (the baseline); (c) the sum of a million two-decimal amounts, exact
+// in the engine, against SQLite's own floating-point sum.
 #include "engine/database_state.h"
 #include "engine/kdb.h"
 #include "engine/session_impl.h"
@@ -149,6 +150,7 @@ struct Fixture {
                       ":r, 'P', 'T')",
                       {{"r", r}});
         s.commit();
+        s.execute("create table keran_mat.valores (valor number)");
         fillLog();
     }
 
@@ -181,6 +183,13 @@ struct Fixture {
             sqlite3_bind_text(ins, 8, "{\"result\":true,\"status\":\"ok\"}", -1, SQLITE_STATIC);
             sqlite3_bind_text(ins, 9, "OK", -1, SQLITE_STATIC);
             sqlite3_bind_text(ins, 10, "lote 123", -1, SQLITE_STATIC);
+            sqlite3_step(ins);
+            sqlite3_reset(ins);
+        }
+        sqlite3_finalize(ins);
+        sqlite3_prepare_v2(raw, "insert into valores values (?1)", -1, &ins, nullptr);
+        for (int i = 1; i <= kLogRows; ++i) {
+            sqlite3_bind_double(ins, 1, (i % 100000) / 100.0);
             sqlite3_step(ins);
             sqlite3_reset(ins);
         }
@@ -283,6 +292,34 @@ void BM_LogPeriodQuerySqliteBaseline(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(rows);
 }
 BENCHMARK(BM_LogPeriodQuerySqliteBaseline)->Unit(benchmark::kMillisecond);
+
+void BM_SumAmountsEngine(benchmark::State& state) {
+    auto& s = *fixture().session;
+    for (auto _ : state) {
+        auto st = s.prepare("select sum(valor) from keran_mat.valores");
+        st->execute();
+        st->fetch();
+        benchmark::DoNotOptimize(st->value(0));
+    }
+    state.SetItemsProcessed(state.iterations() * kLogRows);
+}
+BENCHMARK(BM_SumAmountsEngine)->Unit(benchmark::kMillisecond);
+
+void BM_SumAmountsSqliteBaseline(benchmark::State& state) {
+    auto& f = fixture();
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2((f.dir / "db" / "keran_mat.db").c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    for (auto _ : state) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(raw, "select sum(valor) from valores", -1, &st, nullptr);
+        sqlite3_step(st);
+        benchmark::DoNotOptimize(sqlite3_column_double(st, 0));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(raw);
+    state.SetItemsProcessed(state.iterations() * kLogRows);
+}
+BENCHMARK(BM_SumAmountsSqliteBaseline)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kdb::backend {
@@ -53,9 +54,31 @@ public:
 // A scalar function the storage calls back; arguments arrive as Values (dates as numbers).
 using ScalarFunction = std::function<Value(const std::vector<Value>&)>;
 
-// An aggregate the storage calls back once a group is complete, with the arguments it
-// received for each of the group's rows.
-using AggregateFunction = std::function<Value(const std::vector<std::vector<Value>>&)>;
+// An aggregate the storage feeds one group at a time: a fresh object per group.
+class Aggregate {
+public:
+    virtual ~Aggregate() = default;
+    virtual void step(const std::vector<Value>& arguments) = 0;
+    virtual Value result() = 0;
+};
+using AggregateFactory = std::function<std::unique_ptr<Aggregate>()>;
+
+// An aggregate that needs its whole group at once (LISTAGG sorts it): the rows are
+// collected, each as the arguments received for it, and handed over at the end.
+using GroupFunction = std::function<Value(const std::vector<std::vector<Value>>&)>;
+inline AggregateFactory collectingAggregate(GroupFunction finish) {
+    class Collecting : public Aggregate {
+    public:
+        explicit Collecting(GroupFunction finish) : finish_(std::move(finish)) {}
+        void step(const std::vector<Value>& arguments) override { rows_.push_back(arguments); }
+        Value result() override { return finish_(rows_); }
+
+    private:
+        GroupFunction finish_;
+        std::vector<std::vector<Value>> rows_;
+    };
+    return [finish = std::move(finish)] { return std::make_unique<Collecting>(finish); };
+}
 
 // One connection to the storage.
 class Connection {
@@ -70,7 +93,7 @@ public:
     // `arguments` -1 accepts any count. Deterministic functions may be factored out by the planner.
     virtual void defineFunction(const std::string& name, int arguments, ScalarFunction function,
                                 bool deterministic) = 0;
-    virtual void defineAggregate(const std::string& name, int arguments, AggregateFunction function) = 0;
+    virtual void defineAggregate(const std::string& name, int arguments, AggregateFactory factory) = 0;
 };
 
 // Opens (creating when missing) a SQLite file in WAL mode with a busy timeout.

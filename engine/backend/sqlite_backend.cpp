@@ -7,6 +7,7 @@
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <optional>
 
 namespace kdb::backend {
 namespace {
@@ -64,19 +65,83 @@ thread_local std::exception_ptr pendingError;
     throw Failure(FailureKind::Other, message);
 }
 
+// Numbers go into the storage in the form it holds exactly: INTEGER for a 64-bit
+// integer, REAL when the double reads back as the same decimal (every number of up to
+// 15 significant digits), otherwise a BLOB of the tag, the sign, the exponent and the
+// digits (complemented for a negative number), which NUMBER columns' affinity leaves as
+// it is and which sorts by value among such BLOBs.
+constexpr std::string_view kWideNumberTag{"\0KDN", 4};
+
+struct StoredNumber {
+    enum class Form { Integer, Real, Wide } form;
+    long long integer = 0;
+    double real = 0;
+    std::string wide;
+};
+
+StoredNumber storedNumber(const Decimal& d) {
+    if (auto i = d.toInt64())
+        return {StoredNumber::Form::Integer, *i, 0, {}};
+    double real = d.toDouble();
+    if (d.significantDigits() <= 15 || Decimal::fromDouble(real) == d)
+        return {StoredNumber::Form::Real, 0, real, {}};
+    bool negative = d.sign() < 0;
+    unsigned exponent = static_cast<unsigned>(d.exponent() + 32768);
+    if (negative)
+        exponent = 65535 - exponent;
+    std::string wide(kWideNumberTag);
+    wide += negative ? '\x01' : '\x02';
+    wide += static_cast<char>(exponent >> 8);
+    wide += static_cast<char>(exponent & 0xFF);
+    for (char c : d.digitText())
+        wide += negative ? static_cast<char>('9' - c + '0') : c;
+    if (negative)
+        wide += '~'; // after every digit, so that -1.2 sorts above -1.25
+    return {StoredNumber::Form::Wide, 0, 0, std::move(wide)};
+}
+
+std::optional<Decimal> wideNumber(std::string_view bytes) {
+    if (!bytes.starts_with(kWideNumberTag) || bytes.size() < kWideNumberTag.size() + 4)
+        return std::nullopt;
+    bytes.remove_prefix(kWideNumberTag.size());
+    bool negative = bytes[0] == '\x01';
+    unsigned exponent = static_cast<unsigned char>(bytes[1]) << 8 | static_cast<unsigned char>(bytes[2]);
+    if (negative)
+        exponent = 65535 - exponent;
+    std::string digits(bytes.substr(3));
+    if (negative) {
+        if (digits.empty() || digits.back() != '~')
+            return std::nullopt;
+        digits.pop_back();
+        for (char& c : digits)
+            c = static_cast<char>('9' - c + '0');
+    }
+    int scale = static_cast<int>(exponent) - 32768 - static_cast<int>(digits.size()) + 1;
+    auto d = Decimal::tryParse(digits + "E" + std::to_string(scale));
+    if (d && negative)
+        d = -*d;
+    return d;
+}
+
+Value blobValue(const void* data, int size) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    std::string_view bytes(static_cast<const char*>(data), static_cast<std::size_t>(size));
+    if (auto d = wideNumber(bytes))
+        return Value(*d);
+    return Value(Blob(p, p + size));
+}
+
 Value readValue(sqlite3_value* v) {
     switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
-        return Value(static_cast<double>(sqlite3_value_int64(v)));
+        return Value(static_cast<long long>(sqlite3_value_int64(v)));
     case SQLITE_FLOAT:
         return Value(sqlite3_value_double(v));
     case SQLITE_TEXT:
         return Value(std::string(reinterpret_cast<const char*>(sqlite3_value_text(v)),
                                  static_cast<std::size_t>(sqlite3_value_bytes(v))));
-    case SQLITE_BLOB: {
-        const auto* p = static_cast<const std::uint8_t*>(sqlite3_value_blob(v));
-        return Value(Blob(p, p + sqlite3_value_bytes(v)));
-    }
+    case SQLITE_BLOB:
+        return blobValue(sqlite3_value_blob(v), sqlite3_value_bytes(v));
     default:
         return Value();
     }
@@ -91,7 +156,16 @@ void setResult(sqlite3_context* ctx, const Value& v) {
     case Value::Kind::Null:
         sqlite3_result_null(ctx);
         break;
-    case Value::Kind::Number:
+    case Value::Kind::Number: {
+        StoredNumber n = storedNumber(v.decimal());
+        if (n.form == StoredNumber::Form::Integer)
+            sqlite3_result_int64(ctx, n.integer);
+        else if (n.form == StoredNumber::Form::Real)
+            sqlite3_result_double(ctx, n.real);
+        else
+            sqlite3_result_blob(ctx, n.wide.data(), static_cast<int>(n.wide.size()), SQLITE_TRANSIENT);
+        break;
+    }
     case Value::Kind::Date: {
         double d = v.number();
         if (isWholeNumber(d))
@@ -123,23 +197,22 @@ void callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     }
 }
 
-// The rows of one group, collected until the group is complete.
-using GroupRows = std::vector<std::vector<Value>>;
-
+// One group's aggregate, kept in the storage's per-group context.
 void stepAggregate(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    auto** rows = static_cast<GroupRows**>(sqlite3_aggregate_context(ctx, sizeof(GroupRows*)));
-    if (!rows) {
+    auto* factory = static_cast<AggregateFactory*>(sqlite3_user_data(ctx));
+    auto** slot = static_cast<Aggregate**>(sqlite3_aggregate_context(ctx, sizeof(Aggregate*)));
+    if (!slot) {
         sqlite3_result_error_nomem(ctx);
         return;
     }
     try {
-        if (!*rows)
-            *rows = new GroupRows();
-        std::vector<Value> args;
-        args.reserve(static_cast<std::size_t>(argc));
+        if (!*slot)
+            *slot = (*factory)().release();
+        thread_local std::vector<Value> args;
+        args.clear();
         for (int i = 0; i < argc; ++i)
             args.push_back(readValue(argv[i]));
-        (*rows)->push_back(std::move(args));
+        (*slot)->step(args);
     } catch (const std::exception& e) {
         pendingError = std::current_exception();
         sqlite3_result_error(ctx, e.what(), -1);
@@ -147,11 +220,14 @@ void stepAggregate(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 }
 
 void finishAggregate(sqlite3_context* ctx) {
-    auto* fn = static_cast<AggregateFunction*>(sqlite3_user_data(ctx));
-    auto** rows = static_cast<GroupRows**>(sqlite3_aggregate_context(ctx, 0));
-    std::unique_ptr<GroupRows> owned(rows ? *rows : nullptr);
+    auto* factory = static_cast<AggregateFactory*>(sqlite3_user_data(ctx));
+    auto** slot = static_cast<Aggregate**>(sqlite3_aggregate_context(ctx, 0));
+    std::unique_ptr<Aggregate> aggregate(slot ? *slot : nullptr);
     try {
-        setResult(ctx, (*fn)(owned ? *owned : GroupRows()));
+        // A group with no rows (an aggregate over an empty table) still has a result.
+        if (!aggregate)
+            aggregate = (*factory)();
+        setResult(ctx, aggregate->result());
     } catch (const std::exception& e) {
         pendingError = std::current_exception();
         sqlite3_result_error(ctx, e.what(), -1);
@@ -174,7 +250,17 @@ public:
         case Value::Kind::Null:
             rc = sqlite3_bind_null(stmt_, index + 1);
             break;
-        case Value::Kind::Number:
+        case Value::Kind::Number: {
+            StoredNumber n = storedNumber(v.decimal());
+            if (n.form == StoredNumber::Form::Integer)
+                rc = sqlite3_bind_int64(stmt_, index + 1, n.integer);
+            else if (n.form == StoredNumber::Form::Real)
+                rc = sqlite3_bind_double(stmt_, index + 1, n.real);
+            else
+                rc = sqlite3_bind_blob(stmt_, index + 1, n.wide.data(), static_cast<int>(n.wide.size()),
+                                       SQLITE_TRANSIENT);
+            break;
+        }
         case Value::Kind::Date: {
             double d = v.number();
             rc = isWholeNumber(d) ? sqlite3_bind_int64(stmt_, index + 1, static_cast<sqlite3_int64>(d))
@@ -217,8 +303,8 @@ public:
     Value column(int c, bool asDate) const override {
         switch (sqlite3_column_type(stmt_, c)) {
         case SQLITE_INTEGER: {
-            double d = static_cast<double>(sqlite3_column_int64(stmt_, c));
-            return asDate ? Value::date(d) : Value(d);
+            long long i = sqlite3_column_int64(stmt_, c);
+            return asDate ? Value::date(static_cast<double>(i)) : Value(i);
         }
         case SQLITE_FLOAT: {
             double d = sqlite3_column_double(stmt_, c);
@@ -228,10 +314,8 @@ public:
             const char* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c));
             return Value(std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, c))));
         }
-        case SQLITE_BLOB: {
-            const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, c));
-            return Value(Blob(p, p + sqlite3_column_bytes(stmt_, c)));
-        }
+        case SQLITE_BLOB:
+            return blobValue(sqlite3_column_blob(stmt_, c), sqlite3_column_bytes(stmt_, c));
         default:
             return Value();
         }
@@ -307,11 +391,11 @@ public:
             raise(db_, rc);
     }
 
-    void defineAggregate(const std::string& name, int arguments, AggregateFunction function) override {
-        auto* holder = new AggregateFunction(std::move(function));
-        int rc = sqlite3_create_function_v2(db_, name.c_str(), arguments, SQLITE_UTF8, holder, nullptr,
-                                            stepAggregate, finishAggregate,
-                                            [](void* p) { delete static_cast<AggregateFunction*>(p); });
+    void defineAggregate(const std::string& name, int arguments, AggregateFactory factory) override {
+        auto* holder = new AggregateFactory(std::move(factory));
+        int rc = sqlite3_create_function_v2(db_, name.c_str(), arguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                            holder, nullptr, stepAggregate, finishAggregate,
+                                            [](void* p) { delete static_cast<AggregateFactory*>(p); });
         if (rc != SQLITE_OK)
             raise(db_, rc);
     }

@@ -6,6 +6,7 @@
 #include "engine/plsql/catalog.h"
 #include "engine/plsql/parser.h"
 #include "engine/sql/lexer.h"
+#include "engine/sql/numbers.h"
 
 #include <algorithm>
 #include <chrono>
@@ -135,6 +136,10 @@ int compareValues(const Value& a, const Value& b) {
     using K = Value::Kind;
     bool numeric =
         (a.kind() == K::Number || a.kind() == K::Date) || (b.kind() == K::Number || b.kind() == K::Date);
+    if (numeric && a.kind() != K::Date && b.kind() != K::Date) {
+        auto order = a.decimal() <=> b.decimal();
+        return order < 0 ? -1 : order > 0 ? 1 : 0;
+    }
     if (numeric) {
         double x = a.number(), y = b.number();
         return x < y ? -1 : x > y ? 1 : 0;
@@ -149,6 +154,17 @@ Value arithmetic(const std::string& op, const Value& a, const Value& b) {
     if (a.isNull() || b.isNull())
         return {};
     using K = Value::Kind;
+    if (a.kind() != K::Date && b.kind() != K::Date) {
+        // Numbers are exact decimals, as in SQL.
+        Decimal x = a.decimal(), y = b.decimal();
+        if (op == "+")
+            return Value(x + y);
+        if (op == "-")
+            return Value(x - y);
+        if (op == "*")
+            return Value(x * y);
+        return Value(sql::quotient(x, y));
+    }
     double x = a.number(), y = b.number();
     if (op == "+") {
         if (a.kind() == K::Date || b.kind() == K::Date)
@@ -174,7 +190,7 @@ Value convert(Value v, VarType type, int size) {
     case VarType::Number:
         if (v.kind() == Value::Kind::Text) {
             try {
-                return Value(v.number());
+                return Value(v.decimal());
             } catch (const Error&) {
                 throw oraError(ora::NumericOrValueError,
                                "PL/SQL: numeric or value error: character to number conversion error");
@@ -852,7 +868,7 @@ Value Interpreter::eval(Frame& f, const Expr& e) {
         Value v = eval(f, *e.args[0]);
         if (v.isNull())
             return v;
-        return Value(-v.number());
+        return v.kind() == Value::Kind::Date ? Value(-v.number()) : Value(-v.decimal());
     }
     case Expr::Kind::Not: {
         auto t = truth(f, *e.args[0]);

@@ -114,7 +114,9 @@ std::string Expr::toString() const {
         std::string out = sql::toString(name);
         if (!parenthesized)
             return out;
-        if (!unit.empty())
+        if (!unit.empty() && sql::toString(name) == "CAST") // CAST(x AS type)
+            return out + "(" + arg(0) + " AS " + unit + ")";
+        if (!unit.empty()) // TRIM(LEADING c FROM s)
             return out + "(" + unit + (args.size() > 1 ? " " + arg(1) : "") + " FROM " + arg(0) + ")";
         out += "(";
         if (distinct)

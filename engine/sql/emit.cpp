@@ -95,7 +95,8 @@ struct ColumnRef {
 };
 
 bool isAggregate(const std::string& n) {
-    return n == "COUNT" || n == "SUM" || n == "AVG" || n == "MAX" || n == "MIN" || n == "LISTAGG";
+    return n == "COUNT" || n == "SUM" || n == "AVG" || n == "MAX" || n == "MIN" || n == "LISTAGG" ||
+           n == "MEDIAN";
 }
 
 std::string displayName(const std::vector<Identifier>& parts) {
@@ -402,7 +403,7 @@ private:
     Emitted expr(const Expr& e, Scope& scope) {
         switch (e.kind) {
         case ExprKind::Number:
-            return {e.text, Type::Number, 0};
+            return {numberLiteral(e.text), Type::Number, 0};
         case ExprKind::String:
             return {quoteLiteral(e.text), Type::Varchar2, static_cast<int>(e.text.size())};
         case ExprKind::Null:
@@ -417,6 +418,11 @@ private:
             Emitted a = expr(*e.args[0], scope);
             if (e.text == "NOT")
                 return {"(NOT " + a.sql + ")", Type::Number, 0};
+            // The storage negates its own integers and doubles exactly; a wider
+            // number or a text needs the engine's own arithmetic.
+            if (e.text == "-" && (e.args[0]->kind != ExprKind::Number || a.sql.rfind("kdb_", 0) == 0) &&
+                a.type != Type::Date)
+                return {"kdb_neg(" + a.sql + ")", Type::Number, 0};
             return {"(" + e.text + a.sql + ")", a.type == Type::Unknown ? Type::Number : a.type, 0};
         }
         case ExprKind::Binary:
@@ -551,6 +557,11 @@ private:
                 t = Type::Date;
             if (op == "-" && l.type == Type::Date && r.type != Type::Date)
                 t = Type::Date;
+            // Numbers add up in exact decimal; dates stay day serials of the storage.
+            if (l.type != Type::Date && r.type != Type::Date) {
+                std::string fn = op == "+" ? "kdb_add(" : op == "-" ? "kdb_sub(" : "kdb_mul(";
+                return {fn + l.sql + ", " + r.sql + ")", Type::Number, 0};
+            }
             // Text operands are converted as Oracle does (ORA-01722 when not a number).
             std::string ls =
                 l.type == Type::Varchar2 || l.type == Type::Char ? "kdb_number(" + l.sql + ")" : l.sql;
@@ -606,12 +617,15 @@ private:
             if (f == "COUNT" && e.args[0]->kind == ExprKind::Star)
                 return {"count(*)", Type::Number, 0};
             Emitted a = expr(*e.args[0], scope);
-            std::string fn = f == "COUNT" ? "count"
-                             : f == "SUM" ? "sum"
-                             : f == "AVG" ? "avg"
-                             : f == "MAX" ? "max"
-                                          : "min";
-            Type t = (f == "MAX" || f == "MIN") ? a.type : Type::Number;
+            // Sums and averages are the engine's own, exact in decimal.
+            std::string fn = f == "COUNT"    ? "count"
+                             : f == "SUM"    ? "kdb_sum"
+                             : f == "AVG"    ? "kdb_avg"
+                             : f == "MEDIAN" ? "kdb_median"
+                             : f == "MAX"    ? "max"
+                                             : "min";
+            Type t =
+                (f == "MAX" || f == "MIN" || (f == "MEDIAN" && a.type == Type::Date)) ? a.type : Type::Number;
             return {fn + "(" + (e.distinct ? "DISTINCT " : "") + a.sql + ")", t, a.size};
         }
         if (f == "NVL") {
@@ -758,9 +772,13 @@ private:
             return {out + ")", Type::Date, 0};
         }
         if (f == "TO_NUMBER")
-            return call("kdb_to_number", e, scope, Type::Number, 1, 2);
+            return call("kdb_to_number", e, scope, Type::Number, 1, 3);
         if (f == "MOD")
             return call("kdb_mod", e, scope, Type::Number, 2, 2);
+        if (f == "REMAINDER")
+            return call("kdb_remainder", e, scope, Type::Number, 2, 2);
+        if (f == "CAST" && !e.unit.empty())
+            return cast(e, scope);
         if (f == "ABS")
             return call("kdb_abs", e, scope, Type::Number, 1, 1);
         if (f == "SIGN")
@@ -841,6 +859,56 @@ private:
                    std::to_string((item.descending ? 1 : 0) + (nullsFirst ? 2 : 0));
         }
         return {out + ")", Type::Varchar2, 0};
+    }
+
+    // A literal the storage reads exactly (a 64-bit integer, up to 15 digits) stands as
+    // written; a wider one is read by the engine.
+    static std::string numberLiteral(const std::string& text) {
+        Decimal d = Decimal::parse(text);
+        if (d.toInt64() || d.significantDigits() <= 15)
+            return text;
+        return "kdb_number(" + quoteLiteral(text) + ")";
+    }
+
+    // CAST(x AS type): the type as the parser wrote it in `unit`, "NUMBER(10,2)".
+    Emitted cast(const Expr& e, Scope& scope) {
+        Emitted a = expr(*e.args[0], scope);
+        std::string type = e.unit.substr(0, e.unit.find('('));
+        std::vector<std::string> sizes;
+        if (std::size_t open = e.unit.find('('); open != std::string::npos) {
+            std::string inside = e.unit.substr(open + 1, e.unit.size() - open - 2);
+            for (std::size_t p = 0; p <= inside.size();) {
+                std::size_t comma = std::min(inside.find(',', p), inside.size());
+                sizes.push_back(inside.substr(p, comma - p));
+                p = comma + 1;
+            }
+        }
+        auto size = [&](std::size_t i, const char* missing) { return i < sizes.size() ? sizes[i] : missing; };
+        if (type == "NUMBER" || type == "INTEGER" || type == "DECIMAL" || type == "NUMERIC") {
+            if (a.type == Type::Date)
+                throw oraError(ora::InconsistentDatatypes,
+                               "inconsistent datatypes: expected NUMBER got DATE");
+            std::string precision = type == "INTEGER" ? "38" : size(0, "-1");
+            std::string scale = type == "INTEGER" ? "0" : size(1, type == "NUMBER" ? "-1" : "0");
+            if (precision != "-1" && scale == "-1")
+                scale = "0";
+            return {"kdb_cast_number(" + a.sql + ", " + precision + ", " + scale + ")", Type::Number, 0};
+        }
+        if (type == "VARCHAR2" || type == "VARCHAR" || type == "CHAR") {
+            std::string value = a.type == Type::Date ? "kdb_datetext(" + a.sql + ")" : a.sql;
+            std::string n = size(0, type == "CHAR" ? "1" : "4000");
+            return {"kdb_cast_text(" + value + ", " + n + ", " + (type == "CHAR" ? "1" : "0") + ")",
+                    type == "CHAR" ? Type::Char : Type::Varchar2, std::stoi(n)};
+        }
+        if (type == "DATE") {
+            if (a.type == Type::Date)
+                return {a.sql, Type::Date, 0};
+            if (a.type == Type::Number)
+                throw oraError(ora::InconsistentDatatypes,
+                               "inconsistent datatypes: expected DATE got NUMBER");
+            return {"kdb_to_date(" + a.sql + ")", Type::Date, 0};
+        }
+        throw oraError(ora::InvalidDatatype);
     }
 
     static int literalSize(const Expr& e) {

@@ -2,6 +2,7 @@
 
 #include "engine/sql/function_table.h"
 #include "engine/sql/lexer.h"
+#include "engine/sql/numbers.h"
 
 #include <algorithm>
 #include <charconv>
@@ -442,6 +443,11 @@ long long integer(const Value& v) {
     return static_cast<long long>(std::trunc(v.number()));
 }
 
+// Places for ROUND / TRUNC of a number, kept within what a NUMBER can hold.
+int places(const Value& v) {
+    return static_cast<int>(std::clamp<long long>(integer(v), -1000, 1000));
+}
+
 std::string text(const Value& v) {
     if (v.kind() == Value::Kind::Text)
         return v.text();
@@ -589,22 +595,6 @@ Value trimFn(const Args& a, bool left, bool right) {
     return Value(s.substr(b, e - b));
 }
 
-double roundTo(double v, long long digits, bool truncate) {
-    double scale = std::pow(10.0, static_cast<double>(digits));
-    double x = v * scale;
-    if (truncate)
-        x = std::trunc(x);
-    else
-        x = std::round(x);
-    double r = x / scale;
-    // Remove the binary noise of the scaling: 1.005 truncated to 2 digits is 1, not .99999.
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::general, 15);
-    double clean = r;
-    std::from_chars(buf, res.ptr, clean);
-    return clean;
-}
-
 double truncDate(double serial, std::string fmt) {
     return truncDateTo(serial, fmt);
 }
@@ -625,74 +615,6 @@ double addMonths(double serial, long long months) {
     return serialFromCivil({year, month, day}) + time;
 }
 
-std::string numberToChar(double v, std::string fmt) {
-    std::string f = upperAscii(fmt);
-    bool fm = false;
-    if (f.rfind("FM", 0) == 0) {
-        fm = true;
-        f.erase(0, 2);
-    }
-    std::size_t point = f.find_first_of(".D");
-    int decimals = 0;
-    if (point != std::string::npos)
-        for (std::size_t i = point + 1; i < f.size(); ++i)
-            if (f[i] == '9' || f[i] == '0')
-                ++decimals;
-    double rounded = roundTo(std::fabs(v), decimals, false);
-    char buf[128];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, rounded);
-    std::string digits = buf;
-    std::string intPart = digits.substr(0, digits.find('.'));
-    std::string fracPart = decimals > 0 ? digits.substr(digits.find('.') + 1) : "";
-    std::string intFmt = f.substr(0, point == std::string::npos ? f.size() : point);
-    int intSlots = 0;
-    std::size_t firstZero = std::string::npos;
-    for (std::size_t i = 0; i < intFmt.size(); ++i) {
-        if (intFmt[i] == '9' || intFmt[i] == '0') {
-            if (intFmt[i] == '0' && firstZero == std::string::npos)
-                firstZero = static_cast<std::size_t>(intSlots);
-            ++intSlots;
-        }
-    }
-    if (intPart == "0" && firstZero == std::string::npos && decimals > 0)
-        intPart.clear();
-    if (static_cast<int>(intPart.size()) > intSlots)
-        return std::string(f.size() + 1, '#');
-    // Fill the integer slots from the right.
-    std::string out;
-    int digitIndex = static_cast<int>(intPart.size()) - 1;
-    int slot = intSlots - 1;
-    for (std::size_t k = intFmt.size(); k-- > 0;) {
-        char c = intFmt[k];
-        if (c == '9' || c == '0') {
-            bool mandatory = firstZero != std::string::npos && slot >= static_cast<int>(firstZero);
-            if (digitIndex >= 0)
-                out.insert(out.begin(), intPart[static_cast<std::size_t>(digitIndex--)]);
-            else if (mandatory || (c == '0'))
-                out.insert(out.begin(), '0');
-            else if (!fm)
-                out.insert(out.begin(), ' ');
-            --slot;
-        } else if (c == ',' || c == 'G') {
-            if (digitIndex >= 0 || (firstZero != std::string::npos && slot >= static_cast<int>(firstZero)))
-                out.insert(out.begin(), ',');
-            else if (!fm)
-                out.insert(out.begin(), ' ');
-        }
-    }
-    if (decimals > 0)
-        out += "." + fracPart;
-    else if (point != std::string::npos)
-        out += ".";
-    std::string sign = v < 0 && rounded != 0 ? "-" : (fm ? "" : " ");
-    // The sign goes just before the first digit.
-    std::size_t firstNonBlank = out.find_first_not_of(' ');
-    if (firstNonBlank == std::string::npos)
-        firstNonBlank = out.size();
-    out.insert(firstNonBlank, sign);
-    return out;
-}
-
 Value toCharFn(const Args& a, bool asDate) {
     if (a.empty() || a[0].isNull())
         return {};
@@ -701,18 +623,19 @@ Value toCharFn(const Args& a, bool asDate) {
         return Value(formatDate(asDateSerial(a[0]), fmt,
                                 a.size() > 2 && !a[2].isNull() ? dateLanguageFromNls(text(a[2]))
                                                                : DateLanguage::American));
+    std::string nls = a.size() > 2 && !a[2].isNull() ? text(a[2]) : "";
     if (a[0].kind() == Value::Kind::Text) {
         if (fmt.empty())
             return a[0];
-        return Value(numberToChar(parseNumber(a[0].text()), fmt));
+        return Value(formatNumberModel(Decimal::parse(a[0].text()), fmt, nls));
     }
     if (fmt.empty())
-        return Value(formatNumber(num(a[0])));
+        return Value(a[0].toString());
     // A date format applied to a serial (a date read back as a number).
     std::string upper = upperAscii(fmt);
     if (upper.find_first_of("YMDHS") != std::string::npos && upper.find('9') == std::string::npos)
         return Value(formatDate(num(a[0]), fmt));
-    return Value(numberToChar(num(a[0]), fmt));
+    return Value(formatNumberModel(a[0].decimal(), fmt, nls));
 }
 
 Value concatFn(const Args& a) {
@@ -747,22 +670,6 @@ std::vector<BuiltinFunction> makeFunctions() {
     add("kdb_concat", -1, concatFn);
     add("kdb_datetext", 1,
         [](const Args& a) { return a[0].isNull() ? Value() : Value(defaultDateText(asDateSerial(a[0]))); });
-    add("kdb_div", 2, [](const Args& a) {
-        if (anyNull(a, 2))
-            return Value();
-        double d = num(a[1]);
-        if (d == 0)
-            throw oraError(ora::DivisorZero);
-        return Value(num(a[0]) / d);
-    });
-    add("kdb_mod", 2, [](const Args& a) {
-        if (anyNull(a, 2))
-            return Value();
-        double m = num(a[1]);
-        if (m == 0)
-            return Value(num(a[0]));
-        return Value(num(a[0]) - m * std::trunc(num(a[0]) / m));
-    });
     add("kdb_substr", -1, substrFn);
     add("kdb_instr", -1, instrFn);
     add("kdb_length", 1,
@@ -832,7 +739,7 @@ std::vector<BuiltinFunction> makeFunctions() {
             return date(truncDate(a[0].dateSerial(), a.size() > 1 ? text(a[1]) : ""));
         if (a.size() > 1 && a[1].kind() == Value::Kind::Text)
             return date(truncDate(asDateSerial(a[0]), text(a[1])));
-        return Value(roundTo(num(a[0]), a.size() > 1 ? integer(a[1]) : 0, true));
+        return Value(a[0].decimal().trunc(a.size() > 1 ? places(a[1]) : 0));
     });
     add("kdb_trunc_date", -1, [](const Args& a) {
         if (anyNull(a, a.size()))
@@ -842,7 +749,7 @@ std::vector<BuiltinFunction> makeFunctions() {
     add("kdb_round", -1, [](const Args& a) {
         if (anyNull(a, a.size()))
             return Value();
-        return Value(roundTo(num(a[0]), a.size() > 1 ? integer(a[1]) : 0, false));
+        return Value(a[0].decimal().round(a.size() > 1 ? places(a[1]) : 0));
     });
     add("kdb_round_date", -1, [](const Args& a) {
         if (anyNull(a, a.size()))
@@ -892,43 +799,11 @@ std::vector<BuiltinFunction> makeFunctions() {
             return date(num(a[0]));
         return date(parseDate(a[0].text(), a.size() > 1 && !a[1].isNull() ? text(a[1]) : ""));
     });
-    add("kdb_to_number", -1, [](const Args& a) {
-        if (a.empty() || a[0].isNull())
-            return Value();
-        if (a[0].kind() != Value::Kind::Text)
-            return Value(num(a[0]));
-        std::string s = a[0].text();
-        if (a.size() > 1 && !a[1].isNull()) {
-            std::string cleaned;
-            for (char c : s)
-                if (c != ',')
-                    cleaned += c;
-            s = cleaned;
-        }
-        return Value(parseNumber(s));
-    });
     add("kdb_date_in", 1, [](const Args& a) {
         if (a[0].isNull() || a[0].kind() != Value::Kind::Text)
             return a[0];
         return date(parseDate(a[0].text(), ""));
     });
-    add("kdb_number_in", 1, [](const Args& a) {
-        if (a[0].isNull() || a[0].kind() != Value::Kind::Text)
-            return a[0];
-        return Value(parseNumber(a[0].text()));
-    });
-    add("kdb_number", 1, [](const Args& a) { return a[0].isNull() ? Value() : Value(num(a[0])); });
-    add("kdb_abs", 1, [](const Args& a) { return a[0].isNull() ? Value() : Value(std::fabs(num(a[0]))); });
-    add("kdb_sign", 1, [](const Args& a) {
-        if (a[0].isNull())
-            return Value();
-        double v = num(a[0]);
-        return Value(v > 0 ? 1 : v < 0 ? -1 : 0);
-    });
-    add("kdb_floor", 1, [](const Args& a) { return a[0].isNull() ? Value() : Value(std::floor(num(a[0]))); });
-    add("kdb_ceil", 1, [](const Args& a) { return a[0].isNull() ? Value() : Value(std::ceil(num(a[0]))); });
-    add("kdb_power", 2,
-        [](const Args& a) { return anyNull(a, 2) ? Value() : Value(std::pow(num(a[0]), num(a[1]))); });
     add("kdb_sqrt", 1, [](const Args& a) { return a[0].isNull() ? Value() : Value(std::sqrt(num(a[0]))); });
     add("kdb_chr", 1, [](const Args& a) {
         if (a[0].isNull())
@@ -1001,6 +876,7 @@ std::vector<BuiltinFunction> makeFunctions() {
     };
     add("kdb_greatest", -1, extreme(true));
     add("kdb_least", -1, extreme(false));
+    addNumberFunctions(f);
     return f;
 }
 

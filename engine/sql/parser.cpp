@@ -1097,6 +1097,20 @@ ExprPtr Parser::parseNameOrCall() {
     bool builtin = name.size() == 1 && !name[0].quoted;
     if (builtin && name[0].name == "TRIM" && peek().isOp("("))
         return parseTrim(std::move(name), start);
+    if (name.size() == 1 && !name[0].quoted && name[0].name == "CAST" && peek().isOp("(")) {
+        // CAST(x AS type): the target type is kept as its text in `unit`.
+        next();
+        auto e = std::make_unique<Expr>(ExprKind::Function);
+        e->name = std::move(name);
+        e->parenthesized = true;
+        e->args.push_back(parseExpression());
+        expectWord("AS", ora::MissingKeyword);
+        ColumnDef type;
+        parseColumnType(type);
+        e->unit = type.typeText();
+        expectOp(")");
+        return finish(std::move(e), start);
+    }
     if (peek().isOp("(")) {
         next();
         auto e = std::make_unique<Expr>(ExprKind::Function);

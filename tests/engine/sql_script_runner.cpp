@@ -9,7 +9,7 @@
 //   connect NAME PASSWORD         switches to (or opens) a session; SYSTEM's password is "system"
 //
 // The SQL runs up to "----" (query, columns) or a blank line. NULL prints as NULL,
-// dates as YYYY-MM-DD[ HH24:MI:SS], numbers in their shortest form. Any other
+// dates as YYYY-MM-DD[ HH24:MI:SS], numbers as their exact decimal. Any other
 // directive is a failure naming the file and line, and its block is skipped.
 //
 // Every statement the SQL parser reads is also printed back and parsed again, and must
@@ -54,9 +54,13 @@ std::string cell(const kdb::Value& v) {
     case kdb::Value::Kind::Null:
         return "NULL";
     case kdb::Value::Kind::Number: {
-        char buf[64];
-        auto r = std::to_chars(buf, buf + sizeof buf, v.number());
-        return std::string(buf, r.ptr);
+        // The exact decimal, with the zero before the point that Oracle leaves out.
+        std::string text = v.toString();
+        if (text.starts_with("."))
+            text.insert(0, "0");
+        else if (text.starts_with("-."))
+            text.insert(1, "0");
+        return text;
     }
     case kdb::Value::Kind::Date:
         return dateText(v.dateSerial());

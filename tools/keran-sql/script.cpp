@@ -2,7 +2,6 @@
 
 #include "engine/dates.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -15,10 +14,13 @@ std::string displayValue(const Value& value) {
     case Value::Kind::Text:
         return value.text();
     case Value::Kind::Number: {
-        double d = value.number();
-        char buf[64];
-        auto r = std::to_chars(buf, buf + sizeof buf, d);
-        return std::string(buf, r.ptr);
+        // The exact decimal, with a zero before a leading point.
+        std::string text = value.toString();
+        if (text.starts_with("."))
+            text.insert(0, "0");
+        else if (text.starts_with("-."))
+            text.insert(1, "0");
+        return text;
     }
     case Value::Kind::Date:
         return isoDateTimeText(value.dateSerial());
