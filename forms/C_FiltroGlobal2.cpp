@@ -115,7 +115,7 @@ std::string ClausulaFiltro::ToString() const {
     for (const std::string& l : linhas)
         out += l + "\n";
     for (const ParametroFiltro& p : parametros)
-        out += p.nome + "=" + p.valor.toString() + "\n";
+        out += p.nome + "=" + p.valor.AsString() + "\n";
     return out;
 }
 

@@ -25,7 +25,7 @@ QString textOf(const data::Query& q, int row, const std::string& fieldName) {
     const data::Field* f = q.FindField(fieldName);
     if (f == nullptr || row < 0 || row >= q.FetchedCount())
         return {};
-    return QString::fromStdString(data::Variant::FromValue(q.Cell(row, f->Index())).toString());
+    return QString::fromStdString(data::Variant::FromValue(q.Cell(row, f->Index())).AsString());
 }
 } // namespace
 
