@@ -1,5 +1,6 @@
 #include "errors/U_Erro.h"
 
+#include "errors/TextosErros.h"
 #include "errors/U_ProcessarContabilizacaoInconsistencia.h"
 #include "platform/data/error.h"
 #include "platform/data/query.h"
@@ -25,25 +26,10 @@ const QColor kNavy(0x00, 0x00, 0x80);
 // The marker the automatic accounting puts in the message of its failures.
 const char* const kMarcadorContabil = "CTB_ONLINE";
 
-// The accounting package's statements: their parts run joined into one line.
-const char* const kGravaInconsistencia[] = {
-    "BEGIN",
-    "  KERAN_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;",
-    "END;",
-};
-const char* const kZeraInconsistencia[] = {
-    "BEGIN",
-    "  KERAN_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;",
-    "  DELETE KERAN_FIS.INCONSISTENCIA_CONTABILIZACAO;",
-    "END;",
-};
-
-template <std::size_t N> void ExecutaJuntas(const char* const (&partes)[N]) {
-    std::string linha;
-    for (const char* parte : partes)
-        linha += parte;
+// Runs one of the accounting package's blocks, its parts joined into one line.
+void ExecutaJuntas(const std::vector<std::string>& partes) {
     data::Query q("Data_Base");
-    q.SQL().Add(linha);
+    q.SQL().Add(errors::textos::Juntas(partes));
     q.ExecSQL();
 }
 
@@ -134,7 +120,7 @@ void TF_Erro::Translate(QObject*, const std::exception& E) {
 // The accounting road: the database records the inconsistencies, the user reads them
 // in their own window, and the table is emptied again.
 void TF_Erro::ContabilizacaoInconsistente() {
-    ExecutaJuntas(kGravaInconsistencia);
+    ExecutaJuntas(errors::textos::GravaInconsistencia);
 
     TF_ProcessarContabilizacaoInconsistencia* janela = nullptr;
     auto limpa = [&janela] {
@@ -150,7 +136,7 @@ void TF_Erro::ContabilizacaoInconsistente() {
                 },
                 Qt::QueuedConnection);
         }
-        ExecutaJuntas(kZeraInconsistencia);
+        ExecutaJuntas(errors::textos::ZeraInconsistencia);
     };
 
     try {
@@ -173,7 +159,7 @@ void TF_Erro::TraduzMensagem(const std::string& message) {
     sMensagemTecnica = QString::fromStdString(message);
     {
         data::Query traduz("Data_Base");
-        traduz.SQL().Add("select keran.pkg_erro.mensagem_erro(:1) mensagem from dual");
+        traduz.SQL().Assign(errors::textos::MensagemErro);
         traduz.ParamByName("1").SetAsString(message);
         traduz.Open();
         SetMemoText(QString::fromStdString(traduz.FieldByName("mensagem").AsString()));

@@ -1,5 +1,6 @@
 #include "errors/U_ProcessarContabilizacaoInconsistencia.h"
 
+#include "errors/TextosErros.h"
 #include "platform/data/variant.h"
 #include "platform/ui/dialogs.h"
 #include "session/U_KERAN.h"
@@ -24,11 +25,7 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
 
     Q_Inconsistencia = std::make_unique<data::Query>("Data_Base");
     Q_Inconsistencia->Name = "Q_Inconsistencia";
-    Q_Inconsistencia->SQL().Add("select i.*,");
-    Q_Inconsistencia->SQL().Add("       substr(i.descricao_erro, 1, 250) descricao");
-    Q_Inconsistencia->SQL().Add("  from keran_fis.inconsistencia_contabilizacao i");
-    Q_Inconsistencia->SQL().Add("order by i.data,");
-    Q_Inconsistencia->SQL().Add("         i.especie");
+    Q_Inconsistencia->SQL().Assign(errors::textos::Inconsistencias);
     DS_Inconsistencia = std::make_unique<data::DataSource>(Q_Inconsistencia.get());
     DS_Inconsistencia->Name = "DS_Inconsistencia";
 

@@ -36,9 +36,7 @@ std::string NomeCampoEntreAspas(const std::string& fieldName) {
 
 void LePermissoes(bool& noInsert, bool& noUpdate, bool& noDelete) {
     auto q = std::make_unique<data::Query>("Data_Base");
-    q->SQL().Add(
-        "SELECT NVL(keran.pkg_keran.get_NO_INSERT,0) NO_INSERT, NVL(keran.pkg_keran.get_NO_UPDATE,0) "
-        "NO_UPDATE, NVL(keran.pkg_keran.get_NO_DELETE,0) NO_DELETE from DUAL");
+    q->SQL().Assign(forms::textos::Permissoes);
     q->Open();
     noInsert = q->FieldByName("NO_INSERT").AsFloat() == 1;
     noUpdate = q->FieldByName("NO_UPDATE").AsFloat() == 1;
@@ -55,9 +53,7 @@ TF_EntryGrid5_Data::TF_EntryGrid5_Data()
     Q_Criterio_Filtro2.Name = "Q_Criterio_Filtro2";
     Q_Criterio_Filtro2.CachedUpdates = true;
     Q_Criterio_Filtro2.UpdateObject = &Upd_Criterio;
-    Q_Criterio_Filtro2.SQL().Assign({"select  rpad(' ',2) conector, ", "rpad(' ',30) campo,",
-                                     "rpad(' ',15) operador,", "rpad(' ',40) valor1,", "rpad(' ',40) valor2",
-                                     "from dual", "where 1 = 0"});
+    Q_Criterio_Filtro2.SQL().Assign(forms::textos::CriterioFiltro);
     Upd_Criterio.ModifySQL.Add("/* inserido para permitir alterar */");
     Upd_Criterio.InsertSQL.Add("/* inserido para permitir inserir */");
     Upd_Criterio.DeleteSQL.Add("/* inserido para permitir excluir */");

@@ -3,6 +3,7 @@
 // buttons and sorting by a column title.
 #pragma once
 
+#include "forms/TextosForms.h"
 #include "platform/data/data_source.h"
 #include "platform/data/query.h"
 #include "platform/data/update_sql.h"
@@ -18,8 +19,8 @@
 class TF_FiltroGlobal2;
 
 // The section markers a framework statement may hold.
-inline constexpr const char* kClausulaWhere = "/* Clausula WHERE */";
-inline constexpr const char* kClausulaOrderBy = "/* Clausula ORDER BY */";
+inline constexpr const char* kClausulaWhere = forms::textos::ClausulaWhere;
+inline constexpr const char* kClausulaOrderBy = forms::textos::ClausulaOrderBy;
 
 // "ORDER BY " target of a field name: in double quotes, a quote inside doubled.
 std::string NomeCampoEntreAspas(const std::string& fieldName);

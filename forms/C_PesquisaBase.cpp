@@ -172,9 +172,9 @@ void TF_PesquisaBase::DBGrid1TitleClick(ui::DBGrid& grid, int column) {
     Query.Open();
 }
 
-void TF_PesquisaBase::Envolve(const std::string& head, const std::string& sql, const std::string& tail) {
+void TF_PesquisaBase::Envolve(const std::vector<std::string>& lines) {
     Query.Close();
-    Query.SQL().Assign({head, sql, tail, kClausulaWhere, kClausulaOrderBy});
+    Query.SQL().Assign(lines);
 }
 
 void TF_PesquisaBase::AplicaLinhaPesquisa() {

@@ -4,6 +4,7 @@
 // parameter, sorting by a column title, and the keys that pick or cancel.
 #pragma once
 
+#include "forms/TextosForms.h"
 #include "platform/data/data_source.h"
 #include "platform/data/query.h"
 #include "platform/data/update_sql.h"
@@ -17,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <string>
+#include <vector>
 
 // Search style of a lookup dialog.
 enum pgStyle { pgSingle = 0, pgWordSearch = 1 };
@@ -73,8 +75,8 @@ public:
     void DBGrid1TitleClick(ui::DBGrid& grid, int column);
 
 protected:
-    // The five lines of a wrapped statement, around the caller's statement.
-    void Envolve(const std::string& head, const std::string& sql, const std::string& tail);
+    // Puts the wrapped statement (forms::textos::PesquisaEnvolvida and its kin) in place.
+    void Envolve(const std::vector<std::string>& lines);
     // Replaces the search line after the WHERE marker and binds its value.
     void AplicaLinhaPesquisa();
     // The field names of the query, for the field list.

@@ -16,7 +16,7 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* parent)
 
 data::Variant TF_PesquisaGlobal2::Open(const std::string& SQL, int ResultField, int DefaultField,
                                        int DefaultOperator, pgStyle Style) {
-    Envolve("SELECT * FROM (", SQL, ")");
+    Envolve(forms::textos::PesquisaEnvolvida(SQL));
     auto fecha = kdb::ScopeExit([this] { Query.Close(); });
     Query.Open();
     MostraPesquisa(B_Pesquisa, Style == pgWordSearch, DefaultField, DefaultOperator);

@@ -35,7 +35,7 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent)
 
 data::Variant TF_PesquisaGlobal5::Open(const std::string& SQL, int ResultField, int DefaultField,
                                        int DefaultOperator, pgStyle Style, const std::string& OrderField) {
-    Envolve("SELECT * FROM (", SQL, ")");
+    Envolve(forms::textos::PesquisaEnvolvida(SQL));
     std::string order = OrderField;
     order.erase(0, order.find_first_not_of(' '));
     order.erase(order.find_last_not_of(' ') + 1);

@@ -129,7 +129,7 @@ void TF_PesquisaGlobal5Report::ReiniciaParametros() {
 }
 
 void TF_PesquisaGlobal5Report::MontaSQL() {
-    Envolve("SELECT T.*  FROM (", parametrosPesquisa.Sql, ") T ");
+    Envolve(forms::textos::PesquisaRelatorioEnvolvida(parametrosPesquisa.Sql));
     Query.Open();
 }
 

@@ -7,6 +7,7 @@
 #include "engine/plsql/parser.h"
 #include "engine/session_impl.h"
 #include "engine/sql/lexer.h"
+#include "engine/sql/parser.h"
 #include "engine/statement_sql.h"
 
 #include <algorithm>
@@ -145,26 +146,6 @@ void requireOwnerOrAdmin(Session::Impl& s, const std::string& owner) {
         throw oraError(ora::InsufficientPrivileges);
 }
 
-// The password after IDENTIFIED BY, exactly as written (quotes removed).
-std::string rawPassword(std::string_view text, const Token& by) {
-    std::size_t i = by.offset + by.length;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
-        ++i;
-    if (i < text.size() && text[i] == '"') {
-        auto end = text.find('"', i + 1);
-        if (end == std::string_view::npos)
-            throw oraError(ora::MissingDoubleQuote);
-        return std::string(text.substr(i + 1, end - i - 1));
-    }
-    std::size_t s = i;
-    while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\n' && text[i] != '\r' &&
-           text[i] != ',' && text[i] != ';')
-        ++i;
-    if (i == s)
-        throw oraError(ora::InvalidPassword);
-    return std::string(text.substr(s, i - s));
-}
-
 std::unique_ptr<Statement::Impl> createUnit(Session::Impl& s, std::string_view text) {
     UnitHeader h = parseCreateHeader(text, s.user());
     return std::make_unique<DdlStatement>(s, [h](Session::Impl& s) {
@@ -239,71 +220,48 @@ struct Cursor {
     }
 };
 
-std::unique_ptr<Statement::Impl> createRole(Session::Impl& s, std::string_view text) {
-    Cursor c{sql::tokenize(text)};
-    c.word("CREATE");
-    c.word("ROLE");
-    std::string role = c.name();
-    std::string password;
-    if (c.word("IDENTIFIED")) {
-        const Token& by = c.at();
-        if (!by.isWord("BY"))
-            throw oraError(ora::InvalidOption);
-        password = rawPassword(text, by);
-    } else if (c.word("NOT")) {
-        c.word("IDENTIFIED");
-        c.end();
-    } else {
-        c.end();
-    }
-    return std::make_unique<DdlStatement>(s, [role, password](Session::Impl& s) {
+std::vector<std::string> names(const std::vector<sql::Identifier>& ids) {
+    std::vector<std::string> out;
+    for (const auto& id : ids)
+        out.push_back(id.name);
+    return out;
+}
+
+std::vector<std::string> roleNames(const std::vector<sql::RoleItem>& roles) {
+    std::vector<std::string> out;
+    for (const auto& r : roles)
+        out.push_back(r.name.name);
+    return out;
+}
+
+std::unique_ptr<Statement::Impl> createRole(Session::Impl& s, const sql::SqlStatement& st) {
+    return std::make_unique<DdlStatement>(
+        s, [role = st.table.front().name, password = st.password](Session::Impl& s) {
+            if (!s.isAdministrator())
+                throw oraError(ora::InsufficientPrivileges);
+            if (catalog::roleExists(s, role) || catalog::userExists(s, role))
+                throw oraError(ora::RoleNameConflict,
+                               "role name '" + role + "' conflicts with another user or role name");
+            catalog::createRole(s, role, password);
+        });
+}
+
+std::unique_ptr<Statement::Impl> dropRole(Session::Impl& s, const sql::SqlStatement& st) {
+    return std::make_unique<DdlStatement>(s, [name = st.table.front().name](Session::Impl& s) {
         if (!s.isAdministrator())
             throw oraError(ora::InsufficientPrivileges);
-        if (catalog::roleExists(s, role) || catalog::userExists(s, role))
-            throw oraError(ora::RoleNameConflict,
-                           "role name '" + role + "' conflicts with another user or role name");
-        catalog::createRole(s, role, password);
+        if (!catalog::dropRole(s, name))
+            throw oraError(ora::RoleNotFound, "role '" + name + "' does not exist");
     });
 }
 
-std::unique_ptr<Statement::Impl> setRole(Session::Impl& s, std::string_view text) {
-    Cursor c{sql::tokenize(text)};
-    c.word("SET");
-    c.word("ROLE");
+std::unique_ptr<Statement::Impl> setRole(Session::Impl& s, const sql::SqlStatement& st) {
     std::vector<std::pair<std::string, std::optional<std::string>>> roles;
-    std::vector<std::string> except;
-    bool none = false, all = false;
-    if (c.word("NONE")) {
-        none = true;
-    } else if (c.word("ALL")) {
-        all = true;
-        if (c.word("EXCEPT")) {
-            do
-                except.push_back(c.name());
-            while (c.op(","));
-        }
-    } else {
-        do {
-            std::string role = c.name();
-            std::optional<std::string> password;
-            if (c.at().isWord("IDENTIFIED")) {
-                ++c.pos;
-                const Token& by = c.at();
-                if (!by.isWord("BY"))
-                    throw oraError(ora::InvalidOption);
-                password = rawPassword(text, by);
-                // Skip the password's tokens up to the next comma or the end.
-                std::size_t end = by.offset + by.length;
-                while (end < text.size() && (text[end] == ' ' || text[end] == '\t' || text[end] == '\n'))
-                    ++end;
-                end += password->size();
-                while (c.at().kind != TokenKind::End && c.at().offset < end)
-                    ++c.pos;
-            }
-            roles.emplace_back(role, password);
-        } while (c.op(","));
-    }
-    c.end();
+    for (const auto& r : st.roles)
+        roles.emplace_back(r.name.name, r.password);
+    const bool none = st.roleChoice == sql::RoleChoice::None;
+    const bool all = st.roleChoice == sql::RoleChoice::All || st.roleChoice == sql::RoleChoice::AllExcept;
+    const std::vector<std::string> except = all ? roleNames(st.roles) : std::vector<std::string>{};
     return std::make_unique<DdlStatement>(
         s,
         [roles, except, none, all](Session::Impl& s) {
@@ -345,34 +303,24 @@ std::unique_ptr<Statement::Impl> setRole(Session::Impl& s, std::string_view text
 
 // ALTER USER name DEFAULT ROLE { ALL [EXCEPT role, ...] | NONE | role, ... }: the roles
 // the user's next sessions start with. Sessions already signed in keep theirs.
-std::unique_ptr<Statement::Impl> alterUserDefaultRole(Session::Impl& s, std::string_view text) {
-    Cursor c{sql::tokenize(text)};
-    c.word("ALTER");
-    c.word("USER");
-    std::string user = c.name();
-    if (!c.word("DEFAULT"))
-        throw oraError(ora::InvalidOption);
-    if (!c.word("ROLE"))
-        throw oraError(ora::InvalidOption);
-    std::string mode = "LIST";
-    std::vector<std::string> roles;
-    if (c.word("NONE")) {
+std::unique_ptr<Statement::Impl> alterUserDefaultRole(Session::Impl& s, const sql::SqlStatement& st) {
+    std::string mode;
+    switch (st.roleChoice) {
+    case sql::RoleChoice::None:
         mode = "NONE";
-    } else if (c.word("ALL")) {
+        break;
+    case sql::RoleChoice::All:
         mode = "ALL";
-        if (c.word("EXCEPT")) {
-            mode = "EXCEPT";
-            do
-                roles.push_back(c.name());
-            while (c.op(","));
-        }
-    } else {
-        do
-            roles.push_back(c.name());
-        while (c.op(","));
+        break;
+    case sql::RoleChoice::AllExcept:
+        mode = "EXCEPT";
+        break;
+    case sql::RoleChoice::List:
+        mode = "LIST";
+        break;
     }
-    c.end();
-    return std::make_unique<DdlStatement>(s, [user, mode, roles](Session::Impl& s) {
+    return std::make_unique<DdlStatement>(s, [user = st.table.front().name, mode,
+                                              roles = roleNames(st.roles)](Session::Impl& s) {
         if (!s.isAdministrator())
             throw oraError(ora::InsufficientPrivileges);
         if (!catalog::userExists(s, user))
@@ -458,47 +406,25 @@ void grantOnObject(Session::Impl& s, bool grant, const std::vector<std::string>&
     }
 }
 
-std::unique_ptr<Statement::Impl> grantOrRevoke(Session::Impl& s, std::string_view text, bool grant) {
-    Cursor c{sql::tokenize(text)};
-    c.word(grant ? "GRANT" : "REVOKE");
+std::unique_ptr<Statement::Impl> grantOrRevoke(Session::Impl& s, const sql::SqlStatement& st) {
+    const bool grant = st.kind == sql::StatementKind::Grant;
     std::vector<std::string> what;
-    do {
-        std::string w = c.name();
-        while (c.at().kind == TokenKind::Identifier && !c.at().isWord("ON") && !c.at().isWord("TO") &&
-               !c.at().isWord("FROM")) {
-            std::string more = c.name(); // CREATE SESSION, ALTER ANY TABLE ...
-            w.push_back(' ');
-            w.append(more);
-        }
+    for (const auto& words : st.privileges) {
+        std::string w;
+        for (const auto& word : words)
+            w += (w.empty() ? "" : " ") + word.name;
         what.push_back(w);
-    } while (c.op(","));
+    }
+    const bool onObject = !st.table.empty();
     std::string owner, object;
-    bool onObject = false;
-    if (c.word("ON")) {
-        onObject = true;
-        std::vector<std::string> parts{c.name()};
-        while (c.op("."))
-            parts.push_back(c.name());
-        if (parts.size() == 1) {
-            owner = s.user();
-            object = parts[0];
-        } else {
-            owner = parts[0];
-            object = parts[1];
-        }
+    if (st.table.size() == 1) {
+        owner = s.user();
+        object = st.table[0].name;
+    } else if (onObject) {
+        owner = st.table[0].name;
+        object = st.table[1].name;
     }
-    if (!c.word(grant ? "TO" : "FROM"))
-        throw oraError(ora::MissingKeyword);
-    std::vector<std::string> grantees;
-    do
-        grantees.push_back(c.name());
-    while (c.op(","));
-    if (c.word("WITH")) {
-        c.name();
-        c.word("OPTION");
-    }
-    c.end();
-    return std::make_unique<DdlStatement>(s, [=](Session::Impl& s) {
+    return std::make_unique<DdlStatement>(s, [=, grantees = names(st.grantees)](Session::Impl& s) {
         if (onObject) {
             grantOnObject(s, grant, what, owner, object, grantees);
         } else {
@@ -522,6 +448,26 @@ std::unique_ptr<Statement::Impl> grantOrRevoke(Session::Impl& s, std::string_vie
     });
 }
 
+// Roles and grants: the SQL front end parses them, this half runs them.
+std::unique_ptr<Statement::Impl> roleStatement(Session::Impl& s, std::string_view text) {
+    const sql::SqlStatement st = sql::parseStatement(text);
+    switch (st.kind) {
+    case sql::StatementKind::Grant:
+    case sql::StatementKind::Revoke:
+        return grantOrRevoke(s, st);
+    case sql::StatementKind::CreateRole:
+        return createRole(s, st);
+    case sql::StatementKind::DropRole:
+        return dropRole(s, st);
+    case sql::StatementKind::SetRole:
+        return setRole(s, st);
+    case sql::StatementKind::AlterUserDefaultRole:
+        return alterUserDefaultRole(s, st);
+    default:
+        throw oraError(ora::InvalidStatement);
+    }
+}
+
 std::unique_ptr<Statement::Impl> dropObject(Session::Impl& s, std::string_view text) {
     Cursor c{sql::tokenize(text)};
     c.word("DROP");
@@ -535,13 +481,6 @@ std::unique_ptr<Statement::Impl> dropObject(Session::Impl& s, std::string_view t
     std::string owner = parts.size() > 1 ? parts[0] : s.user();
     std::string name = parts.back();
     return std::make_unique<DdlStatement>(s, [=](Session::Impl& s) {
-        if (type == "ROLE") {
-            if (!s.isAdministrator())
-                throw oraError(ora::InsufficientPrivileges);
-            if (!catalog::dropRole(s, name))
-                throw oraError(ora::RoleNotFound, "role '" + name + "' does not exist");
-            return;
-        }
         requireOwnerOrAdmin(s, owner);
         if (!catalog::dropSource(s, owner, name, type))
             throw oraError(ora::ObjectNotFound, "object " + name + " does not exist");
@@ -555,29 +494,38 @@ bool isAlterUserDefaultRole(const std::vector<std::string>& w) {
 
 } // namespace
 
-bool handles(std::string_view sqlText) {
+bool isRoleStatement(std::string_view sqlText) {
     auto w = firstWords(sqlText, 5);
     if (w.empty())
         return false;
-    if (w[0] == "BEGIN" || w[0] == "DECLARE")
-        return true;
     if (w[0] == "GRANT" || w[0] == "REVOKE")
         return true;
     if (w[0] == "SET")
         return w.size() > 1 && w[1] == "ROLE";
     if (w[0] == "ALTER")
         return isAlterUserDefaultRole(w);
+    if (w[0] == "DROP" || w[0] == "CREATE")
+        return w.size() > 1 && w[1] == "ROLE";
+    return false;
+}
+
+bool handles(std::string_view sqlText) {
+    auto w = firstWords(sqlText, 5);
+    if (w.empty())
+        return false;
+    if (w[0] == "BEGIN" || w[0] == "DECLARE")
+        return true;
+    if (isRoleStatement(sqlText))
+        return true;
     if (w[0] == "DROP")
-        return w.size() > 1 &&
-               (w[1] == "PROCEDURE" || w[1] == "FUNCTION" || w[1] == "PACKAGE" || w[1] == "ROLE");
+        return w.size() > 1 && (w[1] == "PROCEDURE" || w[1] == "FUNCTION" || w[1] == "PACKAGE");
     if (w[0] == "CREATE") {
         std::size_t i = 1;
         if (i < w.size() && w[i] == "OR")
             i += 2;
         while (i < w.size() && (w[i] == "EDITIONABLE" || w[i] == "NONEDITIONABLE"))
             ++i;
-        return i < w.size() &&
-               (w[i] == "PROCEDURE" || w[i] == "FUNCTION" || w[i] == "PACKAGE" || w[i] == "ROLE");
+        return i < w.size() && (w[i] == "PROCEDURE" || w[i] == "FUNCTION" || w[i] == "PACKAGE");
     }
     return false;
 }
@@ -588,23 +536,10 @@ std::unique_ptr<Statement::Impl> prepare(Session::Impl& session, std::string_vie
         throw oraError(ora::InvalidStatement);
     if (w[0] == "BEGIN" || w[0] == "DECLARE")
         return std::make_unique<BlockStatement>(session, text);
-    if (w[0] == "GRANT")
-        return grantOrRevoke(session, text, true);
-    if (w[0] == "REVOKE")
-        return grantOrRevoke(session, text, false);
-    if (w[0] == "SET")
-        return setRole(session, text);
-    if (w[0] == "ALTER")
-        return alterUserDefaultRole(session, text);
+    if (isRoleStatement(text))
+        return roleStatement(session, text);
     if (w[0] == "DROP")
         return dropObject(session, text);
-    std::size_t i = 1;
-    if (i < w.size() && w[i] == "OR")
-        i += 2;
-    while (i < w.size() && (w[i] == "EDITIONABLE" || w[i] == "NONEDITIONABLE"))
-        ++i;
-    if (i < w.size() && w[i] == "ROLE")
-        return createRole(session, text);
     return createUnit(session, text);
 }
 

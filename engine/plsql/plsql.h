@@ -37,6 +37,11 @@ namespace kdb::plsql {
 // FUNCTION | PACKAGE | ROLE.
 bool handles(std::string_view sql);
 
+// True for the role and grant statements among them (GRANT, REVOKE, SET ROLE, CREATE
+// ROLE, DROP ROLE, ALTER USER ... DEFAULT ROLE): the SQL front end parses and prints
+// them (sql::parseStatement), this half runs them.
+bool isRoleStatement(std::string_view sql);
+
 // Prepares such a statement for the session.
 std::unique_ptr<Statement::Impl> prepare(Session::Impl& session, std::string_view sql);
 

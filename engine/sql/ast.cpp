@@ -52,6 +52,35 @@ std::string joined(const std::vector<Identifier>& names) {
     return out;
 }
 
+std::string privilegeList(const std::vector<std::vector<Identifier>>& privileges) {
+    std::string out;
+    for (std::size_t i = 0; i < privileges.size(); ++i) {
+        out += i ? ", " : "";
+        for (std::size_t w = 0; w < privileges[i].size(); ++w)
+            out += (w ? " " : "") + sql::toString(privileges[i][w]);
+    }
+    return out;
+}
+
+std::string roleList(RoleChoice choice, const std::vector<RoleItem>& roles) {
+    switch (choice) {
+    case RoleChoice::None:
+        return "NONE";
+    case RoleChoice::All:
+        return "ALL";
+    case RoleChoice::AllExcept:
+    case RoleChoice::List:
+        break;
+    }
+    std::string out = choice == RoleChoice::AllExcept ? "ALL EXCEPT " : "";
+    for (std::size_t i = 0; i < roles.size(); ++i) {
+        out += (i ? ", " : "") + sql::toString(roles[i].name);
+        if (roles[i].password)
+            out += " IDENTIFIED BY \"" + *roles[i].password + "\"";
+    }
+    return out;
+}
+
 std::string numberText(double v) {
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
@@ -471,6 +500,25 @@ std::string SqlStatement::toString() const {
             out += " " + sql::toString(setting) + " = " + value->toString();
         return out;
     }
+    case StatementKind::Grant:
+    case StatementKind::Revoke: {
+        const bool grant = kind == StatementKind::Grant;
+        std::string out = (grant ? "GRANT " : "REVOKE ") + privilegeList(privileges);
+        if (!table.empty())
+            out += " ON " + target;
+        out += (grant ? " TO " : " FROM ") + joined(grantees);
+        if (withOption)
+            out += " WITH " + sql::toString(*withOption) + " OPTION";
+        return out;
+    }
+    case StatementKind::CreateRole:
+        return "CREATE ROLE " + target + (password.empty() ? "" : identifiedBy());
+    case StatementKind::DropRole:
+        return "DROP ROLE " + target;
+    case StatementKind::SetRole:
+        return "SET ROLE " + roleList(roleChoice, roles);
+    case StatementKind::AlterUserDefaultRole:
+        return "ALTER USER " + target + " DEFAULT ROLE " + roleList(roleChoice, roles);
     }
     return {};
 }
@@ -493,7 +541,9 @@ bool SqlStatement::sameAs(const SqlStatement& o) const {
            orReplace == o.orReplace && temporary == o.temporary && preserveRows == o.preserveRows &&
            unique == o.unique && ifExists == o.ifExists && cascade == o.cascade && indexName == o.indexName &&
            password == o.password && start == o.start && increment == o.increment &&
-           alterAction == o.alterAction && dropColumns == o.dropColumns;
+           alterAction == o.alterAction && dropColumns == o.dropColumns && privileges == o.privileges &&
+           grantees == o.grantees && withOption == o.withOption && roleChoice == o.roleChoice &&
+           roles == o.roles;
 }
 
 } // namespace kdb::sql

@@ -168,6 +168,22 @@ enum class StatementKind {
     Commit,
     Rollback,
     AlterSession, // NLS_DATE_LANGUAGE is honoured; other settings are fixed (territory Brazil)
+    // Roles and grants: the procedural half runs them.
+    Grant,
+    Revoke,
+    CreateRole,
+    DropRole,
+    SetRole,
+    AlterUserDefaultRole,
+};
+
+// Which roles SET ROLE enables, or ALTER USER ... DEFAULT ROLE names.
+enum class RoleChoice { List, None, All, AllExcept };
+
+struct RoleItem {
+    Identifier name;
+    std::optional<std::string> password; // SET ROLE name IDENTIFIED BY password
+    bool operator==(const RoleItem&) const = default;
 };
 
 struct SqlStatement {
@@ -194,6 +210,16 @@ struct SqlStatement {
     std::string viewText;            // the sub-query of CREATE VIEW as written
     std::string alterAction;         // ADD | MODIFY | DROP COLUMN | ADD CONSTRAINT
     std::vector<Identifier> dropColumns;
+    // GRANT / REVOKE: each privilege or role word by word ("CREATE SESSION"), the object
+    // after ON in `table` (empty for system privileges and roles), the grantees after
+    // TO / FROM and the name of WITH ... OPTION.
+    std::vector<std::vector<Identifier>> privileges;
+    std::vector<Identifier> grantees;
+    std::optional<Identifier> withOption;
+    // SET ROLE, ALTER USER ... DEFAULT ROLE (the user in `table`): the roles named,
+    // or with AllExcept the roles left out.
+    RoleChoice roleChoice = RoleChoice::List;
+    std::vector<RoleItem> roles;
 
     // The statement as SQL the parser reads back to the same tree. A password is
     // printed as the quoted identifier it was given as.

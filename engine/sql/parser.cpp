@@ -149,6 +149,10 @@ SqlStatement Parser::parseStatement() {
         next();
         acceptWord("WORK");
         st.kind = StatementKind::Rollback;
+    } else if (t.isWord("GRANT") || t.isWord("REVOKE")) {
+        st = parseGrant();
+    } else if (t.isWord("SET")) {
+        st = parseSetRole();
     } else {
         fail(ora::InvalidStatement);
     }
@@ -252,6 +256,17 @@ SqlStatement Parser::parseCreate() {
         return parseCreateSequence();
     if (acceptWord("USER"))
         return parseCreateUser();
+    if (!orReplace && acceptWord("ROLE")) {
+        // CREATE ROLE name [IDENTIFIED BY password | NOT IDENTIFIED]
+        SqlStatement st;
+        st.kind = StatementKind::CreateRole;
+        st.table = {parseRoleName()};
+        if (peek().isWord("IDENTIFIED"))
+            st.password = parseRolePassword();
+        else if (acceptWord("NOT"))
+            acceptWord("IDENTIFIED");
+        return st;
+    }
     fail(ora::InvalidCreate);
 }
 
@@ -548,6 +563,114 @@ std::string Parser::parsePassword() {
     return password;
 }
 
+// GRANT | REVOKE privilege, ... [ON [schema.]object] TO | FROM grantee, ...
+// [WITH ADMIN | GRANT OPTION]. A privilege is one or more words (CREATE SESSION,
+// ALL PRIVILEGES) or a role.
+SqlStatement Parser::parseGrant() {
+    SqlStatement st;
+    const bool grant = peek().isWord("GRANT");
+    next();
+    st.kind = grant ? StatementKind::Grant : StatementKind::Revoke;
+    do {
+        std::vector<Identifier> words{parseRoleName()};
+        while (peek().kind == TokenKind::Identifier && !peek().isWord("ON") && !peek().isWord("TO") &&
+               !peek().isWord("FROM"))
+            words.push_back(parseRoleName());
+        st.privileges.push_back(std::move(words));
+    } while (acceptOp(","));
+    if (acceptWord("ON")) {
+        st.table = {parseRoleName()};
+        while (acceptOp("."))
+            st.table.push_back(parseRoleName());
+    }
+    if (!acceptWord(grant ? "TO" : "FROM"))
+        fail(ora::MissingKeyword);
+    do
+        st.grantees.push_back(parseRoleName());
+    while (acceptOp(","));
+    if (acceptWord("WITH")) {
+        st.withOption = parseRoleName();
+        acceptWord("OPTION");
+    }
+    return st;
+}
+
+// SET ROLE { ALL [EXCEPT role, ...] | NONE | role [IDENTIFIED BY password], ... }
+SqlStatement Parser::parseSetRole() {
+    SqlStatement st;
+    expectWord("SET", ora::InvalidStatement);
+    expectWord("ROLE", ora::InvalidStatement);
+    st.kind = StatementKind::SetRole;
+    parseRoleChoice(st, true);
+    return st;
+}
+
+void Parser::parseRoleChoice(SqlStatement& st, bool withPasswords) {
+    if (acceptWord("NONE")) {
+        st.roleChoice = RoleChoice::None;
+        return;
+    }
+    if (acceptWord("ALL")) {
+        st.roleChoice = RoleChoice::All;
+        if (!acceptWord("EXCEPT"))
+            return;
+        st.roleChoice = RoleChoice::AllExcept;
+        do
+            st.roles.push_back({parseRoleName(), std::nullopt});
+        while (acceptOp(","));
+        return;
+    }
+    st.roleChoice = RoleChoice::List;
+    do {
+        RoleItem role{parseRoleName(), std::nullopt};
+        if (withPasswords && peek().isWord("IDENTIFIED"))
+            role.password = parseRolePassword();
+        st.roles.push_back(std::move(role));
+    } while (acceptOp(","));
+}
+
+// A name in a role or grant statement: a missing one is ORA-00921, anything else in
+// its place ORA-00922.
+Identifier Parser::parseRoleName() {
+    const Token& t = peek();
+    if (t.kind == TokenKind::End)
+        fail(ora::UnexpectedEnd);
+    return parseIdentifier(ora::InvalidOption);
+}
+
+// IDENTIFIED BY password of a role, exactly as written: the text of a quoted name, or
+// else every character up to the next blank, comma or semicolon (a role password may
+// be any word, one that starts with a digit too).
+std::string Parser::parseRolePassword() {
+    expectWord("IDENTIFIED", ora::InvalidOption);
+    const Token& by = peek();
+    if (!by.isWord("BY"))
+        fail(ora::InvalidOption);
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    std::size_t i = by.offset + by.length;
+    while (i < source_.size() && blank(source_[i]))
+        ++i;
+    std::string password;
+    std::size_t end = i;
+    if (i < source_.size() && source_[i] == '"') {
+        end = source_.find('"', i + 1);
+        if (end == std::string_view::npos)
+            fail(ora::MissingDoubleQuote);
+        password = std::string(source_.substr(i + 1, end - i - 1));
+        ++end;
+    } else {
+        while (end < source_.size() && !blank(source_[end]) && source_[end] != ',' && source_[end] != ';')
+            ++end;
+        if (end == i)
+            fail(ora::InvalidPassword);
+        password = std::string(source_.substr(i, end - i));
+    }
+    next(); // BY
+    while (!atEnd() && peek().offset < end)
+        next();
+    return password;
+}
+
 SqlStatement Parser::parseDrop() {
     SqlStatement st;
     expectWord("DROP", ora::InvalidStatement);
@@ -568,6 +691,9 @@ SqlStatement Parser::parseDrop() {
     } else if (acceptWord("SEQUENCE")) {
         st.kind = StatementKind::DropSequence;
         st.table = parseDottedName();
+    } else if (acceptWord("ROLE")) {
+        st.kind = StatementKind::DropRole;
+        st.table = {parseRoleName()};
     } else if (acceptWord("USER")) {
         st.kind = StatementKind::DropUser;
         st.table = {parseIdentifier(ora::InvalidOption)};
@@ -594,6 +720,13 @@ SqlStatement Parser::parseAlter() {
     if (acceptWord("USER")) {
         st.kind = StatementKind::AlterUser;
         st.table = {parseIdentifier(ora::InvalidOption)};
+        if (acceptWord("DEFAULT")) {
+            // ALTER USER name DEFAULT ROLE { ALL [EXCEPT role, ...] | NONE | role, ... }
+            expectWord("ROLE", ora::InvalidOption);
+            st.kind = StatementKind::AlterUserDefaultRole;
+            parseRoleChoice(st, false);
+            return st;
+        }
         st.password = parsePassword();
         return st;
     }

@@ -69,6 +69,11 @@ private:
     SqlStatement parseCreateSequence();
     SqlStatement parseCreateUser();
     std::string parsePassword();
+    SqlStatement parseGrant();
+    SqlStatement parseSetRole();
+    void parseRoleChoice(SqlStatement& st, bool withPasswords);
+    Identifier parseRoleName();
+    std::string parseRolePassword();
     SqlStatement parseDrop();
     SqlStatement parseAlter();
     ColumnDef parseColumnDef();

@@ -199,11 +199,11 @@ struct Runner {
     }
 
     void verifyPrinting(int line, const std::string& sql) {
-        if (!kdb::plsql::handles(sql)) {
+        if (!kdb::plsql::handles(sql) || kdb::plsql::isRoleStatement(sql)) {
             roundTrip(line, sql);
             return;
         }
-        // Roles and grants have no tree; stored units are checked when they are created.
+        // Stored units are checked when they are created.
         std::unique_ptr<kdb::plsql::Routine> block;
         try {
             block = kdb::plsql::parseAnonymous(sql);

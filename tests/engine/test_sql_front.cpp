@@ -125,6 +125,21 @@ TEST(Parser, StatementsPrintBackToTheSameTree) {
         "commit work",
         "rollback",
         "alter session set nls_language = 'BRAZILIAN PORTUGUESE' nls_territory = 'BRAZIL'",
+        "grant select, insert, update on s.t to u1, \"Papel\", public with grant option",
+        "grant create session, alter any table to papel",
+        "grant papel to u with admin option",
+        "revoke all privileges on t from public",
+        "revoke execute on keran.pkg from u",
+        "create role papel identified by 9Segredo",
+        "create role papel not identified",
+        "drop role papel",
+        "set role none",
+        "set role all",
+        "set role all except a, \"B\"",
+        "set role keran_user identified by Pw#1, outro identified by \"com espaço\", terceiro",
+        "alter user u default role all except papel",
+        "alter user u default role none",
+        "alter user u default role a, b",
     };
     for (const char* text : statements) {
         auto first = kdb::sql::parseStatement(text);
@@ -135,6 +150,24 @@ TEST(Parser, StatementsPrintBackToTheSameTree) {
     }
 }
 
+// A role's password is kept as written: case, a leading digit and signs included, or
+// the text of a quoted one.
+TEST(Parser, RolePasswordsKeepTheirText) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"create role r identified by 9Segredo", "9Segredo"},
+        {"set role r identified by Pw#1", "Pw#1"},
+        {"set role r identified by \"com espaço\", s", "com espaço"},
+        {"set role r identified by aBc;", "aBc"},
+    };
+    for (const auto& [text, password] : cases) {
+        auto st = kdb::sql::parseStatement(text);
+        const std::string got = st.kind == kdb::sql::StatementKind::CreateRole
+                                    ? st.password
+                                    : st.roles.at(0).password.value_or("");
+        EXPECT_EQ(got, password) << text;
+    }
+}
+
 TEST(Parser, TreesThatDifferDoNotCompareTheSame) {
     const std::pair<const char*, const char*> pairs[] = {
         {"select a from t order by a nulls first", "select a from t order by a nulls last"},
@@ -142,6 +175,14 @@ TEST(Parser, TreesThatDifferDoNotCompareTheSame) {
         {"create table t (a number(5,2))", "create table t (a number(5,1))"},
         {"create user u identified by Abc", "create user u identified by abc"},
         {"alter session set a = 1", "alter session set a = 2"},
+        {"grant select on t to u", "revoke select on t from u"},
+        {"grant select on t to u", "grant select on s.t to u"},
+        {"grant create session to u", "grant create any session to u"},
+        {"grant papel to u", "grant papel to u with admin option"},
+        {"set role a identified by Pw", "set role a identified by pw"},
+        {"set role all", "set role all except a"},
+        {"alter user u default role a", "alter user u default role all except a"},
+        {"create role r identified by Pw", "create role r"},
     };
     for (const auto& [a, b] : pairs)
         EXPECT_FALSE(kdb::sql::parseStatement(a).sameAs(kdb::sql::parseStatement(b))) << a;

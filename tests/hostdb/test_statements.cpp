@@ -6,6 +6,8 @@
 
 #include "api/TextosRudeveviZAV.h"
 #include "console/TextosConsole.h"
+#include "errors/TextosErros.h"
+#include "forms/TextosForms.h"
 #include "log/TextosLog.h"
 #include "platform/data/query.h"
 #include "session/TextosSessao.h"
@@ -34,6 +36,8 @@ namespace con = console::textos;
 namespace lv = logviewer::textos;
 namespace rz = rudevevizav::textos;
 namespace ses = session::textos;
+namespace ft = forms::textos;
+namespace et = errors::textos;
 
 const Lines& kMainTable = con::MainTable;
 const Lines& kUpdModify = con::ModifySQL;
@@ -44,6 +48,7 @@ const Lines& kVerificaAdmin = con::VerificaAdmin;
 const Lines& kCriar = con::CriaJob;
 const Lines& kMaiorJob = con::MaiorJob;
 const Lines kLookupApi = {con::LookupApi};
+const Lines kLookupApiEnvolvida = ft::PesquisaEnvolvida(con::LookupApi);
 const Lines& kQ_recebimento_gado = rz::q_recebimento_gado;
 const Lines& kQ_recebimento_gado_item = rz::q_recebimento_gado_item;
 const Lines& kQ_recebimento_curral = rz::q_recebimento_curral;
@@ -85,38 +90,22 @@ Lines jobExistsOnDelete(const std::string& job) {
 }
 
 // The form framework's and the error dialog's statements.
-const Lines kCriterio = {"select  rpad(' ',2) conector, ",
-                         "rpad(' ',30) campo,",
-                         "rpad(' ',15) operador,",
-                         "rpad(' ',40) valor1,",
-                         "rpad(' ',40) valor2",
-                         "from dual",
-                         "where 1 = 0"};
 
-const Lines kQ_Inconsistencia = {"select i.*,", "       substr(i.descricao_erro, 1, 250) descricao",
-                                 "  from keran_fis.inconsistencia_contabilizacao i", "order by i.data,",
-                                 "         i.especie"};
+const Lines& kCriterio = ft::CriterioFiltro;
+const Lines& kQ_Inconsistencia = et::Inconsistencias;
+const Lines& kMensagemErro = et::MensagemErro;
+const Lines& kPermissoes = ft::Permissoes;
+const std::string kGravaInconsistencia = et::Juntas(et::GravaInconsistencia);
+const std::string kZeraInconsistencia = et::Juntas(et::ZeraInconsistencia);
 
-// Lookup dialogs wrap the caller's statement between section markers.
-Lines wrapped(const Lines& statement, const Lines& where = {}, const Lines& orderBy = {}) {
-    Lines l = {"SELECT * FROM ("};
-    l.insert(l.end(), statement.begin(), statement.end());
-    l.push_back(")");
-    l.push_back("/* Clausula WHERE */");
-    l.insert(l.end(), where.begin(), where.end());
-    l.push_back("/* Clausula ORDER BY */");
+// A lookup dialog's statement as the dialog wraps it, with the lines a search puts
+// after the WHERE marker and a title click after the ORDER BY marker.
+Lines wrapped(const Lines& lookup, const Lines& where = {}, const Lines& orderBy = {}) {
+    Lines l = lookup;
+    l.insert(l.end() - 1, where.begin(), where.end());
     l.insert(l.end(), orderBy.begin(), orderBy.end());
     return l;
 }
-
-const std::string kGravaInconsistencia =
-    "BEGIN  KERAN_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;END;";
-const std::string kZeraInconsistencia = "BEGIN  KERAN_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;  "
-                                        "DELETE KERAN_FIS.INCONSISTENCIA_CONTABILIZACAO;END;";
-const std::string kMensagemErro = "select keran.pkg_erro.mensagem_erro(:1) mensagem from dual";
-const std::string kPermissoes =
-    "SELECT NVL(keran.pkg_keran.get_NO_INSERT,0) NO_INSERT, NVL(keran.pkg_keran.get_NO_UPDATE,0) NO_UPDATE, "
-    "NVL(keran.pkg_keran.get_NO_DELETE,0) NO_DELETE from DUAL";
 
 // ---------------------------------------------------------------------------
 // Expected rows of the fixture (tests/hostdb/fixture.sql).
@@ -387,13 +376,13 @@ std::vector<Case> cases() {
         // Permission flags of the browse form
         {"PermissionsOfAUserWithoutRow",
          "GESTOR",
-         {{.sql = {kPermissoes}, .rows = {"NO_INSERT|NO_UPDATE|NO_DELETE", "0|0|0"}}}},
+         {{.sql = kPermissoes, .rows = {"NO_INSERT|NO_UPDATE|NO_DELETE", "0|0|0"}}}},
         {"PermissionsOfAUserWithoutUpdate",
          "AUDITOR",
-         {{.sql = {kPermissoes}, .rows = {"NO_INSERT|NO_UPDATE|NO_DELETE", "0|1|0"}}}},
+         {{.sql = kPermissoes, .rows = {"NO_INSERT|NO_UPDATE|NO_DELETE", "0|1|0"}}}},
         {"PermissionsOfAUserWithoutInsertOrDelete",
          "OPERADOR",
-         {{.sql = {kPermissoes}, .rows = {"NO_INSERT|NO_UPDATE|NO_DELETE", "1|0|1"}}}},
+         {{.sql = kPermissoes, .rows = {"NO_INSERT|NO_UPDATE|NO_DELETE", "1|0|1"}}}},
         {"EmptyFilterCriteria",
          "GESTOR",
          {{.sql = kCriterio, .rows = {"CONECTOR|CAMPO|OPERADOR|VALOR1|VALOR2"}}}},
@@ -569,7 +558,7 @@ std::vector<Case> cases() {
          {{.sql = con::Executa("KERAN_MAT.PRC_INTEG_NFE"),
            .error = 20110,
            .errorText = "ORA-20110: Serviço de notas fiscais indisponível no momento."},
-          {.sql = {kMensagemErro},
+          {.sql = kMensagemErro,
            .rows = {"MENSAGEM", "Serviço de notas fiscais indisponível no momento."},
            .bindLastError = "1"}}},
         {"ResolveProcedureSettlesASubItem",
@@ -827,16 +816,16 @@ std::vector<Case> cases() {
         {"ApiLookupOfTheEditor",
          "GESTOR",
          {{.sql = kLookupApi, .rows = {"Código|API", "1|RUDEVEVIZAV", "2|KERAN_ERP"}, .unordered = true},
-          {.sql = wrapped(kLookupApi),
+          {.sql = wrapped(kLookupApiEnvolvida),
            .rows = {"Código|API", "1|RUDEVEVIZAV", "2|KERAN_ERP"},
            .unordered = true},
-          {.sql = wrapped(kLookupApi, {"WHERE UPPER(\"API\") LIKE '%RUDE%'"}, {"ORDER BY \"API\""}),
+          {.sql = wrapped(kLookupApiEnvolvida, {"WHERE UPPER(\"API\") LIKE '%RUDE%'"}, {"ORDER BY \"API\""}),
            .rows = {"Código|API", "1|RUDEVEVIZAV"}},
-          {.sql = wrapped(kLookupApi, {"WHERE \"API\" LIKE '%rude%'"}), .rows = {"Código|API"}},
-          {.sql = wrapped(kLookupApi, {}, {"ORDER BY \"API\""}),
+          {.sql = wrapped(kLookupApiEnvolvida, {"WHERE \"API\" LIKE '%rude%'"}), .rows = {"Código|API"}},
+          {.sql = wrapped(kLookupApiEnvolvida, {}, {"ORDER BY \"API\""}),
            .rows = {"Código|API", "2|KERAN_ERP", "1|RUDEVEVIZAV"}},
-          {.sql = {"SELECT T.*  FROM (", kLookupApi[0], ") T ", "/* Clausula WHERE */",
-                   "WHERE UPPER(\"API\") LIKE '%KERAN%'", "/* Clausula ORDER BY */", ""},
+          {.sql = wrapped(ft::PesquisaRelatorioEnvolvida(kLookupApi[0]),
+                          {"WHERE UPPER(\"API\") LIKE '%KERAN%'"}, {""}),
            .rows = {"Código|API", "2|KERAN_ERP"}},
           {.sql = {"SELECT * FROM (" + kLookupApi[0] + ") order by \"Código\" DESC /* ORDER DESC */"},
            .rows = {"Código|API", "2|KERAN_ERP", "1|RUDEVEVIZAV"}}}},
@@ -845,25 +834,25 @@ std::vector<Case> cases() {
         // Error dialog and accounting inconsistencies
         {"ErrorMessagesForTheUser",
          "GESTOR",
-         {{.sql = {kMensagemErro},
+         {{.sql = kMensagemErro,
            .binds = {{"1", "ORA-20001: Recurso inválido\nORA-06512: at line 3"}},
            .rows = {"MENSAGEM", "Recurso inválido"}},
-          {.sql = {kMensagemErro},
+          {.sql = kMensagemErro,
            .binds = {{"1", "ORA-20300: CTB_ONLINE - x"}},
            .rows = {"MENSAGEM", "CTB_ONLINE - x"}},
-          {.sql = {kMensagemErro},
+          {.sql = kMensagemErro,
            .binds = {{"1", "ORA-00001: unique constraint (KERAN_MAT.UX_INTEGRACAO_API_NOME) violated"}},
            .rows = {"MENSAGEM", "Registro duplicado: já existe um registro com esta chave."}},
-          {.sql = {kMensagemErro},
+          {.sql = kMensagemErro,
            .binds = {{"1", "ORA-00942: table or view does not exist"}},
            .rows = {"MENSAGEM", "Tabela ou visão inexistente no banco de dados."}},
-          {.sql = {kMensagemErro},
+          {.sql = kMensagemErro,
            .binds = {{"1", "ORA-01400: cannot insert NULL into (\"KERAN_MAT\".\"X\".\"Y\")"}},
            .rows = {"MENSAGEM", "Campo obrigatório não informado."}},
-          {.sql = {kMensagemErro},
+          {.sql = kMensagemErro,
            .binds = {{"1", "ORA-12154: TNS:could not resolve the connect identifier"}},
            .rows = {"MENSAGEM", "ORA-12154: TNS:could not resolve the connect identifier"}},
-          {.sql = {kMensagemErro},
+          {.sql = kMensagemErro,
            .binds = {{"1", "Access violation at address 0040A1B2"}},
            .rows = {"MENSAGEM", "Access violation at address 0040A1B2"}},
           {.sql = {"select keran.so_numero('12.345.678/0001-90') a, keran.so_numero('abc') b, "
@@ -1448,6 +1437,32 @@ std::vector<FixedText> fixedTexts() {
         {"ApagaParametrosSessao",
          ses::ApagaParametrosSessao,
          {"delete keran.keran_session where name like '*BDE*%'"}},
+        {"Permissoes",
+         ft::Permissoes,
+         {"SELECT NVL(keran.pkg_keran.get_NO_INSERT,0) NO_INSERT, NVL(keran.pkg_keran.get_NO_UPDATE,0) "
+          "NO_UPDATE, NVL(keran.pkg_keran.get_NO_DELETE,0) NO_DELETE from DUAL"}},
+        {"CriterioFiltro",
+         ft::CriterioFiltro,
+         {"select  rpad(' ',2) conector, ", "rpad(' ',30) campo,", "rpad(' ',15) operador,",
+          "rpad(' ',40) valor1,", "rpad(' ',40) valor2", "from dual", "where 1 = 0"}},
+        {"PesquisaEnvolvida",
+         ft::PesquisaEnvolvida("S"),
+         {"SELECT * FROM (", "S", ")", "/* Clausula WHERE */", "/* Clausula ORDER BY */"}},
+        {"PesquisaRelatorioEnvolvida",
+         ft::PesquisaRelatorioEnvolvida("S"),
+         {"SELECT T.*  FROM (", "S", ") T ", "/* Clausula WHERE */", "/* Clausula ORDER BY */"}},
+        {"MensagemErro", et::MensagemErro, {"select keran.pkg_erro.mensagem_erro(:1) mensagem from dual"}},
+        {"Inconsistencias",
+         et::Inconsistencias,
+         {"select i.*,", "       substr(i.descricao_erro, 1, 250) descricao",
+          "  from keran_fis.inconsistencia_contabilizacao i", "order by i.data,", "         i.especie"}},
+        {"GravaInconsistencia",
+         Lines{kGravaInconsistencia},
+         {"BEGIN  KERAN_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;END;"}},
+        {"ZeraInconsistencia",
+         Lines{kZeraInconsistencia},
+         {"BEGIN  KERAN_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;  "
+          "DELETE KERAN_FIS.INCONSISTENCIA_CONTABILIZACAO;END;"}},
     };
 }
 
