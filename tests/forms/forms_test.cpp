@@ -137,6 +137,10 @@ TEST_F(EntryGrid5Test, ShortcutsClickTheirButtons) {
         EXPECT_EQ(filtro.windowTitle(), "Filtro");
         filtro.Close();
     });
+    modal.Then([](Form& preview) { // Ctrl+P showed the listing
+        EXPECT_EQ(preview.windowTitle(), QStringLiteral("Visualização"));
+        preview.Close();
+    });
     EXPECT_EQ(list.ShowModal(), mrCancel);
     EXPECT_EQ(modal.LeftOpen(), 0);
     EXPECT_EQ(modal.Unexpected(), 0);
