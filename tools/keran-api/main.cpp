@@ -11,8 +11,8 @@
 // The read time-out comes from [api] timeout_ms (default 120000). Exit status: 0 when
 // the operation returned, 1 with its message when it raised, 2 for a usage error.
 #include "api/U_RudeveviZAV.h"
-#include "engine/kdb_c.h"
 #include "platform/config/config.h"
+#include "tools/common/signed_session.h"
 
 #include <charconv>
 #include <cstdio>
@@ -77,17 +77,6 @@ std::string oneLine(const std::string& s) {
     return out;
 }
 
-struct Sessao {
-    kdb_database* db = nullptr;
-    kdb_session* session = nullptr;
-    ~Sessao() {
-        if (session)
-            kdb_disconnect(session);
-        if (db)
-            kdb_close(db);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -150,31 +139,14 @@ int main(int argc, char** argv) {
 
         const auto config = config::Config::load(config::Config::locate(
             configOption.empty() ? std::nullopt : std::optional<std::string>(configOption)));
-        const std::string dir = config.databasePath().string();
-        std::string password = config.userPassword(user).value_or("");
-        if (password.empty())
-            throw std::runtime_error("the configuration has no password for " + user);
         const long long timeout = config.apiTimeoutMs();
         if (timeout < 1 || timeout > 24LL * 3600 * 1000)
             throw std::runtime_error("[api] timeout_ms must be from 1 to 86400000");
 
-        Sessao s;
-        s.db = kdb_open(dir.c_str());
-        if (!s.db)
-            throw std::runtime_error(kdb_last_error());
-        s.session = kdb_connect(s.db, user.c_str(), password.c_str());
-        http::wipe(password);
-        if (!s.session)
-            throw std::runtime_error(kdb_last_error());
-        if (data::upper(user) != "SYSTEM") {
-            // The application role, as the ERP's own sessions enable it.
-            std::string role = config.rolePassword().value_or("");
-            kdb_session_cpp(s.session)->execute("SET ROLE KERAN_USER IDENTIFIED BY " + role);
-            http::wipe(role);
-        }
+        const tools::SignedSession s(config, user);
 
         data::Database database("Data_Base");
-        database.SetHandle(s.session);
+        database.SetHandle(s.session());
         TResultado r;
         {
             tRudeveviZav cliente(database, std::chrono::milliseconds(timeout));

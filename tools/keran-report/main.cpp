@@ -6,14 +6,13 @@
 // display: without one chosen it draws offscreen. Exit status: 0 when written, 1 with
 // the message (the database's ORA text for a refused query) when it failed, and then
 // no file is written; 2 for a usage error.
-#include "engine/kdb_c.h"
 #include "forms/U_Listagem5.h"
 #include "platform/config/config.h"
 #include "platform/data/data_source.h"
 #include "platform/data/database.h"
 #include "platform/data/string_list.h"
-#include "platform/http/http.h"
 #include "platform/ui/application.h"
+#include "tools/common/signed_session.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -34,17 +33,6 @@ int usage(const std::string& why = {}) {
                  "FILE.pdf|-\n";
     return 2;
 }
-
-struct Sessao {
-    kdb_database* db = nullptr;
-    kdb_session* session = nullptr;
-    ~Sessao() {
-        if (session)
-            kdb_disconnect(session);
-        if (db)
-            kdb_close(db);
-    }
-};
 
 // A listing reads; it never changes data. The statement must be a query.
 bool isQuery(const std::string& sql) {
@@ -115,28 +103,11 @@ int main(int argc, char** argv) {
     try {
         const auto config = config::Config::load(config::Config::locate(
             configOption.empty() ? std::nullopt : std::optional<std::string>(configOption)));
-        const std::string dir = config.databasePath().string();
-        std::string password = config.userPassword(user).value_or("");
-        if (password.empty())
-            throw std::runtime_error("the configuration has no password for " + user);
 
-        Sessao s;
-        s.db = kdb_open(dir.c_str());
-        if (!s.db)
-            throw std::runtime_error(kdb_last_error());
-        s.session = kdb_connect(s.db, user.c_str(), password.c_str());
-        http::wipe(password);
-        if (!s.session)
-            throw std::runtime_error(kdb_last_error());
-        if (data::upper(user) != "SYSTEM") {
-            // The application role, as the ERP's own sessions enable it.
-            std::string role = config.rolePassword().value_or("");
-            kdb_session_cpp(s.session)->execute("SET ROLE KERAN_USER IDENTIFIED BY " + role);
-            http::wipe(role);
-        }
+        const tools::SignedSession s(config, user);
 
         data::Database database("Data_Base");
-        database.SetHandle(s.session);
+        database.SetHandle(s.session());
         QByteArray pdf;
         {
             data::Query query("Data_Base");
