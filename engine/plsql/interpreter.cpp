@@ -50,10 +50,6 @@ Error PlError::toError() const {
 
 namespace {
 
-PlError plError(int code, const std::string& message = {}) {
-    return PlError::from(oraError(code, message));
-}
-
 Error pls00201(int line, int column, const std::string& name) {
     return oraError(ora::PlsqlCompilation, "line " + std::to_string(line) + ", column " +
                                                std::to_string(column) + ":\nPLS-00201: identifier '" + name +
@@ -561,7 +557,7 @@ Value Interpreter::read(Frame& f, const VarRef& ref) {
     for (auto& [n, v] : s.record->fields)
         if (n == ref.field)
             return v;
-    throw plError(ora::PlsqlCompilation, "PLS-00302: component '" + ref.field + "' must be declared");
+    throw oraError(ora::PlsqlCompilation, "PLS-00302: component '" + ref.field + "' must be declared");
 }
 
 void Interpreter::assign(Frame& f, const VarRef& ref, Value v) {

@@ -209,6 +209,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   Value(),
                   "ORA-06550: line 1, column 20:\nPLS-00103: Encountered the symbol \"99999999999\""},
+        // An unknown field of a loop's record is an error the block can report, not an abort.
+        BlockCase{
+            "unknown_record_field",
+            "DECLARE s VARCHAR2(10); BEGIN FOR c IN (SELECT 1 id FROM dual) LOOP s := c.nome; END LOOP; END;",
+            {},
+            Value(),
+            "ORA-06550: PLS-00302: component 'NOME' must be declared"},
         BlockCase{"unknown_procedure",
                   "BEGIN\n  NULL;\n  nao_existe(1);\nEND;",
                   {},
