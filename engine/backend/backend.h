@@ -80,10 +80,15 @@ inline AggregateFactory collectingAggregate(GroupFunction finish) {
     return [finish = std::move(finish)] { return std::make_unique<Collecting>(finish); };
 }
 
+// The SQL dialect a connection speaks: the statement printer and the catalogue's own
+// statements are chosen by it.
+enum class Dialect { Sqlite, Postgres };
+
 // One connection to the storage.
 class Connection {
 public:
     virtual ~Connection() = default;
+    virtual Dialect dialect() const = 0;
     virtual void execute(std::string_view script) = 0;
     virtual std::unique_ptr<Cursor> prepare(std::string_view sql) = 0;
     virtual void attach(const std::filesystem::path& file, std::string_view schema) = 0;

@@ -343,6 +343,8 @@ public:
     }
     ~SqliteConnection() override { sqlite3_close_v2(db_); }
 
+    Dialect dialect() const override { return Dialect::Sqlite; }
+
     void execute(std::string_view script) override {
         std::string text(script);
         pendingError = nullptr;
