@@ -54,26 +54,30 @@ DBCtrlGrid::DBCtrlGrid(QWidget* parent) : QWidget(parent) {
     SetPanelSize(panelWidth_, panelHeight_);
 }
 
-DBCtrlGrid::~DBCtrlGrid() {
+SourceFollower::~SourceFollower() {
     if (source_ != nullptr)
         source_->Unsubscribe(subscription_);
 }
 
-void DBCtrlGrid::SetDataSource(data::DataSource* source) {
+void SourceFollower::Set(data::DataSource* source) {
     if (source_ != nullptr)
         source_->Unsubscribe(subscription_);
     source_ = source;
     if (source_ != nullptr) {
         data::DataSource::Observer o;
-        o.stateChanged = [this] { follow(); };
-        o.dataChanged = [this](data::Field*) { follow(); };
+        o.stateChanged = [this] { changed_(); };
+        o.dataChanged = [this](data::Field*) { changed_(); };
         o.destroyed = [this] {
             source_ = nullptr;
-            follow();
+            changed_();
         };
         subscription_ = source_->Subscribe(std::move(o));
     }
-    follow();
+    changed_();
+}
+
+void DBCtrlGrid::SetDataSource(data::DataSource* source) {
+    source_.Set(source);
 }
 
 void DBCtrlGrid::SetRowCount(int rows) {
@@ -303,42 +307,24 @@ DBNavigator::DBNavigator(QWidget* parent) : QWidget(parent) {
     connect(insert_, &QToolButton::clicked, this, handler([this] {
                 if (grid_ != nullptr)
                     grid_->InsertRow();
-                else if (data::Query* q = source_ != nullptr ? source_->DataSet() : nullptr)
+                else if (data::Query* q = source_.DataSet())
                     q->Insert();
             }));
     connect(delete_, &QToolButton::clicked, this, handler([this] {
                 if (grid_ != nullptr)
                     grid_->DeleteRow();
-                else if (data::Query* q = source_ != nullptr ? source_->DataSet() : nullptr)
+                else if (data::Query* q = source_.DataSet())
                     q->Delete();
             }));
     follow();
 }
 
-DBNavigator::~DBNavigator() {
-    if (source_ != nullptr)
-        source_->Unsubscribe(subscription_);
-}
-
 void DBNavigator::SetDataSource(data::DataSource* source) {
-    if (source_ != nullptr)
-        source_->Unsubscribe(subscription_);
-    source_ = source;
-    if (source_ != nullptr) {
-        data::DataSource::Observer o;
-        o.stateChanged = [this] { follow(); };
-        o.dataChanged = [this](data::Field*) { follow(); };
-        o.destroyed = [this] {
-            source_ = nullptr;
-            follow();
-        };
-        subscription_ = source_->Subscribe(std::move(o));
-    }
-    follow();
+    source_.Set(source);
 }
 
 void DBNavigator::follow() {
-    data::Query* q = source_ != nullptr ? source_->DataSet() : nullptr;
+    data::Query* q = source_.DataSet();
     const bool active = q != nullptr && q->Active();
     insert_->setEnabled(active);
     delete_->setEnabled(active && (!q->IsEmpty() || editing(*q)));

@@ -11,9 +11,30 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <functional>
+
 class QScrollBar;
 
 namespace ui {
+
+// A widget's link to the data source it follows: `changed` runs when the source's state
+// or data change, when the source is set, and when it goes away.
+class SourceFollower {
+public:
+    explicit SourceFollower(std::function<void()> changed) : changed_(std::move(changed)) {}
+    ~SourceFollower();
+    SourceFollower(const SourceFollower&) = delete;
+    SourceFollower& operator=(const SourceFollower&) = delete;
+
+    void Set(data::DataSource* source);
+    data::DataSource* Source() const { return source_; }
+    data::Query* DataSet() const { return source_ != nullptr ? source_->DataSet() : nullptr; }
+
+private:
+    std::function<void()> changed_;
+    data::DataSource* source_ = nullptr;
+    int subscription_ = 0;
+};
 
 // The owner puts data-aware edits and combo boxes on Panel() at fixed positions; the
 // panel sits on the current row. A click on another row's panel moves the data set
@@ -23,11 +44,10 @@ namespace ui {
 class DBCtrlGrid : public QWidget {
 public:
     explicit DBCtrlGrid(QWidget* parent = nullptr);
-    ~DBCtrlGrid() override;
 
     void SetDataSource(data::DataSource* source);
-    data::DataSource* DataSource() const { return source_; }
-    data::Query* DataSet() const { return source_ != nullptr ? source_->DataSet() : nullptr; }
+    data::DataSource* DataSource() const { return source_.Source(); }
+    data::Query* DataSet() const { return source_.DataSet(); }
 
     // The panel of the current row: the controls' parent.
     QWidget* Panel() const { return panel_; }
@@ -59,8 +79,7 @@ private:
     void watch(QObject* object);
     void focusPanel(const QPoint& at);
 
-    data::DataSource* source_ = nullptr;
-    int subscription_ = 0;
+    SourceFollower source_{[this] { follow(); }};
     QWidget* panel_;
     QScrollBar* scroll_;
     int rowCount_ = 8;
@@ -74,10 +93,9 @@ private:
 class DBNavigator : public QWidget {
 public:
     explicit DBNavigator(QWidget* parent = nullptr);
-    ~DBNavigator() override;
 
     void SetDataSource(data::DataSource* source);
-    data::DataSource* DataSource() const { return source_; }
+    data::DataSource* DataSource() const { return source_.Source(); }
     // The grid whose row commands the buttons run (so its focus rules apply); without
     // one the buttons work on the data set itself.
     void SetRowsEditor(DBCtrlGrid* grid) { grid_ = grid; }
@@ -88,8 +106,7 @@ public:
 private:
     void follow();
 
-    data::DataSource* source_ = nullptr;
-    int subscription_ = 0;
+    SourceFollower source_{[this] { follow(); }};
     QPointer<DBCtrlGrid> grid_;
     QToolButton* insert_;
     QToolButton* delete_;
