@@ -8,7 +8,6 @@
 // previous month's period.
 // The configuration gives [database] path, role_password and [user:NAME] password.
 #include "console/U_ConsoleIntegracao.h"
-#include "engine/kdb_c.h"
 #include "log/U_ConsoleIntegracaoDetalheLog.h"
 #if __has_include("forms/C_PesquisaGlobal2.h")
 #include "forms/C_PesquisaGlobal2.h"
@@ -18,6 +17,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/testing.h"
 #include "session/U_Datamodule_Library.h"
+#include "tools/common/signed_session.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -53,19 +53,11 @@ int main(int argc, char** argv) {
     }
     try {
         const config::Config cfg = config::Config::load(config::Config::locate(configFile));
-        const auto senha = cfg.userPassword(user);
-        if (!senha)
-            throw std::runtime_error("the configuration has no password for " + user);
         ui::Application::Instance();
-        kdb_database* db = kdb_open(cfg.databasePath().c_str());
-        kdb_session* sessao = db ? kdb_connect(db, user.c_str(), senha->c_str()) : nullptr;
-        if (!sessao)
-            throw std::runtime_error(kdb_last_error());
-        if (const auto papel = cfg.rolePassword())
-            kdb_session_cpp(sessao)->execute("SET ROLE KERAN_USER IDENTIFIED BY " + *papel);
+        const tools::SignedSession sessao(cfg, user);
 
         DataModule_Library = new TDataModule_Library();
-        DataModule_Library->Database1.SetHandle(sessao);
+        DataModule_Library->Database1.SetHandle(sessao.session());
 #ifdef KERAN_TEM_PESQUISA
         F_PesquisaGlobal2 = new TF_PesquisaGlobal2();
 #endif
@@ -109,8 +101,6 @@ int main(int argc, char** argv) {
 #endif
         DataModule_Library->Database1.SetHandle(nullptr);
         delete DataModule_Library;
-        kdb_disconnect(sessao);
-        kdb_close(db);
         std::cout << "console_screenshot: " << out << "\n";
         return 0;
     } catch (const std::exception& e) {

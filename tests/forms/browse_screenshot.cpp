@@ -7,12 +7,12 @@
 //
 // Without --row the two rows are "FORMA_CONSUMO = P" or "NOME_RECURSO contains Abate",
 // which suit KERAN_MAT.INTEGRACAO_RECURSO. The filtered window goes to FILE-filtrado.png.
-#include "engine/kdb_c.h"
 #include "forms/C_FiltroGlobal2.h"
 #include "platform/config/config.h"
 #include "platform/data/database.h"
 #include "platform/ui/application.h"
 #include "platform/ui/testing.h"
+#include "tools/common/signed_session.h"
 #include "tools/keran-host/browse_window.h"
 
 #include <QApplication>
@@ -76,18 +76,10 @@ int main(int argc, char** argv) {
         rows = {{"E", "FORMA_CONSUMO", "IGUAL", "P", ""}, {"OU", "NOME_RECURSO", "CONTENDO", "Abate", ""}};
     try {
         const config::Config cfg = config::Config::load(config::Config::locate(configFile));
-        const auto password = cfg.userPassword(user);
-        if (!password)
-            throw std::runtime_error("the configuration has no password for " + user);
         ui::Application::Instance();
-        kdb_database* db = kdb_open(cfg.databasePath().c_str());
-        kdb_session* session = db ? kdb_connect(db, user.c_str(), password->c_str()) : nullptr;
-        if (!session)
-            throw std::runtime_error(kdb_last_error());
-        if (const auto role = cfg.rolePassword())
-            kdb_session_cpp(session)->execute("SET ROLE KERAN_USER IDENTIFIED BY " + *role);
+        const tools::SignedSession signedIn(cfg, user);
         auto database = std::make_unique<data::Database>("Data_Base");
-        database->SetHandle(session);
+        database->SetHandle(signedIn.session());
 
         auto* window = ui::CreateForm<BrowseWindow>(table);
         window->Show();
@@ -129,8 +121,6 @@ int main(int argc, char** argv) {
         window->Release();
         database->SetHandle(nullptr);
         database.reset();
-        kdb_disconnect(session);
-        kdb_close(db);
         return modal.Shown() == 1 ? 0 : 1;
     } catch (const std::exception& e) {
         std::cerr << "browse_screenshot: " << e.what() << "\n";
