@@ -219,6 +219,18 @@ Layout Report::layout() {
             return false;
         return m.horizontalAdvance(text) > width;
     };
+    // A caption wider than its element, widened to its text from the side its alignment
+    // keeps, and moved back inside the band where it would run off an edge.
+    auto widenedInside = [&](const Element& e, const QString& text, QRectF rect, double bandWidth) {
+        const double textWidth = metricsOf(e).horizontalAdvance(text) / toPixels;
+        double left = rect.left();
+        if (e.alignment & Qt::AlignRight)
+            left = rect.right() - textWidth;
+        else if (e.alignment & Qt::AlignHCenter)
+            left = rect.center().x() - textWidth / 2;
+        left = std::max(0.0, std::min(left, bandWidth - textWidth));
+        return QRectF(left, rect.top(), textWidth, rect.height());
+    };
     auto textHeight = [&](const Element& e, const QString& text) {
         return wrappedHeight(e.font, text, e.width * toPixels) / toPixels;
     };
@@ -254,6 +266,8 @@ Layout Report::layout() {
                 else if (e->kind == ElementKind::DataField)
                     // A field's value keeps to its column; a caption prints whole.
                     p.clip = overflows(*e, p.text);
+                else if (overflows(*e, p.text))
+                    p.rect = widenedInside(*e, p.text, p.rect, width);
             }
             page.items.push_back(std::move(p));
         }

@@ -133,6 +133,37 @@ TEST_F(ReportTest, MemoGrowsItsBandAndDisabledOrOverlongElementsAreHandled) {
     EXPECT_EQ(layout.find(1, "Oculto"), nullptr);
 }
 
+TEST_F(ReportTest, OverlongCaptionPrintsWholeAndStaysInsideTheBand) {
+    open();
+    const QString caption = QStringLiteral("ID_INTEGRACAO_RECURSO");
+    struct Case {
+        const char* name;
+        double left;
+        Qt::Alignment alignment;
+    } cases[] = {
+        {"right-aligned at the left edge", 1, Qt::AlignRight},
+        {"left-aligned at the right edge", 700, Qt::AlignLeft},
+        {"right-aligned with room to its left", 300, Qt::AlignRight},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        report::Report r;
+        report::Element& label = r.addBand("Colunas", BandKind::ColumnHeader, 20)
+                                     .add(r.element("Rotulo", ElementKind::Label, c.left, 2, 20, 17));
+        label.caption = caption;
+        label.alignment = c.alignment;
+        const report::Layout layout = r.layout();
+        const auto* placed = layout.find(1, "Rotulo");
+        ASSERT_NE(placed, nullptr);
+        EXPECT_GT(placed->rect.width(), 20);
+        EXPECT_GE(placed->rect.left(), 0);
+        EXPECT_LE(placed->rect.right(), r.bandWidth() + 1e-9);
+        if (c.left == 300) { // widened towards the side its alignment keeps
+            EXPECT_DOUBLE_EQ(placed->rect.right(), 320);
+        }
+    }
+}
+
 TEST_F(ReportTest, PdfHasOnePageObjectPerLaidOutPageInTheReportsOrientation) {
     rows(120);
     open();
