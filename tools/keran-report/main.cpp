@@ -18,11 +18,14 @@
 #include <QBuffer>
 #include <QFontMetrics>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -64,6 +67,21 @@ int displayChars(const data::Field& field) {
     default:
         return 10;
     }
+}
+
+// The width of each text field's longest value over the query's rows (0 for the other
+// fields); the query is left on its first row.
+std::vector<double> widestTexts(data::Query& query, const QFontMetricsF& metrics) {
+    std::vector<double> widths(static_cast<std::size_t>(query.FieldCount()), 0);
+    for (query.First(); !query.Eof(); query.Next())
+        for (int i = 0; i < query.FieldCount(); ++i) {
+            const data::Field& field = query.Fields(i);
+            if (field.DataType() == data::FieldType::String)
+                widths[i] =
+                    std::max(widths[i], metrics.horizontalAdvance(QString::fromStdString(field.AsString())));
+        }
+    query.First();
+    return widths;
 }
 
 } // namespace
@@ -115,19 +133,30 @@ int main(int argc, char** argv) {
             query.Open();
             data::DataSource source(&query);
             ui::DBGrid grid;
+            TF_Listagem5 listagem;
             const int digit = grid.fontMetrics().horizontalAdvance(QLatin1Char('0'));
+            // A column is as wide as its caption, which prints in bold, or its values: a
+            // text column as its longest value, never wider than a grid would show it.
+            QFont captionFont = listagem.QuickRep.font;
+            captionFont.setBold(true);
+            const QFontMetricsF captionMetrics(captionFont);
+            const std::vector<double> textWidths = widestTexts(query, QFontMetricsF(listagem.QuickRep.font));
             for (int i = 0; i < query.FieldCount(); ++i) {
                 const data::Field& field = query.Fields(i);
                 ui::GridColumn column;
                 column.name = field.FieldName();
                 column.fieldName = field.FieldName();
                 column.title = QString::fromStdString(field.FieldName());
-                column.width = displayChars(field) * digit + 4;
+                double values = displayChars(field) * digit;
+                if (field.DataType() == data::FieldType::String)
+                    values = std::min(values, textWidths[i]);
+                column.width = static_cast<int>(std::ceil(
+                                   std::max(values, captionMetrics.horizontalAdvance(column.title)))) +
+                               4;
                 grid.AddColumn(column);
             }
             grid.SetDataSource(&source);
 
-            TF_Listagem5 listagem;
             listagem.CriaRelatorio(grid);
             listagem.QRLabel1->caption = QString::fromStdString(title);
             listagem.QuickRep.title = listagem.QRLabel1->caption;
