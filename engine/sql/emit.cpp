@@ -1325,29 +1325,15 @@ private:
             }
         }
 
-        std::string where;
-        if (!counter.empty()) {
-            where = " WHERE " + countedCondition(whereConds, rownumConds, scope, counter);
-        } else if (!whereConds.empty()) {
-            where = " WHERE ";
-            for (std::size_t k = 0; k < whereConds.size(); ++k)
-                where += (k ? " AND " : "") + expr(*whereConds[k], scope).sql;
-        }
+        // The storage groups rows after it has read them all, too late to read their
+        // numbers: a grouped query with ROWNUM numbers its rows in a derived table
+        // first, which the rest of the query reads instead of the tables.
+        std::string countedRownum = rownumSql_;
+        std::string numberedRows;
         if (numberedGroups) {
-            // The storage groups rows after it has read them all, too late to read their
-            // numbers: the rows are numbered in a derived table first, which the rest of
-            // the query reads instead of the tables.
-            scope.numberedRows = quoteIdentifier("KDB$ROWS" + std::to_string(++subqueries_));
-            std::string numbered;
-            for (const Source& s : scope.sources)
-                for (const auto& c : s.columns)
-                    numbered += quoteIdentifier(s.alias) + "." + quoteIdentifier(c.name) + " AS " +
-                                quoteIdentifier(s.alias + "$" + c.name) + ", ";
-            // LIMIT -1 keeps the storage from merging the derived table into the query.
-            from = "(SELECT " + numbered + rownumSql_ + " AS \"KDB$ROWNUM\" FROM " + from + where +
-                   " LIMIT -1) AS " + scope.numberedRows;
-            where.clear();
-            rownumSql_ = scope.numberedRows + ".\"KDB$ROWNUM\"";
+            numberedRows = quoteIdentifier("KDB$ROWS" + std::to_string(++subqueries_));
+            scope.numberedRows = numberedRows;
+            rownumSql_ = numberedRows + ".\"KDB$ROWNUM\"";
         }
 
         std::string items;
@@ -1390,6 +1376,31 @@ private:
             items += v.sql + " AS " + quoteIdentifier(info.name);
             columns.push_back(info);
         }
+        // The WHERE reads the tables themselves; it is compiled after the select list so
+        // that binds are numbered in the order they are written.
+        scope.numberedRows.clear();
+        std::string outerRownum = std::exchange(rownumSql_, countedRownum);
+        std::string where;
+        if (!counter.empty()) {
+            where = " WHERE " + countedCondition(whereConds, rownumConds, scope, counter);
+        } else if (!whereConds.empty()) {
+            where = " WHERE ";
+            for (std::size_t k = 0; k < whereConds.size(); ++k)
+                where += (k ? " AND " : "") + expr(*whereConds[k], scope).sql;
+        }
+        if (numberedGroups) {
+            std::string numbered;
+            for (const Source& s : scope.sources)
+                for (const auto& c : s.columns)
+                    numbered += quoteIdentifier(s.alias) + "." + quoteIdentifier(c.name) + " AS " +
+                                quoteIdentifier(s.alias + "$" + c.name) + ", ";
+            // LIMIT -1 keeps the storage from merging the derived table into the query.
+            from = "(SELECT " + numbered + countedRownum + " AS \"KDB$ROWNUM\" FROM " + from + where +
+                   " LIMIT -1) AS " + numberedRows;
+            where.clear();
+            scope.numberedRows = numberedRows;
+        }
+        rownumSql_ = outerRownum;
         std::string out = core.distinct ? "SELECT DISTINCT " : "SELECT ";
         if (rowLimit && grouped) {
             // Rows are counted before they are grouped: the limit goes on the one table.
