@@ -79,6 +79,10 @@ struct ColumnInfo {
     std::string name; // as Oracle names it: unquoted identifiers in upper case
     ColumnType type = ColumnType::Unknown;
     int size = 0; // VARCHAR2(n) / CHAR(n) length; 0 when unknown
+    // NUMBER(p, s) of a table column: values stored are rounded to s places and may
+    // have at most p - s integer digits. A precision of 0 means none is set.
+    int precision = 0;
+    int scale = 0;
 };
 
 class Session;

@@ -122,7 +122,9 @@ private:
             any = true;
             ColumnInfo col;
             col.name = c->column(0, false).toString();
-            col.type = sql::columnTypeFromDeclared(c->column(1, false).toString(), &col.size);
+            std::string declared = c->column(1, false).toString();
+            col.type = sql::columnTypeFromDeclared(declared, &col.size);
+            sql::numberShapeFromDeclared(declared, col);
             info.columns.push_back(col);
         }
         return any;

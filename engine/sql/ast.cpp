@@ -344,8 +344,8 @@ std::string ColumnDef::typeText() const {
     if (type == "VARCHAR2" || type == "CHAR" || type == "RAW")
         return type + "(" + std::to_string(size) + ")";
     if (type == "NUMBER" && size > 0) {
-        if (scale >= 0)
-            return "NUMBER(" + std::to_string(size) + "," + std::to_string(scale) + ")";
+        if (scale)
+            return "NUMBER(" + std::to_string(size) + "," + std::to_string(*scale) + ")";
         return "NUMBER(" + std::to_string(size) + ")";
     }
     return type;

@@ -123,7 +123,7 @@ struct ColumnDef {
     Identifier name;
     std::string type; // NUMBER, VARCHAR2, CHAR, DATE, CLOB, BLOB, INTEGER...
     int size = 0;     // length or precision
-    int scale = -1;
+    std::optional<int> scale;
     bool notNull = false;
     bool primaryKey = false;
     bool unique = false;

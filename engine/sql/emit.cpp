@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
+#include <utility>
 
 namespace kdb::sql {
 
@@ -63,6 +65,14 @@ ColumnType columnTypeFromDeclared(const std::string& declared, int* size) {
     return ColumnType::Unknown;
 }
 
+void numberShapeFromDeclared(const std::string& declared, ColumnInfo& column) {
+    int precision = 0, scale = 0;
+    if (std::sscanf(declared.c_str(), "NUMBER(%d,%d)", &precision, &scale) >= 1 && precision > 0) {
+        column.precision = precision;
+        column.scale = scale;
+    }
+}
+
 namespace {
 
 using Type = ColumnType;
@@ -87,6 +97,9 @@ struct Scope {
     // For ORDER BY: the names of the query's result columns.
     const std::vector<ColumnInfo>* outputs = nullptr;
     bool compound = false;
+    // The derived table that numbers the rows of a grouped query with ROWNUM: columns
+    // are read from it as "alias$column".
+    std::string numberedRows;
 };
 
 struct ColumnRef {
@@ -344,7 +357,13 @@ private:
     }
 
     std::string columnSql(const Scope& scope, const ColumnRef& ref) {
-        return quoteIdentifier(scope.sources[ref.source].alias) + "." + quoteIdentifier(ref.column->name);
+        return sourceColumnSql(scope, scope.sources[ref.source], *ref.column);
+    }
+
+    static std::string sourceColumnSql(const Scope& scope, const Source& source, const ColumnInfo& column) {
+        if (!scope.numberedRows.empty())
+            return scope.numberedRows + "." + quoteIdentifier(source.alias + "$" + column.name);
+        return quoteIdentifier(source.alias) + "." + quoteIdentifier(column.name);
     }
 
     Emitted name(const Expr& e, Scope& scope) {
@@ -461,19 +480,22 @@ private:
             return {out + ")", Type::Number, 0};
         }
         case ExprKind::In: {
-            std::string out = "(" + expr(*e.args[0], scope).sql + (e.negated ? " NOT IN (" : " IN (");
-            if (e.subquery) {
-                out += select(*e.subquery, &scope, nullptr);
-            } else {
-                for (std::size_t i = 1; i < e.args.size(); ++i)
-                    out += (i > 1 ? ", " : "") + expr(*e.args[i], scope).sql;
-            }
+            if (e.subquery)
+                return {"(" + expr(*e.args[0], scope).sql + (e.negated ? " NOT IN (" : " IN (") +
+                            select(*e.subquery, &scope, nullptr) + "))",
+                        Type::Number, 0};
+            std::vector<Emitted> operands = compared(e.args, scope);
+            std::string out = "(" + operands[0].sql + (e.negated ? " NOT IN (" : " IN (");
+            for (std::size_t i = 1; i < operands.size(); ++i)
+                out += (i > 1 ? ", " : "") + operands[i].sql;
             return {out + "))", Type::Number, 0};
         }
-        case ExprKind::Between:
-            return {"(" + expr(*e.args[0], scope).sql + (e.negated ? " NOT BETWEEN " : " BETWEEN ") +
-                        expr(*e.args[1], scope).sql + " AND " + expr(*e.args[2], scope).sql + ")",
+        case ExprKind::Between: {
+            std::vector<Emitted> operands = compared(e.args, scope);
+            return {"(" + operands[0].sql + (e.negated ? " NOT BETWEEN " : " BETWEEN ") + operands[1].sql +
+                        " AND " + operands[2].sql + ")",
                     Type::Number, 0};
+        }
         case ExprKind::IsNull:
             return {"(" + expr(*e.args[0], scope).sql + (e.negated ? " IS NOT NULL)" : " IS NULL)"),
                     Type::Number, 0};
@@ -569,7 +591,41 @@ private:
                 r.type == Type::Varchar2 || r.type == Type::Char ? "kdb_number(" + r.sql + ")" : r.sql;
             return {"(" + ls + " " + op + " " + rs + ")", t, 0};
         }
+        if (op == "=" || op == "<>" || op == "<" || op == "<=" || op == ">" || op == ">=")
+            comparable(l, r);
         return {"(" + l.sql + " " + op + " " + r.sql + ")", Type::Number, 0};
+    }
+
+    // Operands compared with each other convert as Oracle converts them: text met by a
+    // number becomes a number (ORA-01722 when it is none), text met by a date reads in
+    // the session's date format. Operands of one kind compare as they are.
+    static void comparable(Emitted& a, Emitted& b) {
+        std::vector<Emitted*> both = {&a, &b};
+        convertCompared(both);
+    }
+
+    std::vector<Emitted> compared(const std::vector<ExprPtr>& args, Scope& scope) {
+        std::vector<Emitted> operands;
+        for (const auto& a : args)
+            operands.push_back(expr(*a, scope));
+        std::vector<Emitted*> all;
+        for (auto& o : operands)
+            all.push_back(&o);
+        convertCompared(all);
+        return operands;
+    }
+
+    static void convertCompared(const std::vector<Emitted*>& operands) {
+        auto any = [&](Type t) {
+            return std::any_of(operands.begin(), operands.end(),
+                               [&](const Emitted* o) { return o->type == t; });
+        };
+        Type target = any(Type::Number) ? Type::Number : any(Type::Date) ? Type::Date : Type::Unknown;
+        if (target == Type::Unknown)
+            return;
+        for (Emitted* o : operands)
+            if (o->type == Type::Varchar2 || o->type == Type::Char || o->type == Type::Clob)
+                *o = convertTo(*o, target);
     }
 
     static void collectConcat(const Expr& e, std::vector<const Expr*>& out) {
@@ -1032,11 +1088,51 @@ private:
         std::string outerColumn;
         if (scope.parent && !scope.parent->sources.empty() && !scope.parent->sources[0].columns.empty()) {
             const Source& outer = scope.parent->sources[0];
-            outerColumn = ", " + quoteIdentifier(outer.alias) + "." + quoteIdentifier(outer.columns[0].name);
+            outerColumn = ", " + sourceColumnSql(*scope.parent, outer, outer.columns[0]);
         }
         return "kdb_rownum_reset(" + counter + outerColumn + ") AND " +
                (plainSql.empty() ? "" : plainSql + " AND ") + "kdb_rownum_accept(" + counter + ", " +
                (all.empty() ? "1" : all) + ")";
+    }
+
+    // Whether a grouped query names ROWNUM outside its WHERE. Outside the arguments of
+    // aggregates it must stand within a GROUP BY expression, as any column must.
+    bool groupedRownum(const SelectCore& core, const std::vector<OrderItem>* order, Scope& scope) {
+        bool any = false;
+        for (const auto& g : core.groupBy)
+            any = any || mentionsRownum(*g, scope);
+        std::vector<const Expr*> outputs;
+        for (const auto& item : core.items)
+            outputs.push_back(item.expr.get());
+        if (core.having)
+            outputs.push_back(core.having.get());
+        if (order)
+            for (const auto& o : *order)
+                outputs.push_back(o.expr.get());
+        for (const Expr* e : outputs) {
+            if (!mentionsRownum(*e, scope))
+                continue;
+            any = true;
+            if (core.distinct && core.groupBy.empty() && !hasAggregate(core))
+                continue;
+            if (ungroupedRownum(*e, core.groupBy, scope))
+                throw oraError(core.groupBy.empty() ? ora::NotSingleGroup : ora::NotGroupByExpression);
+        }
+        return any;
+    }
+
+    bool ungroupedRownum(const Expr& e, const std::vector<ExprPtr>& groupBy, Scope& scope) {
+        if (std::any_of(groupBy.begin(), groupBy.end(), [&](const ExprPtr& g) { return g->sameAs(e); }))
+            return false;
+        if (e.kind == ExprKind::Function && e.name.size() == 1 && !e.name[0].quoted &&
+            isAggregate(e.name[0].name))
+            return false;
+        if (isRownum(e) && !resolveIn(scope, e.name))
+            return true;
+        if (e.kind == ExprKind::Subquery || e.kind == ExprKind::Exists)
+            return false;
+        return std::any_of(e.args.begin(), e.args.end(),
+                           [&](const ExprPtr& a) { return a && ungroupedRownum(*a, groupBy, scope); });
     }
 
     static std::string newCounter() {
@@ -1105,11 +1201,14 @@ private:
                 rownumConds.push_back(c);
             return numbered;
         });
+        // In a grouped query ROWNUM outside the WHERE still numbers the rows that pass
+        // it, before they are grouped: the rows are counted.
+        bool numberedGroups = grouped && groupedRownum(core, order, scope);
         std::optional<std::string> rowLimit;
         std::string counter;
-        if (!rownumConds.empty()) {
+        if (!rownumConds.empty() || numberedGroups) {
             std::string bounds;
-            bool plain = !grouped || scope.sources.size() == 1;
+            bool plain = !numberedGroups && (!grouped || scope.sources.size() == 1);
             for (std::size_t k = 0; plain && k < rownumConds.size(); ++k) {
                 auto bound = rownumBound(*rownumConds[k], scope);
                 plain = bound.has_value();
@@ -1226,6 +1325,17 @@ private:
             }
         }
 
+        // The storage groups rows after it has read them all, too late to read their
+        // numbers: a grouped query with ROWNUM numbers its rows in a derived table
+        // first, which the rest of the query reads instead of the tables.
+        std::string countedRownum = rownumSql_;
+        std::string numberedRows;
+        if (numberedGroups) {
+            numberedRows = quoteIdentifier("KDB$ROWS" + std::to_string(++subqueries_));
+            scope.numberedRows = numberedRows;
+            rownumSql_ = numberedRows + ".\"KDB$ROWNUM\"";
+        }
+
         std::string items;
         for (const auto& item : core.items) {
             if (item.expr->kind == ExprKind::Star) {
@@ -1242,8 +1352,7 @@ private:
                     for (const auto& c : s.columns) {
                         if (!items.empty())
                             items += ", ";
-                        items += quoteIdentifier(s.alias) + "." + quoteIdentifier(c.name) + " AS " +
-                                 quoteIdentifier(c.name);
+                        items += sourceColumnSql(scope, s, c) + " AS " + quoteIdentifier(c.name);
                         columns.push_back(c);
                     }
                 }
@@ -1267,6 +1376,10 @@ private:
             items += v.sql + " AS " + quoteIdentifier(info.name);
             columns.push_back(info);
         }
+        // The WHERE reads the tables themselves; it is compiled after the select list so
+        // that binds are numbered in the order they are written.
+        scope.numberedRows.clear();
+        std::string outerRownum = std::exchange(rownumSql_, countedRownum);
         std::string where;
         if (!counter.empty()) {
             where = " WHERE " + countedCondition(whereConds, rownumConds, scope, counter);
@@ -1275,6 +1388,19 @@ private:
             for (std::size_t k = 0; k < whereConds.size(); ++k)
                 where += (k ? " AND " : "") + expr(*whereConds[k], scope).sql;
         }
+        if (numberedGroups) {
+            std::string numbered;
+            for (const Source& s : scope.sources)
+                for (const auto& c : s.columns)
+                    numbered += quoteIdentifier(s.alias) + "." + quoteIdentifier(c.name) + " AS " +
+                                quoteIdentifier(s.alias + "$" + c.name) + ", ";
+            // LIMIT -1 keeps the storage from merging the derived table into the query.
+            from = "(SELECT " + numbered + countedRownum + " AS \"KDB$ROWNUM\" FROM " + from + where +
+                   " LIMIT -1) AS " + numberedRows;
+            where.clear();
+            scope.numberedRows = numberedRows;
+        }
+        rownumSql_ = outerRownum;
         std::string out = core.distinct ? "SELECT DISTINCT " : "SELECT ";
         if (rowLimit && grouped) {
             // Rows are counted before they are grouped: the limit goes on the one table.
@@ -1359,16 +1485,21 @@ private:
     }
 
     // A value stored into a typed column converts as Oracle converts it: text into a
-    // DATE reads in the default date format, text into a NUMBER must be a number.
+    // DATE reads in the default date format, text into a NUMBER must be a number, and a
+    // NUMBER(p, s) column rounds to its scale and refuses too many digits (ORA-01438).
     static std::string stored(const Emitted& v, const ColumnInfo* column) {
         if (!column)
             return v.sql;
         bool textual = v.type == Type::Unknown || v.type == Type::Varchar2 || v.type == Type::Char;
         if (column->type == Type::Date && textual)
             return "kdb_date_in(" + v.sql + ")";
-        if (column->type == Type::Number && textual)
-            return "kdb_number_in(" + v.sql + ")";
-        return v.sql;
+        if (column->type != Type::Number)
+            return v.sql;
+        std::string number = textual ? "kdb_number_in(" + v.sql + ")" : v.sql;
+        if (column->precision > 0)
+            return "kdb_cast_number(" + number + ", " + std::to_string(column->precision) + ", " +
+                   std::to_string(column->scale) + ")";
+        return number;
     }
 
     std::string insert(const SqlStatement& st, Translation& t) {
@@ -1395,9 +1526,27 @@ private:
                 throw oraError(ora::NotEnoughValues);
             if (selected.size() > cols.size())
                 throw oraError(ora::TooManyValues);
-            return out + q;
+            // The selected values convert into the columns as VALUES do.
+            std::string names, values;
+            bool converted = false;
+            for (std::size_t i = 0; i < cols.size(); ++i) {
+                std::string name = quoteIdentifier("KDB$" + std::to_string(i + 1));
+                std::string value =
+                    stored({name, selected[i].type, selected[i].size}, findColumn(src, cols[i]));
+                converted = converted || value != name;
+                names += (i ? ", " : "") + name;
+                values += (i ? ", " : "") + value;
+            }
+            if (!converted)
+                return out + q;
+            return out + "SELECT " + values + " FROM (WITH \"KDB$SELECTED\"(" + names + ") AS (" + q +
+                   ") SELECT * FROM \"KDB$SELECTED\")";
         }
         Scope scope; // VALUES sees no table
+        // A row of VALUES is the one row its statement inserts.
+        std::string savedRownum = rownumSql_;
+        rownumSql_ = "1";
+        ScopeExit restoreRownum([&] { rownumSql_ = savedRownum; });
         for (const auto& row : st.values) {
             if (row.size() < cols.size())
                 throw oraError(ora::NotEnoughValues);

@@ -72,6 +72,8 @@ std::string translateQuery(const Select& query, Catalog& catalog, std::vector<Co
 
 // Parses a declared type as the storage keeps it ("VARCHAR2(30)") back into a column type.
 ColumnType columnTypeFromDeclared(const std::string& declared, int* size);
+// Reads the precision and scale of a declared "NUMBER(p[,s])" into `column`.
+void numberShapeFromDeclared(const std::string& declared, ColumnInfo& column);
 std::string quoteIdentifier(const std::string& name);
 std::string quoteLiteral(const std::string& text);
 

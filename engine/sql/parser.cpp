@@ -310,6 +310,11 @@ void Parser::parseColumnType(ColumnDef& def) {
             }
             expectOp(")");
         }
+        // FLOAT(p) counts binary digits and never rounds to a scale.
+        if (type == "FLOAT") {
+            def.size = 0;
+            def.scale.reset();
+        }
         type = "NUMBER";
     } else if (type == "INTEGER" || type == "INT" || type == "SMALLINT") {
         type = "NUMBER";
