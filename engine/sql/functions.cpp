@@ -61,9 +61,6 @@ std::string formatNumber(double value) {
 
 namespace {
 
-const char* const kMonthNames[] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
-                                   "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
-
 // Seconds of the day, rounded so that 0.9999999 of a second does not print as :59.
 long long secondsOfDay(double serial) {
     double day = std::floor(serial);
@@ -270,7 +267,7 @@ std::string defaultDateText(double serial) {
     return formatDate(serial, "DD/MM/YYYY HH24:MI:SS");
 }
 
-double parseDate(std::string_view text, std::string_view format) {
+double parseDate(std::string_view text, std::string_view format, DateLanguage language) {
     if (format.empty()) {
         // The default formats: DD/MM/YYYY and ISO, each with an optional time.
         bool iso = text.size() >= 10 && text[4] == '-';
@@ -343,20 +340,9 @@ double parseDate(std::string_view text, std::string_view format) {
                 throw oraError(ora::InvalidMonth);
         } else if (el == "MON" || el == "MONTH") {
             skipSpaces();
-            int found = 0;
-            for (int m = 0; m < 12 && !found; ++m) {
-                std::string_view full = kMonthNames[m];
-                if (startsWithCI(text, p, full)) {
-                    found = m + 1;
-                    p += full.size();
-                } else if (startsWithCI(text, p, full.substr(0, 3))) {
-                    found = m + 1;
-                    p += 3;
-                }
-            }
-            if (!found)
+            t.month = readMonthName(language, text, p);
+            if (t.month == 0)
                 throw oraError(ora::InvalidMonth);
-            t.month = found;
         } else if (el == "DD") {
             t.day = readInt(2);
         } else if (el == "HH24") {
@@ -381,10 +367,10 @@ double parseDate(std::string_view text, std::string_view format) {
             pm = startsWithCI(text, p, "P");
             p += el.size();
         } else if (el == "DY" || el == "DAY") {
+            // The day's name is checked and otherwise ignored: the date decides it.
             skipSpaces();
-            while (p < text.size() &&
-                   ((text[p] >= 'A' && text[p] <= 'Z') || (text[p] >= 'a' && text[p] <= 'z')))
-                ++p;
+            if (readDayName(language, text, p) < 0)
+                throw oraError(ora::InvalidDayOfWeek);
         } else if (el == "J") {
             return readInt(7) - 2415019.0;
         } else {
@@ -797,14 +783,24 @@ std::vector<BuiltinFunction> makeFunctions() {
             return Value();
         if (a[0].kind() != Value::Kind::Text)
             return date(num(a[0]));
-        return date(parseDate(a[0].text(), a.size() > 1 && !a[1].isNull() ? text(a[1]) : ""));
+        DateLanguage language =
+            a.size() > 2 && !a[2].isNull() ? dateLanguageFromNls(text(a[2])) : DateLanguage::American;
+        return date(parseDate(a[0].text(), a.size() > 1 && !a[1].isNull() ? text(a[1]) : "", language));
     });
     add("kdb_date_in", 1, [](const Args& a) {
         if (a[0].isNull() || a[0].kind() != Value::Kind::Text)
             return a[0];
         return date(parseDate(a[0].text(), ""));
     });
-    add("kdb_sqrt", 1, [](const Args& a) { return a[0].isNull() ? Value() : Value(std::sqrt(num(a[0]))); });
+    add("kdb_sqrt", 1, [](const Args& a) {
+        if (a[0].isNull())
+            return Value();
+        Decimal x = a[0].decimal();
+        if (x.sign() < 0)
+            throw oraError(ora::ArgumentOutOfRange, "argument '" + x.toString() + "' is out of range");
+        // Exact for the square of a number of up to 15 significant digits.
+        return Value(Decimal::fromDouble(std::sqrt(x.toDouble())).roundSignificant(15));
+    });
     add("kdb_chr", 1, [](const Args& a) {
         if (a[0].isNull())
             return Value();

@@ -372,10 +372,13 @@ Value power(const Args& a) {
         }
         return Value(exponent.sign() < 0 ? quotient(Decimal(1), result) : result);
     }
+    // A negative base has no real power of a fraction.
+    if (base.sign() < 0 && !exponent.isInteger())
+        throw oraError(ora::ArgumentOutOfRange, "argument '" + base.toString() + "' is out of range");
     double r = std::pow(base.toDouble(), exponent.toDouble());
-    if (std::isnan(r))
-        throw oraError(ora::ArgumentOutOfRange);
-    return Value(r);
+    if (!std::isfinite(r))
+        throw oraError(ora::NumericOverflow);
+    return Value(Decimal::fromDouble(r).roundSignificant(15));
 }
 
 // CAST(x AS NUMBER(p, s)): rounded to s places; more than p - s integer digits is
