@@ -123,6 +123,25 @@ std::string padded(std::string name, std::string_view (*nameOf)(DateLanguage, in
     return name;
 }
 
+// The English ordinal suffix of the number `out` ends with ("14" -> "TH", "22" ->
+// "ND"), in the case TH is written in.
+std::string ordinalSuffix(std::string_view out, std::string_view written) {
+    std::size_t b = out.size();
+    while (b > 0 && out[b - 1] >= '0' && out[b - 1] <= '9')
+        --b;
+    if (b == out.size())
+        throw oraError(ora::DateFormatUnknown, "date format not recognized");
+    int lastTwo = 0;
+    for (std::size_t k = b; k < out.size(); ++k)
+        lastTwo = (lastTwo * 10 + (out[k] - '0')) % 100;
+    const char* suffix = lastTwo / 10 == 1   ? "TH"
+                         : lastTwo % 10 == 1 ? "ST"
+                         : lastTwo % 10 == 2 ? "ND"
+                         : lastTwo % 10 == 3 ? "RD"
+                                             : "TH";
+    return written[0] == 't' ? lowerAscii(suffix) : std::string(suffix);
+}
+
 bool startsWithCI(std::string_view s, std::size_t pos, std::string_view word) {
     if (pos + word.size() > s.size())
         return false;
@@ -140,7 +159,7 @@ bool startsWithCI(std::string_view s, std::size_t pos, std::string_view word) {
 const std::string_view kElements[] = {
     "YYYY", "SYYYY", "HH24", "HH12", "MONTH", "DDD", "DAY", "YYY",  "RRRR", "MON", "DY",  "DD", "MM",
     "YY",   "RR",    "HH",   "MI",   "SS",    "AM",  "PM",  "A.M.", "P.M.", "FM",  "D",   "Q",  "Y",
-    "J",    "SSSSS", "IYYY", "IYY",  "IY",    "I",   "IW",  "WW",   "W",    "CC",  "SCC", "RM"};
+    "J",    "SSSSS", "IYYY", "IYY",  "IY",    "I",   "IW",  "WW",   "W",    "CC",  "SCC", "RM", "TH"};
 
 std::string_view matchElement(std::string_view fmt, std::size_t pos) {
     std::string_view best;
@@ -257,6 +276,8 @@ std::string formatDate(double serial, std::string_view format, DateLanguage lang
             out += fm ? name : padded(name, dayName, language, 0, 7);
         } else if (el == "DY")
             out += capitalised(dayAbbreviation(language, weekday(serial)), written);
+        else if (el == "TH")
+            out += ordinalSuffix(out, written);
     }
     return out;
 }
@@ -371,6 +392,13 @@ double parseDate(std::string_view text, std::string_view format, DateLanguage la
             skipSpaces();
             if (readDayName(language, text, p) < 0)
                 throw oraError(ora::InvalidDayOfWeek);
+        } else if (el == "TH") {
+            // An ordinal suffix after a number ("14th").
+            for (std::string_view suffix : {"ST", "ND", "RD", "TH"})
+                if (startsWithCI(text, p, suffix)) {
+                    p += 2;
+                    break;
+                }
         } else if (el == "J") {
             return readInt(7) - 2415019.0;
         } else {
@@ -619,7 +647,8 @@ Value toCharFn(const Args& a, bool asDate) {
         return Value(a[0].toString());
     // A date format applied to a serial (a date read back as a number).
     std::string upper = upperAscii(fmt);
-    if (upper.find_first_of("YMDHS") != std::string::npos && upper.find('9') == std::string::npos)
+    if (upper.find_first_of("YMDHS") != std::string::npos && upper.find('9') == std::string::npos &&
+        !isStandaloneNumberModel(fmt))
         return Value(formatDate(num(a[0]), fmt));
     return Value(formatNumberModel(a[0].decimal(), fmt, nls));
 }

@@ -415,7 +415,7 @@ TEST_F(QueryTest, NumbersKeepEveryDecimalDigit) {
     exec("UPDATE item SET valor = -12345678901234567890 WHERE id = 5");
     Query q("Data_Base");
     q.UpdateObject = &upd;
-    q.SQL().Add("select id, valor, valor + 0.1 + 0.2 - valor soma from item where id <> 3 order by id");
+    q.SQL().Add("select id, nome, valor, valor + 0.1 + 0.2 - valor soma from item where id <> 3 order by id");
     q.Open();
     struct Case {
         const char* text;
