@@ -393,11 +393,14 @@ kdb::Decimal Variant::AsDecimal() const {
     case Type::Decimal:
         return std::get<kdb::Decimal>(v_);
     case Type::String: {
-        std::string t = std::get<std::string>(v_);
+        // The text is checked as strToFloat checks it, then read for its exact digits.
+        const std::string& s = std::get<std::string>(v_);
+        double nearest = strToFloat(s);
+        std::string t = s;
         std::replace(t.begin(), t.end(), formatSettings().decimalSeparator, '.');
         if (auto d = kdb::Decimal::tryParse(t))
             return *d;
-        throw Error("'" + std::get<std::string>(v_) + "' is not a valid floating point value");
+        return kdb::Decimal::fromDouble(nearest);
     }
     default:
         return kdb::Decimal::fromDouble(AsFloat());
