@@ -254,6 +254,13 @@ double Decimal::toDouble() const {
     return d;
 }
 
+std::optional<double> Decimal::exactDouble() const {
+    double d = toDouble();
+    if (magnitude(coefficient_) < kPowers[15] || fromDouble(d) == *this)
+        return d;
+    return std::nullopt;
+}
+
 std::optional<long long> Decimal::toInt64() const {
     if (scale_ > 0)
         return std::nullopt;

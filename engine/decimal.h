@@ -28,6 +28,9 @@ public:
     static std::optional<Decimal> tryParse(std::string_view text);
 
     double toDouble() const;
+    // The nearest double when it reads back as this very number (every number of up to
+    // 15 significant digits does); nothing when the double would change it.
+    std::optional<double> exactDouble() const;
     // The value as a 64-bit integer when it is one.
     std::optional<long long> toInt64() const;
     int sign() const { return coefficient_ < 0 ? -1 : coefficient_ > 0 ? 1 : 0; }

@@ -1,7 +1,5 @@
 #include "platform/data/row_store.h"
 
-#include "platform/data/variant.h"
-
 #include <algorithm>
 #include <atomic>
 #include <limits>
@@ -156,8 +154,8 @@ void RowStore::assign(Cell& cell, const kdb::Value& value) {
         return;
     case kdb::Value::Kind::Number: {
         const kdb::Decimal d = value.decimal();
-        if (doubleHoldsExactly(d)) {
-            cell.setNumber(Cell::Kind::Number, d.toDouble());
+        if (auto x = d.exactDouble()) {
+            cell.setNumber(Cell::Kind::Number, *x);
             return;
         }
         const std::string t = d.toString();

@@ -319,13 +319,12 @@ double strToFloat(const std::string& text) {
 }
 
 bool doubleHoldsExactly(const kdb::Decimal& d) {
-    // Every decimal of up to 15 significant digits reads back from its nearest double.
-    return d.significantDigits() <= 15 || kdb::Decimal::fromDouble(d.toDouble()) == d;
+    return d.exactDouble().has_value();
 }
 
 Variant Variant::FromDecimal(const kdb::Decimal& d) {
-    if (doubleHoldsExactly(d))
-        return Variant(d.toDouble());
+    if (auto x = d.exactDouble())
+        return Variant(*x);
     if (auto whole = d.toInt64())
         return Variant(*whole);
     return Variant(d);

@@ -95,6 +95,32 @@ TEST(Decimal, DoublesRoundTripThroughTheShortestDecimal) {
         Decimal x = Decimal::fromDouble(d);
         ASSERT_EQ(x, Decimal::parse(shortest(d))) << shortest(d);
         ASSERT_EQ(x.toDouble(), d) << shortest(d);
+        ASSERT_EQ(x.exactDouble(), d) << shortest(d);
+    }
+}
+
+TEST(Decimal, ExactDoubleOnlyWhenTheDoubleReadsBackTheSame) {
+    struct Case {
+        const char* digits;
+        bool exact;
+    };
+    const Case cases[] = {
+        {"0.3", true},
+        {"999999999999999", true},
+        {"-1234567890.12345", true},
+        {"1E-125", true},
+        {"9007199254740993", false},
+        {"12345678901234567890", false},
+        {"0.1234567890123456789", false},
+        {"123456789012345678901234567890.12345678", false},
+        {"100000000000000000000", true},
+    };
+    for (const Case& c : cases) {
+        Decimal d = Decimal::parse(c.digits);
+        EXPECT_EQ(d.exactDouble().has_value(), c.exact) << c.digits;
+        if (c.exact) {
+            EXPECT_EQ(Decimal::fromDouble(*d.exactDouble()), d) << c.digits;
+        }
     }
 }
 
