@@ -337,6 +337,17 @@ public:
     // Runs one statement with its parameters; inside a transaction a failure undoes
     // only this statement, as a failed statement does on SQLite.
     Result query(const std::string& sql, const std::vector<Value>& values) {
+        try {
+            return run(sql, values);
+        } catch (const Failure& f) {
+            if (f.detail() != "SQLSTATE 0A000")
+                throw;
+        }
+        return run(sql, values);
+    }
+
+private:
+    Result run(const std::string& sql, const std::vector<Value>& values) {
         return guarded([&] {
             std::vector<Oid> types(values.size(), 0);
             std::vector<std::string> texts(values.size());
@@ -368,11 +379,34 @@ public:
                 pointers[i] = texts[i].data();
                 lengths[i] = static_cast<int>(texts[i].size());
             }
-            return Result(PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), types.data(),
-                                       pointers.data(), lengths.data(), formats.data(), 0));
+            // A statement is parsed and planned once per text and parameter types.
+            std::string key = sql;
+            for (Oid t : types)
+                key += "," + std::to_string(t);
+            auto it = prepared_.find(key);
+            if (it == prepared_.end()) {
+                if (prepared_.size() >= kPreparedLimit && PQtransactionStatus(conn_) == PQTRANS_IDLE) {
+                    Result drop(PQexec(conn_, "DEALLOCATE ALL"));
+                    prepared_.clear();
+                }
+                std::string name = "kdb_" + std::to_string(++preparedCounter_);
+                Result made(PQprepare(conn_, name.c_str(), sql.c_str(), static_cast<int>(types.size()),
+                                      types.data()));
+                if (!made || PQresultStatus(made.get()) != PGRES_COMMAND_OK)
+                    return made;
+                it = prepared_.emplace(key, name).first;
+            }
+            Result r(PQexecPrepared(conn_, it->second.c_str(), static_cast<int>(values.size()),
+                                    pointers.data(), lengths.data(), formats.data(), 0));
+            // A plan the server can no longer use (a table changed under it) is made anew.
+            if (r && PQresultStatus(r.get()) == PGRES_FATAL_ERROR &&
+                field(r.get(), PG_DIAG_SQLSTATE) == "0A000")
+                prepared_.erase(it);
+            return r;
         });
     }
 
+public:
     // The declared type of a result column that comes straight from a table, as the
     // server spells it in upper case ("NUMERIC", "TEXT"...); "" for an expression.
     std::string declaredType(Oid table, int column) {
@@ -429,8 +463,12 @@ private:
         return r;
     }
 
+    static constexpr std::size_t kPreparedLimit = 2000;
+
     PGconn* conn_ = nullptr;
     long long changes_ = 0;
+    std::map<std::string, std::string> prepared_; // text and parameter types -> statement name
+    long long preparedCounter_ = 0;
     std::map<std::pair<Oid, int>, std::string> declaredTypes_;
 };
 

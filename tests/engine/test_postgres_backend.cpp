@@ -161,6 +161,22 @@ TEST_F(PostgresBackend, FailedStatementInATransactionUndoesOnlyItself) {
     EXPECT_EQ(ids, (std::vector<Value>{Value(1), Value(3)}));
 }
 
+TEST_F(PostgresBackend, ATableChangedUnderARepeatedStatementReadsInItsNewShape) {
+    db->execute("CREATE TABLE T (A NUMERIC)");
+    db->execute("INSERT INTO T VALUES (1)");
+    auto columns = [&] {
+        auto c = db->prepare("SELECT * FROM T");
+        EXPECT_TRUE(c->step());
+        return c->columnCount();
+    };
+    EXPECT_EQ(columns(), 1);
+    db->execute("BEGIN");
+    db->execute("ALTER TABLE T ADD COLUMN B NUMERIC");
+    EXPECT_EQ(columns(), 2);
+    db->execute("COMMIT");
+    EXPECT_EQ(columns(), 2);
+}
+
 TEST_F(PostgresBackend, SchemasAreAttachedOnce) {
     std::string other = schema + "_B";
     EXPECT_FALSE(db->isAttached(other));
