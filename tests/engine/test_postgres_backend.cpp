@@ -2,12 +2,17 @@
 // by KERAN_PG_URL (scripts/pg-server start DIR prints one). Without it the tests that
 // need a server are skipped with a message saying so.
 #include "engine/backend/backend.h"
+#include "engine/jobs/dbms_job.h"
 #include "engine/ora_codes.h"
+#include "engine/plsql/catalog.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <set>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 using namespace kdb;
@@ -206,6 +211,83 @@ TEST_F(PostgresBackend, LoginsAndALostConnection) {
     EXPECT_EQ(oraCode([&] { user->prepare("SELECT 1")->step(); }), ora::EndOfChannel);
     user.reset();
     db->execute("DROP ROLE " + role);
+}
+
+// Job runners sharing a server: the catalogue made in the server's dialect, and the
+// claim that gives a job to one live runner only.
+TEST(PostgresJobClaim, AJobGoesToOneLiveRunnerOnly) {
+    if (!serverUrl())
+        GTEST_SKIP() << "KERAN_PG_URL is not set: no PostgreSQL server to test against";
+    auto admin = openPostgres({serverUrl(), "", ""});
+    admin->execute("DROP SCHEMA IF EXISTS main CASCADE");
+    admin->execute(plsql::catalog::installScript(Dialect::Postgres));
+    admin->execute(plsql::catalog::installScript(Dialect::Postgres)); // a second time changes nothing
+    const int jobs = 100;
+    auto add =
+        admin->prepare("INSERT INTO main.KDB_JOBS (JOB, LOG_USER, PRIV_USER, SCHEMA_USER, NEXT_DATE, WHAT)"
+                       " VALUES (?1, 'U', 'U', 'U', 45000, 'null;')");
+    for (int job = 1; job <= jobs; ++job) {
+        add->reset();
+        add->bind(0, Value(job));
+        add->step();
+    }
+    auto claim = [](Connection& c, int job) {
+        auto cursor = c.prepare(jobs::claimJobSql(Dialect::Postgres));
+        cursor->bind(0, Value(job));
+        cursor->bind(1, Value::date(45001));
+        cursor->step();
+        return c.changes() == 1;
+    };
+    auto a = openPostgres({serverUrl(), "", ""});
+    auto b = openPostgres({serverUrl(), "", ""});
+
+    // A runner taking a job holds its row: another skips it at once, and once taken
+    // the job stays with its live runner.
+    a->execute("BEGIN");
+    EXPECT_TRUE(claim(*a, 1));
+    EXPECT_FALSE(claim(*b, 1));
+    a->execute("COMMIT");
+    EXPECT_FALSE(claim(*b, 1));
+    admin->execute(jobs::releaseLostJobsSql(Dialect::Postgres));
+    EXPECT_FALSE(claim(*b, 1));
+
+    // A runner killed mid-job leaves its job to the next runner.
+    auto pid = a->prepare("SELECT pg_backend_pid()");
+    ASSERT_TRUE(pid->step());
+    auto kill = admin->prepare("SELECT pg_terminate_backend(?1::int, 5000)");
+    kill->bind(0, pid->column(0, false));
+    kill->step();
+    a.reset();
+    admin->execute(jobs::releaseLostJobsSql(Dialect::Postgres));
+    auto state = admin->prepare("SELECT THIS_DATE FROM main.KDB_JOBS WHERE JOB = 1");
+    ASSERT_TRUE(state->step());
+    EXPECT_TRUE(state->column(0, true).isNull());
+    EXPECT_TRUE(claim(*b, 1));
+
+    // Two runners racing over the other jobs take each exactly once between them
+    // (both stay connected: a job of a runner that is gone is free again).
+    std::unique_ptr<Connection> racers[2] = {openPostgres({serverUrl(), "", ""}),
+                                             openPostgres({serverUrl(), "", ""})};
+    std::vector<int> taken[2];
+    std::atomic<bool> go{false};
+    std::vector<std::thread> runners;
+    for (int r = 0; r < 2; ++r)
+        runners.emplace_back([&, r] {
+            while (!go)
+                std::this_thread::yield();
+            for (int job = 2; job <= jobs; ++job)
+                if (claim(*racers[r], job))
+                    taken[r].push_back(job);
+        });
+    go = true;
+    for (auto& t : runners)
+        t.join();
+    std::multiset<int> all(taken[0].begin(), taken[0].end());
+    all.insert(taken[1].begin(), taken[1].end());
+    EXPECT_EQ(all.size(), static_cast<std::size_t>(jobs - 1));
+    EXPECT_EQ(std::set<int>(all.begin(), all.end()).size(), all.size());
+    b.reset();
+    admin->execute("DROP SCHEMA main CASCADE");
 }
 
 } // namespace
