@@ -1,9 +1,10 @@
 // The PostgreSQL storage: the only file of the engine that includes libpq-fe.h.
-#include "engine/backend/backend.h"
+#include "engine/backend/postgres.h"
 #include "engine/ora_codes.h"
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -334,6 +335,31 @@ public:
     void defineFunction(const std::string&, int, ScalarFunction, bool) override {}
     void defineAggregate(const std::string&, int, AggregateFactory) override {}
 
+    // CREATE ROLE and ALTER ROLE take no parameters: the role is written as a quoted
+    // identifier and the password as its SCRAM verifier, both escaped by libpq.
+    void setLogin(std::string_view role, std::string_view password) {
+        std::string name(role), secret(password);
+        auto exists = prepare("SELECT 1 FROM pg_roles WHERE rolname = ?1");
+        exists->bind(0, Value(name));
+        bool present = exists->step();
+        char* verifier = PQencryptPasswordConn(conn_, secret.c_str(), name.c_str(), "scram-sha-256");
+        std::fill(secret.begin(), secret.end(), '\0');
+        if (!verifier)
+            raise(conn_, nullptr);
+        char* identifier = PQescapeIdentifier(conn_, name.c_str(), name.size());
+        char* literal = PQescapeLiteral(conn_, verifier, std::strlen(verifier));
+        PQfreemem(verifier);
+        std::string sql;
+        if (identifier && literal)
+            sql = std::string(present ? "ALTER ROLE " : "CREATE ROLE ") + identifier + " LOGIN PASSWORD " +
+                  literal;
+        PQfreemem(identifier);
+        PQfreemem(literal);
+        if (sql.empty())
+            raise(conn_, nullptr);
+        execute(sql);
+    }
+
     // Runs one statement with its parameters; inside a transaction a failure undoes
     // only this statement, as a failed statement does on SQLite.
     Result query(const std::string& sql, const std::vector<Value>& values) {
@@ -539,6 +565,13 @@ Value PostgresCursor::column(int column, bool asDate) const {
 
 std::unique_ptr<Connection> openPostgres(const ServerLogin& login) {
     return std::make_unique<PostgresConnection>(login);
+}
+
+void setServerLogin(Connection& admin, std::string_view role, std::string_view password) {
+    auto* server = dynamic_cast<PostgresConnection*>(&admin);
+    if (!server)
+        throw Failure(FailureKind::Other, "not a server connection");
+    server->setLogin(role, password);
 }
 
 } // namespace kdb::backend

@@ -1,7 +1,7 @@
 // The PostgreSQL storage under the engine's storage seam, against a real server named
 // by KERAN_PG_URL (scripts/pg-server start DIR prints one). Without it the tests that
 // need a server are skipped with a message saying so.
-#include "engine/backend/backend.h"
+#include "engine/backend/postgres.h"
 #include "engine/jobs/dbms_job.h"
 #include "engine/ora_codes.h"
 #include "engine/plsql/catalog.h"
@@ -194,14 +194,19 @@ TEST_F(PostgresBackend, SchemasAreAttachedOnce) {
 }
 
 TEST_F(PostgresBackend, LoginsAndALostConnection) {
-    std::string role = "kt_login_" + std::to_string(getpid());
-    db->execute("DROP ROLE IF EXISTS " + role);
-    db->execute("CREATE ROLE " + role + " LOGIN PASSWORD 'Right-pass-1'");
+    // Names and passwords with quotes in them stay names and passwords.
+    std::string role = "KT_LOGIN_" + std::to_string(getpid()) + "_O'\"x";
+    setServerLogin(*db, role, "first'pass");
+    setServerLogin(*db, role, "Right-pass'1");
+    auto stored = db->prepare("SELECT rolpassword FROM pg_authid WHERE rolname = ?1");
+    stored->bind(0, Value(role));
+    ASSERT_TRUE(stored->step());
+    EXPECT_EQ(stored->column(0, false).toString().rfind("SCRAM-SHA-256$", 0), 0u);
     std::string url = serverUrl();
     std::unique_ptr<Connection> user;
-    ASSERT_EQ(oraCode([&] { user = openPostgres({url, role, "Right-pass-1"}); }), 0);
-    EXPECT_EQ(oraCode([&] { openPostgres({url, role, "wrong"}); }), ora::LogonDenied);
-    EXPECT_EQ(oraCode([&] { openPostgres({url, role + "_unknown", "Right-pass-1"}); }), ora::LogonDenied);
+    ASSERT_EQ(oraCode([&] { user = openPostgres({url, role, "Right-pass'1"}); }), 0);
+    EXPECT_EQ(oraCode([&] { openPostgres({url, role, "first'pass"}); }), ora::LogonDenied);
+    EXPECT_EQ(oraCode([&] { openPostgres({url, role + "_unknown", "Right-pass'1"}); }), ora::LogonDenied);
 
     auto pid = user->prepare("SELECT pg_backend_pid()");
     ASSERT_TRUE(pid->step());
@@ -210,7 +215,10 @@ TEST_F(PostgresBackend, LoginsAndALostConnection) {
     kill->step();
     EXPECT_EQ(oraCode([&] { user->prepare("SELECT 1")->step(); }), ora::EndOfChannel);
     user.reset();
-    db->execute("DROP ROLE " + role);
+    auto drop = db->prepare("SELECT format('DROP ROLE %I', ?1::text)");
+    drop->bind(0, Value(role));
+    ASSERT_TRUE(drop->step());
+    db->execute(drop->column(0, false).toString());
 }
 
 // Job runners sharing a server: the catalogue made in the server's dialect, and the
