@@ -37,6 +37,9 @@ struct GridColumn {
     // A check-box column whose clicks (or space bar) store the value and post the row
     // at once, instead of leaving it in edit until the row is left.
     bool postImmediately = false;
+    // A column computed by its owner: the text of the data set's row (counted from 0),
+    // read-only; set instead of a field name.
+    std::function<QString(int sourceRow)> text;
 };
 
 struct CellStyle {
