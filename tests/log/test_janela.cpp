@@ -834,11 +834,20 @@ TEST(LogExportaJanela, ExportsTheRowsShownToCsvAndPdf) {
 TEST(LogMarcas, SelectingAllOverFiveHundredAsksWithTheExactCount) {
     RelogioLocal relogio(10, 20);
     Banco banco;
+    // 501 entries of the last minutes: one, doubled nine times, cut back.
+    banco.entrada({5001, 20, -1});
+    for (int n = 1; n <= 256; n *= 2)
+        banco.executa(
+            "INSERT INTO keran_mat.integracao_log (id_integracao_log, id_integracao_recurso,"
+            " timestamp_log, data_criacao_log, identificador, chave_caracter, situacao,"
+            " resolve_integracao) SELECT id_integracao_log + " +
+            std::to_string(n) +
+            ", id_integracao_recurso, timestamp_log, data_criacao_log, identificador, chave_caracter,"
+            " situacao, resolve_integracao FROM keran_mat.integracao_log WHERE id_integracao_recurso = 20");
+    banco.executa("DELETE FROM keran_mat.integracao_log WHERE id_integracao_log > 5501");
     banco.executa(
-        "INSERT INTO keran_mat.integracao_log (id_integracao_log, id_integracao_recurso, timestamp_log,"
-        " data_criacao_log, identificador, chave_caracter, situacao, resolve_integracao)"
-        " SELECT 5000 + LEVEL, 20, SYSDATE, SYSDATE - LEVEL / 86400, 'Teste', 'K', 'Executada', 0"
-        " FROM DUAL CONNECT BY LEVEL <= 501");
+        "UPDATE keran_mat.integracao_log SET data_criacao_log = SYSDATE - (id_integracao_log - 5000) / 86400"
+        " WHERE id_integracao_recurso = 20");
     ui::DialogScript caixas({ui::mrNo, ui::mrYes});
     Janela j(banco, 20);
     ASSERT_EQ(j.ids(j->Q_Log).size(), 501u);
