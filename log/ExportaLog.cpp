@@ -91,7 +91,7 @@ void GravaPdf(const Tabela& tabela, const QString& titulo, const std::string& ca
     for (const QStringList& l : tabela.linhas) {
         linhas.Append();
         for (int c = 0; c < n; ++c)
-            linhas.Fields(c).SetAsString(l.value(c).toStdString());
+            linhas.Fields(c).SetAsString(l.value(c).left(1000).toStdString()); // a column clips far sooner
         linhas.Post();
     }
     linhas.First();

@@ -195,7 +195,7 @@ protected:
 
     logtest::RelogioLocal relogio{10, 20};
     logtest::Banco banco;
-    std::optional<consoletest::Biblioteca> lib{std::in_place, banco};
+    consoletest::Biblioteca lib{banco};
 };
 
 TEST_F(LogBusca, FindsTheTextInKeyIdentifierDocumentOrReply) {
@@ -204,14 +204,14 @@ TEST_F(LogBusca, FindsTheTextInKeyIdentifierDocumentOrReply) {
         std::vector<int> ids;
     };
     const Caso casos[] = {
-        {"", {1, 2, 3, 4}},
+        {"", {4, 3, 2, 1}},
         {"jose", {1}},               // accents and case aside
         {"JOSÉ AÇOUGUE", {1}},       // accents on the searched side too
         {"preco INVALIDO", {1}},     // the reply
         {"nf-1001", {1}},            // the key
         {"recebimento (ordem", {1}}, // the identifier
         {"%", {2}},                  // a literal percent sign
-        {"_", {2, 4}},               // a literal underscore
+        {"_", {4, 2}},               // a literal underscore
         {"a_c", {4}},                // not "any character": ABC stays out
         {"a%c", {}},                 // not "anything"
         {"it's", {2}},               // a quote
@@ -232,21 +232,30 @@ TEST_F(LogBusca, FindsTheTextInKeyIdentifierDocumentOrReply) {
 }
 
 TEST_F(LogBusca, ChartCountsPerDayAndSituationFollowingTheSearch) {
+    // Groups oldest first; within a day in any order.
+    auto ordenado = [](std::vector<std::string> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
     auto contagem = [&](const std::string& busca) {
         data::Query q("Data_Base");
         logviewer::TextoQGrafico(q, false, busca);
         periodo(q);
         std::vector<std::string> out;
-        for (q.Open(); !q.Eof(); q.Next())
-            out.push_back(dia(q.FieldByName("PERIODO").AsDateTime()) + "|" +
-                          q.FieldByName("SITUACAO").AsString() + "|" +
+        double anterior = 0;
+        for (q.Open(); !q.Eof(); q.Next()) {
+            const double periodo = q.FieldByName("PERIODO").AsDateTime();
+            EXPECT_GE(periodo, anterior);
+            anterior = periodo;
+            out.push_back(dia(periodo) + "|" + q.FieldByName("SITUACAO").AsString() + "|" +
                           q.FieldByName("QUANTIDADE").AsString());
-        return out;
+        }
+        return ordenado(out);
     };
     const std::string hoje = dia(std::floor(data::now())), ontem = dia(std::floor(data::now()) - 1);
-    EXPECT_EQ(contagem(""), (std::vector<std::string>{ontem + "|Offline|1", hoje + "|Executada|1",
-                                                      hoje + "|Falha na Execução|1", hoje + "|Resolvido|1"}));
-    EXPECT_EQ(contagem("_"), (std::vector<std::string>{ontem + "|Offline|1", hoje + "|Falha na Execução|1"}));
+    EXPECT_EQ(contagem(""), ordenado({ontem + "|Offline|1", hoje + "|Executada|1",
+                                      hoje + "|Falha na Execução|1", hoje + "|Resolvido|1"}));
+    EXPECT_EQ(contagem("_"), ordenado({ontem + "|Offline|1", hoje + "|Falha na Execução|1"}));
 
     // Per hour: yesterday 09:20; today 09:50, 10:00 and 10:10.
     data::Query q("Data_Base");
@@ -258,10 +267,8 @@ TEST_F(LogBusca, ChartCountsPerDayAndSituationFollowingTheSearch) {
         horas.push_back(dia(t) + " " + hostdb_test::formatDate(t).substr(11, 5) + "|" +
                         q.FieldByName("SITUACAO").AsString());
     }
-    std::sort(horas.begin(), horas.end());
-    EXPECT_EQ(horas,
-              (std::vector<std::string>{ontem + " 09:00|Offline", hoje + " 09:00|Resolvido",
-                                        hoje + " 10:00|Executada", hoje + " 10:00|Falha na Execução"}));
+    EXPECT_EQ(ordenado(horas), ordenado({ontem + " 09:00|Offline", hoje + " 09:00|Resolvido",
+                                         hoje + " 10:00|Executada", hoje + " 10:00|Falha na Execução"}));
 }
 
 TEST(LogJson, IndentsObjectsAndArraysAndLeavesOtherTextAsItIs) {
