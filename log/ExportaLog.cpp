@@ -33,8 +33,8 @@ Tabela TabelaDaGrade(ui::DBGrid& grade, const std::function<bool(int)>& mostra) 
         QStringList linha;
         for (int c : colunas) {
             const ui::GridColumn& coluna = grade.Column(c);
-            if (coluna.text) {
-                linha << coluna.text(r);
+            if (coluna.fieldName.empty() && grade.OnGetText) {
+                linha << grade.OnGetText(c, r);
                 continue;
             }
             const data::Field* f = coluna.fieldName.empty() ? nullptr : q->FindField(coluna.fieldName);

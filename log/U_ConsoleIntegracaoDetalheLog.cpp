@@ -401,19 +401,19 @@ void TF_ConsoleIntegracaoDetalheLog::MontaGrade() {
         col.width = 330;
         col.readOnly = true;
         col.visible = false;
-        col.text = [&grade, campoId, &resultados](int linha) {
+        auto& colunas = grade.Columns();
+        colunas.insert(colunas.begin() + grade.ColumnIndex(apos) + 1, std::move(col));
+        grade.ColumnsChanged();
+        grade.OnGetText = [&grade, nome = std::string(nome), campoId, &resultados](int coluna, int linha) {
             data::Query* q = grade.DataSet();
             const data::Field* id = q != nullptr ? q->FindField(campoId) : nullptr;
-            if (id == nullptr || linha < 0 || linha >= q->FetchedCount())
+            if (grade.Column(coluna).name != nome || id == nullptr || linha < 0 || linha >= q->FetchedCount())
                 return QString();
             const kdb::Value v = q->Cell(linha, id->Index());
             const auto achado =
                 v.isNull() ? resultados.end() : resultados.find(data::Variant::FromValue(v).AsFloat());
             return achado == resultados.end() ? QString() : achado->second;
         };
-        auto& colunas = grade.Columns();
-        colunas.insert(colunas.begin() + grade.ColumnIndex(apos) + 1, std::move(col));
-        grade.ColumnsChanged();
     };
     resultado(*view_log, "view_logRESULTADO_EXECUCAO", "view_logSITUACAO", "ID_INTEGRACAO_LOG",
               resultadoEntrada_);

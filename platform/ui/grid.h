@@ -37,9 +37,6 @@ struct GridColumn {
     // A check-box column whose clicks (or space bar) store the value and post the row
     // at once, instead of leaving it in edit until the row is left.
     bool postImmediately = false;
-    // A column computed by its owner: the text of the data set's row (counted from 0),
-    // read-only; set instead of a field name.
-    std::function<QString(int sourceRow)> text;
 };
 
 struct CellStyle {
@@ -88,6 +85,9 @@ public:
 
     // Called for every cell painted: set a background and a text colour to override.
     std::function<void(DBGrid& grid, int row, int column, bool selected, CellStyle& style)> OnCustomDrawCell;
+    // The text of a column bound to no field, computed by the owner from the column and
+    // the data set's row (counted from 0); such a column is read-only.
+    std::function<QString(int column, int sourceRow)> OnGetText;
     // Called when a column title is clicked (after the sort indicator was put back).
     std::function<void(DBGrid& grid, int column)> OnTitleClick;
     NotifyEvent OnDblClick;
