@@ -137,9 +137,9 @@ void BM_PeriodoSemBusca(benchmark::State& state) {
 }
 BENCHMARK(BM_PeriodoSemBusca)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A rare text (one customer number: about 80 entries in the month), a common one (every
-// failed entry's reply), and one that matches nothing.
-const char* const kBuscas[] = {"são josé 123\"", "PRECO INVALIDO", "nada disso"};
+// A rare text (one customer number: 100 entries in the month), a common one (every
+// failed entry's reply: one in ten), and one that matches nothing.
+const char* const kBuscas[] = {"são josé 456\"", "PRECO INVALIDO", "nada disso"};
 
 void BM_Busca(benchmark::State& state) {
     kdb::Session& s = sessao();
