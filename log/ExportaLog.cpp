@@ -99,20 +99,21 @@ void GravaPdf(const Tabela& tabela, const QString& titulo, const std::string& ca
     data::DataSource fonte(&linhas);
     ui::DBGrid grade;
     TF_Listagem5 listagem;
-    // A column is as wide as its bold caption or its longest text, never wider than
-    // 330 pixels (the widest column of the viewer's grid).
+    // A column is as wide as its bold caption or its longest text, never wider than 200
+    // pixels, so that documents clip and more columns fit on the landscape page.
+    constexpr double kLarguraMaxima = 200;
     QFont negrito = listagem.QuickRep.font;
     negrito.setBold(true);
     const QFontMetricsF titulos(negrito), textos(listagem.QuickRep.font);
     for (int c = 0; c < n; ++c) {
         double largura = titulos.horizontalAdvance(tabela.cabecalho[c]);
         for (const QStringList& l : tabela.linhas)
-            largura = std::max(largura, std::min(330.0, textos.horizontalAdvance(l.value(c))));
+            largura = std::max(largura, std::min(kLarguraMaxima, textos.horizontalAdvance(l.value(c))));
         ui::GridColumn coluna;
         coluna.name = "c" + std::to_string(c + 1);
         coluna.fieldName = coluna.name;
         coluna.title = tabela.cabecalho[c];
-        coluna.width = static_cast<int>(std::ceil(std::min(largura, 330.0))) + 4;
+        coluna.width = static_cast<int>(std::ceil(std::min(largura, kLarguraMaxima))) + 4;
         grade.AddColumn(coluna);
     }
     grade.SetDataSource(&fonte);

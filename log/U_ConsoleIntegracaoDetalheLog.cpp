@@ -235,6 +235,15 @@ TF_ConsoleIntegracaoDetalheLog::TF_ConsoleIntegracaoDetalheLog(RecursoAtual recu
     graficoLog->setObjectName(QStringLiteral("graficoLog"));
     graficoLog->setRenderHint(QPainter::Antialiasing);
     graficoLog->setFixedHeight(170);
+    eixoX_ = new QBarCategoryAxis();
+    eixoX_->setLabelsFont(QFont(QStringLiteral("Verdana"), 7));
+    grafico->addAxis(eixoX_, Qt::AlignBottom);
+    eixoY_ = new QValueAxis();
+    eixoY_->setLabelFormat(QStringLiteral("%d"));
+    eixoY_->setTickType(QValueAxis::TicksDynamic);
+    eixoY_->setTickAnchor(0);
+    eixoY_->setLabelsFont(QFont(QStringLiteral("Verdana"), 7));
+    grafico->addAxis(eixoY_, Qt::AlignLeft);
     g->addWidget(graficoLog);
     lbRecorte = rotulo(grid_log, "lbRecorte", "");
     lbRecorte->setVisible(false);
@@ -619,13 +628,10 @@ void TF_ConsoleIntegracaoDetalheLog::AtualizaGrafico(const logviewer::Intervalo&
         barras_.push_back(b);
     barrasPorHora_ = porHora;
 
-    // 3. The chart, stacked by outcome.
+    // 3. The chart, stacked by outcome, on the same axes; the value axis steps by 1, 2
+    // or 5 times a power of ten, so its labels are whole round numbers.
     QChart* grafico = graficoLog->chart();
     grafico->removeAllSeries();
-    for (QAbstractAxis* eixo : grafico->axes()) {
-        grafico->removeAxis(eixo);
-        delete eixo;
-    }
     auto* serie = new QStackedBarSeries();
     const struct {
         const char* nome;
@@ -650,21 +656,20 @@ void TF_ConsoleIntegracaoDetalheLog::AtualizaGrafico(const logviewer::Intervalo&
     }
     serie->setBarWidth(0.8);
     grafico->addSeries(serie);
-    auto* eixoX = new QBarCategoryAxis();
-    eixoX->append(categorias);
-    eixoX->setLabelsFont(QFont(QStringLiteral("Verdana"), 7));
-    grafico->addAxis(eixoX, Qt::AlignBottom);
-    serie->attachAxis(eixoX);
+    eixoX_->clear();
+    eixoX_->append(categorias);
+    serie->attachAxis(eixoX_);
     int maior = 0;
     for (const Barra& b : barras_)
         maior = std::max(maior, b.quantidade[0] + b.quantidade[1] + b.quantidade[2] + b.quantidade[3]);
-    auto* eixoY = new QValueAxis();
-    eixoY->setLabelFormat(QStringLiteral("%d"));
-    eixoY->setRange(0, std::max(1, maior));
-    eixoY->setTickCount(std::min(5, std::max(2, maior + 1)));
-    eixoY->setLabelsFont(QFont(QStringLiteral("Verdana"), 7));
-    grafico->addAxis(eixoY, Qt::AlignLeft);
-    serie->attachAxis(eixoY);
+    double passoY = 1;
+    for (double potencia = 1; passoY * 4 < maior; potencia *= 10)
+        for (double m : {1.0, 2.0, 5.0})
+            if ((passoY = m * potencia) * 4 >= maior)
+                break;
+    eixoY_->setRange(0, std::max(1.0, std::ceil(maior / passoY) * passoY));
+    eixoY_->setTickInterval(passoY);
+    serie->attachAxis(eixoY_);
 }
 
 void TF_ConsoleIntegracaoDetalheLog::RecortaNaBarra(int indice) {

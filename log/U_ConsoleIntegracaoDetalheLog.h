@@ -30,7 +30,9 @@
 #include <string>
 #include <vector>
 
+class QBarCategoryAxis;
 class QChartView;
+class QValueAxis;
 
 // The queries and their sources; constructed before the window and destroyed after it,
 // so the controls are gone before the sources they follow.
@@ -184,6 +186,9 @@ private:
     };
     std::map<double, MarcaSubItem> marcasSubItem_;
 
+    // The chart's axes, kept across searches (the chart owns them).
+    QBarCategoryAxis* eixoX_ = nullptr;
+    QValueAxis* eixoY_ = nullptr;
     std::vector<Barra> barras_;
     bool barrasPorHora_ = true;
     std::optional<logviewer::Intervalo> recorte_;
