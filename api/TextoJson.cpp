@@ -3,6 +3,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <system_error>
+#include <vector>
 
 namespace {
 
@@ -65,6 +67,12 @@ void escreverNumero(std::string& out, double v) {
     out.append(buf, fim);
 }
 
+// Integers keep every digit, past what a double holds.
+template <typename Inteiro> void escreverInteiro(std::string& out, Inteiro v) {
+    char buf[24];
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
 void recuar(std::string& out, int nivel) {
     out.append(static_cast<std::size_t>(nivel) * 2, ' ');
 }
@@ -117,16 +125,24 @@ void escreverValor(std::string& out, const TJsonDocumento& v, int nivel) {
         escreverNumero(out, v.get<double>());
         return;
     case T::number_integer:
-        escreverNumero(out, static_cast<double>(v.get<std::int64_t>()));
+        escreverInteiro(out, v.get<std::int64_t>());
         return;
     case T::number_unsigned:
-        escreverNumero(out, static_cast<double>(v.get<std::uint64_t>()));
+        escreverInteiro(out, v.get<std::uint64_t>());
         return;
     case T::boolean:
         out.append(v.get<bool>() ? "true" : "false");
         return;
+    case T::binary: {
+        const auto& b = v.get_binary();
+        if (b.has_subtype() && b.subtype() == subtipoNumeroExato) {
+            out.append(b.begin(), b.end());
+            return;
+        }
+        out.append("null");
+        return;
+    }
     case T::null:
-    case T::binary:
     case T::discarded:
         out.append("null");
         return;
@@ -145,4 +161,30 @@ std::string textoNumero(double valor) {
     std::string out;
     escreverNumero(out, valor);
     return out;
+}
+
+TJsonDocumento numeroExato(std::string_view digitos) {
+    std::size_t i = digitos.starts_with('-') ? 1 : 0;
+    bool ponto = false, algarismo = false;
+    for (std::size_t k = i; k < digitos.size(); ++k) {
+        if (digitos[k] == '.' && !ponto)
+            ponto = true;
+        else if (digitos[k] >= '0' && digitos[k] <= '9')
+            algarismo = true;
+        else
+            return nullptr;
+    }
+    if (!algarismo)
+        return nullptr;
+    if (!ponto) {
+        std::int64_t inteiro = 0;
+        auto r = std::from_chars(digitos.data(), digitos.data() + digitos.size(), inteiro);
+        if (r.ec == std::errc() && r.ptr == digitos.data() + digitos.size())
+            return inteiro;
+    }
+    // JSON wants a digit before the point.
+    std::string texto(digitos);
+    if (texto[i] == '.')
+        texto.insert(i, "0");
+    return TJsonDocumento::binary(std::vector<std::uint8_t>(texto.begin(), texto.end()), subtipoNumeroExato);
 }

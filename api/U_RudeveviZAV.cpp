@@ -128,7 +128,16 @@ TJsonDocumento converterDataSet(data::Query& dataSet) {
                 linha.emplace(nomes[i], campos[i]->AsString());
                 break;
             case Forma::Numero:
-                linha.emplace(nomes[i], campos[i]->AsFloat());
+                if (campos[i]->IsWideNumber()) {
+                    linha.emplace(nomes[i], numeroExato(campos[i]->AsDecimalText()));
+                } else {
+                    // Whole numbers keep all their digits (a double writes 15).
+                    const double v = campos[i]->AsFloat();
+                    if (v == std::trunc(v) && std::fabs(v) >= 1e15 && std::fabs(v) < 9e18)
+                        linha.emplace(nomes[i], static_cast<std::int64_t>(v));
+                    else
+                        linha.emplace(nomes[i], v);
+                }
                 break;
             case Forma::Data:
                 linha.emplace(nomes[i], dataHoraJson(campos[i]->AsDateTime()));
@@ -137,8 +146,10 @@ TJsonDocumento converterDataSet(data::Query& dataSet) {
                 const kdb::Value& v = campos[i]->Raw();
                 if (v.kind() == kdb::Value::Kind::Text)
                     linha.emplace(nomes[i], v.text());
-                else if (v.kind() == kdb::Value::Kind::Number)
+                else if (v.kind() == kdb::Value::Kind::Number && data::doubleHoldsExactly(v.decimal()))
                     linha.emplace(nomes[i], v.number());
+                else if (v.kind() == kdb::Value::Kind::Number)
+                    linha.emplace(nomes[i], numeroExato(data::decimalText(v.decimal())));
                 else if (v.kind() == kdb::Value::Kind::Date)
                     linha.emplace(nomes[i], dataHoraJson(v.dateSerial()));
                 break;

@@ -54,6 +54,8 @@ const std::map<int, std::string_view>& messages() {
         {ora::InvalidPassword, "missing or invalid password(s)"},
         {ora::NotLoggedOn, "not logged on"},
         {ora::LogonDenied, "invalid username/password; logon denied"},
+        {ora::EndOfChannel, "end-of-file on communication channel"},
+        {ora::NoListener, "TNS:no listener"},
         {ora::InsufficientPrivileges, "insufficient privileges"},
         {ora::IllegalVariable, "illegal variable name/number"},
         {ora::NotAllBound, "not all variables bound"},

@@ -104,4 +104,21 @@ public:
 // Opens (creating when missing) a SQLite file in WAL mode with a busy timeout.
 std::unique_ptr<Connection> openSqlite(const std::filesystem::path& file, int busyTimeoutMs);
 
+// Where and as whom to reach a PostgreSQL server. `url` is a libpq URL or
+// "key=value" text naming the host, port and database (never a password: the
+// session's own login is given apart). An empty user or password leaves the URL's.
+struct ServerLogin {
+    std::string url;
+    std::string user;
+    std::string password;
+};
+
+// Connects to a PostgreSQL server. A server that cannot be reached is ORA-12541, a
+// login the server refuses ORA-01017; a connection lost later is ORA-03113. Numbers
+// travel as NUMERIC, dates as their day serials; a statement that fails inside an
+// open transaction is undone alone, as on SQLite. The storage's functions are the
+// server's own, installed with the database under the same names, so defineFunction
+// and defineAggregate leave the server as it is.
+std::unique_ptr<Connection> openPostgres(const ServerLogin& login);
+
 } // namespace kdb::backend

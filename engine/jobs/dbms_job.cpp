@@ -227,6 +227,22 @@ void registerDbmsJob() {
                            }));
 }
 
+std::string claimJobSql(backend::Dialect dialect) {
+    if (dialect == backend::Dialect::Postgres)
+        return "UPDATE main.KDB_JOBS SET THIS_DATE = ?2, THIS_RUNNER = pg_backend_pid()::text WHERE JOB ="
+               " (SELECT JOB FROM main.KDB_JOBS WHERE JOB = ?1 AND (THIS_DATE IS NULL OR THIS_RUNNER IS NULL"
+               " OR THIS_RUNNER NOT IN (SELECT pid::text FROM pg_stat_activity)) FOR UPDATE SKIP LOCKED)";
+    return "UPDATE main.KDB_JOBS SET THIS_DATE = ?2 WHERE JOB = ?1";
+}
+
+std::string releaseLostJobsSql(backend::Dialect dialect) {
+    if (dialect == backend::Dialect::Postgres)
+        return "UPDATE main.KDB_JOBS SET THIS_DATE = NULL, THIS_RUNNER = NULL WHERE JOB IN (SELECT JOB FROM"
+               " main.KDB_JOBS WHERE THIS_DATE IS NOT NULL AND (THIS_RUNNER IS NULL OR THIS_RUNNER NOT IN"
+               " (SELECT pid::text FROM pg_stat_activity)) FOR UPDATE SKIP LOCKED)";
+    return "";
+}
+
 RunOutcome runJob(Session::Impl& s, double job, double minuteSeconds) {
     RunOutcome out;
     auto rows = query(s, "SELECT WHAT, INTERVAL, FAILURES, PRIV_USER FROM main.KDB_JOBS WHERE JOB = ?1",
@@ -241,8 +257,14 @@ RunOutcome runJob(Session::Impl& s, double job, double minuteSeconds) {
     double start = s.sysdate();
     {
         Session::Impl::StatementScope scope(s, true);
-        exec(s, "UPDATE main.KDB_JOBS SET THIS_DATE = ?2 WHERE JOB = ?1", {Value(job), Value(start)});
+        exec(s, claimJobSql(s.connection().dialect()), {Value(job), Value(start)});
+        bool taken = s.connection().changes() == 1;
         scope.done();
+        // Another runner has it (only where runners share a server).
+        if (!taken && s.connection().dialect() == backend::Dialect::Postgres) {
+            out.ran = false;
+            return out;
+        }
     }
     auto began = std::chrono::steady_clock::now();
     try {

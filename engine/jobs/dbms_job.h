@@ -20,6 +20,15 @@ std::optional<double> evaluateInterval(Session::Impl& s, const std::string& inte
 // BEGIN ... END, with the job variables JOB, NEXT_DATE and BROKEN.
 std::string jobBlockText(const std::string& what);
 
+// The statement that takes job ?1 for a run starting at ?2; the storage's changes()
+// is 1 when the session got it. On a server shared by many runners a job is taken
+// only when no live runner has it, under a row lock that other runners skip rather
+// than wait for; the session's server process is recorded as the runner.
+std::string claimJobSql(backend::Dialect dialect);
+// Frees the jobs whose runner is gone (killed mid-job): they run again at their next
+// date. Empty where one runner owns the database.
+std::string releaseLostJobsSql(backend::Dialect dialect);
+
 // Runs one job in the session (signed in as its owner): evaluates its INTERVAL,
 // runs WHAT, records the outcome in the job table and commits. A failure is
 // recorded too (FAILURES, back-off, BROKEN after 16) and returned as its text.

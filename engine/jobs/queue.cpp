@@ -31,6 +31,9 @@ int JobQueue::runDue(const std::atomic<bool>& stop) {
     if (!control_)
         control_ = connect_("SYSTEM");
     auto& c = *control_;
+    std::string release = releaseLostJobsSql(c.connection().dialect());
+    if (!release.empty())
+        plsql::catalog::exec(c, release);
     auto due = plsql::catalog::query(
         c,
         "SELECT JOB, PRIV_USER FROM main.KDB_JOBS WHERE BROKEN = 'N' AND THIS_DATE IS NULL"

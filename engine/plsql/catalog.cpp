@@ -79,27 +79,60 @@ bool hasTable(Session::Impl& s, const char* name) {
 
 } // namespace
 
+std::string installScript(backend::Dialect dialect) {
+    if (dialect == backend::Dialect::Postgres)
+        // The server's types: day serials and numbers as NUMERIC, text as TEXT.
+        return "CREATE SCHEMA IF NOT EXISTS main;"
+               "CREATE TABLE IF NOT EXISTS main.KDB_DEFAULT_ROLES (grantee TEXT NOT NULL, role TEXT NOT NULL,"
+               " mode TEXT NOT NULL, PRIMARY KEY (grantee, role));"
+               "CREATE TABLE IF NOT EXISTS main.KDB_PLSQL_SOURCE (owner TEXT NOT NULL, name TEXT NOT NULL,"
+               " type TEXT NOT NULL, source TEXT NOT NULL, PRIMARY KEY (owner, name, type));"
+               "CREATE TABLE IF NOT EXISTS main.KDB_PLSQL_VERSION (v BIGINT NOT NULL);"
+               "INSERT INTO main.KDB_PLSQL_VERSION SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM "
+               "main.KDB_PLSQL_VERSION);"
+               "CREATE TABLE IF NOT EXISTS main.KDB_ROLES (name TEXT PRIMARY KEY, password TEXT);"
+               "CREATE TABLE IF NOT EXISTS main.KDB_ROLE_GRANTS (grantee TEXT NOT NULL, role TEXT NOT NULL,"
+               " PRIMARY KEY (grantee, role));"
+               "CREATE TABLE IF NOT EXISTS main.KDB_EXECUTE_GRANTS (owner TEXT NOT NULL, name TEXT NOT NULL,"
+               " grantee TEXT NOT NULL, PRIMARY KEY (owner, name, grantee));"
+               "CREATE TABLE IF NOT EXISTS main.KDB_JOBS (JOB NUMERIC NOT NULL, LOG_USER TEXT NOT NULL,"
+               " PRIV_USER TEXT NOT NULL, SCHEMA_USER TEXT NOT NULL, LAST_DATE NUMERIC,"
+               " THIS_DATE NUMERIC, NEXT_DATE NUMERIC NOT NULL, TOTAL_TIME NUMERIC DEFAULT 0 NOT NULL,"
+               " BROKEN TEXT DEFAULT 'N' NOT NULL, INTERVAL TEXT, FAILURES NUMERIC,"
+               " WHAT TEXT NOT NULL, THIS_RUNNER TEXT);"
+               "CREATE UNIQUE INDEX IF NOT EXISTS I_JOB_JOB ON main.KDB_JOBS (JOB);"
+               "CREATE OR REPLACE VIEW main.DBA_JOBS AS SELECT JOB, LOG_USER, PRIV_USER, SCHEMA_USER, "
+               "LAST_DATE,"
+               " THIS_DATE, NEXT_DATE, TOTAL_TIME, BROKEN, INTERVAL, FAILURES, WHAT FROM main.KDB_JOBS;";
+    return "CREATE TABLE IF NOT EXISTS main.KDB_DEFAULT_ROLES (grantee TEXT NOT NULL,"
+           " role TEXT NOT NULL, mode TEXT NOT NULL, PRIMARY KEY (grantee, role));" +
+           std::string(
+               "CREATE TABLE IF NOT EXISTS main.KDB_PLSQL_SOURCE (owner TEXT NOT NULL, name TEXT NOT NULL, "
+               "type "
+               "TEXT NOT NULL,"
+               " source TEXT NOT NULL, PRIMARY KEY (owner, name, type));"
+               "CREATE TABLE IF NOT EXISTS main.KDB_PLSQL_VERSION (v INTEGER NOT NULL);"
+               "INSERT INTO main.KDB_PLSQL_VERSION SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM "
+               "main.KDB_PLSQL_VERSION);"
+               "CREATE TABLE IF NOT EXISTS main.KDB_ROLES (name TEXT PRIMARY KEY, password TEXT);"
+               "CREATE TABLE IF NOT EXISTS main.KDB_ROLE_GRANTS (grantee TEXT NOT NULL, role TEXT NOT NULL,"
+               " PRIMARY KEY (grantee, role));"
+               "CREATE TABLE IF NOT EXISTS main.KDB_EXECUTE_GRANTS (owner TEXT NOT NULL, name TEXT NOT NULL,"
+               " grantee TEXT NOT NULL, PRIMARY KEY (owner, name, grantee));"
+               "CREATE TABLE IF NOT EXISTS main.KDB_JOBS (JOB NUMBER NOT NULL, LOG_USER VARCHAR2(128) NOT "
+               "NULL,"
+               " PRIV_USER VARCHAR2(128) NOT NULL, SCHEMA_USER VARCHAR2(128) NOT NULL, LAST_DATE DATE,"
+               " THIS_DATE DATE, NEXT_DATE DATE NOT NULL, TOTAL_TIME NUMBER DEFAULT 0 NOT NULL,"
+               " BROKEN VARCHAR2(1) DEFAULT 'N' NOT NULL, INTERVAL VARCHAR2(200), FAILURES NUMBER,"
+               " WHAT VARCHAR2(4000) NOT NULL, THIS_RUNNER VARCHAR2(100));"
+               "CREATE UNIQUE INDEX IF NOT EXISTS main.I_JOB_JOB ON KDB_JOBS (JOB);"
+               "CREATE VIEW IF NOT EXISTS main.DBA_JOBS AS SELECT JOB, LOG_USER, PRIV_USER, SCHEMA_USER, "
+               "LAST_DATE,"
+               " THIS_DATE, NEXT_DATE, TOTAL_TIME, BROKEN, INTERVAL, FAILURES, WHAT FROM KDB_JOBS;");
+}
+
 void install(Session::Impl& s) {
-    ensureDefaultRoles(s);
-    s.connection().execute(
-        "CREATE TABLE IF NOT EXISTS main.KDB_PLSQL_SOURCE (owner TEXT NOT NULL, name TEXT NOT NULL, type "
-        "TEXT NOT NULL,"
-        " source TEXT NOT NULL, PRIMARY KEY (owner, name, type));"
-        "CREATE TABLE IF NOT EXISTS main.KDB_PLSQL_VERSION (v INTEGER NOT NULL);"
-        "INSERT INTO main.KDB_PLSQL_VERSION SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM main.KDB_PLSQL_VERSION);"
-        "CREATE TABLE IF NOT EXISTS main.KDB_ROLES (name TEXT PRIMARY KEY, password TEXT);"
-        "CREATE TABLE IF NOT EXISTS main.KDB_ROLE_GRANTS (grantee TEXT NOT NULL, role TEXT NOT NULL,"
-        " PRIMARY KEY (grantee, role));"
-        "CREATE TABLE IF NOT EXISTS main.KDB_EXECUTE_GRANTS (owner TEXT NOT NULL, name TEXT NOT NULL,"
-        " grantee TEXT NOT NULL, PRIMARY KEY (owner, name, grantee));"
-        "CREATE TABLE IF NOT EXISTS main.KDB_JOBS (JOB NUMBER NOT NULL, LOG_USER VARCHAR2(128) NOT NULL,"
-        " PRIV_USER VARCHAR2(128) NOT NULL, SCHEMA_USER VARCHAR2(128) NOT NULL, LAST_DATE DATE,"
-        " THIS_DATE DATE, NEXT_DATE DATE NOT NULL, TOTAL_TIME NUMBER DEFAULT 0 NOT NULL,"
-        " BROKEN VARCHAR2(1) DEFAULT 'N' NOT NULL, INTERVAL VARCHAR2(200), FAILURES NUMBER,"
-        " WHAT VARCHAR2(4000) NOT NULL, THIS_RUNNER VARCHAR2(100));"
-        "CREATE UNIQUE INDEX IF NOT EXISTS main.I_JOB_JOB ON KDB_JOBS (JOB);"
-        "CREATE VIEW IF NOT EXISTS main.DBA_JOBS AS SELECT JOB, LOG_USER, PRIV_USER, SCHEMA_USER, LAST_DATE,"
-        " THIS_DATE, NEXT_DATE, TOTAL_TIME, BROKEN, INTERVAL, FAILURES, WHAT FROM KDB_JOBS;");
+    s.connection().execute(installScript(s.connection().dialect()));
 }
 
 long long version(Session::Impl& s) {

@@ -12,6 +12,9 @@
 
 namespace kdb::plsql::catalog {
 
+// The statements that create the catalogue tables missing from a database, in the
+// storage's own dialect.
+std::string installScript(backend::Dialect dialect);
 void install(Session::Impl& s);
 
 // A counter raised by every change of stored programs or grants, so sessions know

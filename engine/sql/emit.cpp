@@ -823,8 +823,10 @@ private:
         if (f == "TO_DATE") {
             arity(e, 1, 3);
             std::string out = "kdb_to_date(" + expr(*e.args[0], scope).sql;
-            if (e.args.size() > 1)
-                out += ", " + expr(*e.args[1], scope).sql;
+            for (std::size_t i = 1; i < e.args.size(); ++i)
+                out += ", " + expr(*e.args[i], scope).sql;
+            if (e.args.size() == 2)
+                out += ", kdb_date_language()";
             return {out + ")", Type::Date, 0};
         }
         if (f == "TO_NUMBER")

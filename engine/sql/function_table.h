@@ -41,6 +41,8 @@ const std::vector<TableAggregate>& tableAggregates();
 
 // The regular-expression family (functions_regex.cpp).
 void addRegexFunctions(std::vector<TableFunction>& table);
+// LN, LOG, EXP, the trigonometric and hyperbolic functions (functions_math.cpp).
+void addMathFunctions(std::vector<TableFunction>& table);
 
 // Dates rounded and truncated to a format element (ROUND(d, 'Q'), TRUNC(d, 'IW')).
 double truncDateTo(double serial, std::string_view format);
@@ -55,6 +57,11 @@ std::string_view monthName(DateLanguage language, int month);
 std::string_view monthAbbreviation(DateLanguage language, int month);
 std::string_view dayName(DateLanguage language, int weekday);
 std::string_view dayAbbreviation(DateLanguage language, int weekday);
+// The month (1-12) or weekday (0 = Sunday) whose name or abbreviation in `language`
+// starts `text` at `pos`, case and accents ignored; `pos` moves past the name. 0 (a
+// month) or -1 (a day) when no name of the language starts there.
+int readMonthName(DateLanguage language, std::string_view text, std::size_t& pos);
+int readDayName(DateLanguage language, std::string_view text, std::size_t& pos);
 // The weekday (0 = Sunday) a NEXT_DAY argument names: a full name or an abbreviation in
 // any case, where letters after the abbreviation are ignored, in any language the
 // engine knows; or a day number under the territory (1 = Sunday). ORA-01846 otherwise.

@@ -62,9 +62,6 @@ std::string formatNumber(double value) {
 
 namespace {
 
-const char* const kMonthNames[] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
-                                   "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
-
 // Seconds of the day, rounded so that 0.9999999 of a second does not print as :59.
 long long secondsOfDay(double serial) {
     double day = std::floor(serial);
@@ -127,6 +124,25 @@ std::string padded(std::string name, std::string_view (*nameOf)(DateLanguage, in
     return name;
 }
 
+// The English ordinal suffix of the number `out` ends with ("14" -> "TH", "22" ->
+// "ND"), in the case TH is written in.
+std::string ordinalSuffix(std::string_view out, std::string_view written) {
+    std::size_t b = out.size();
+    while (b > 0 && out[b - 1] >= '0' && out[b - 1] <= '9')
+        --b;
+    if (b == out.size())
+        throw oraError(ora::DateFormatUnknown, "date format not recognized");
+    int lastTwo = 0;
+    for (std::size_t k = b; k < out.size(); ++k)
+        lastTwo = (lastTwo * 10 + (out[k] - '0')) % 100;
+    const char* suffix = lastTwo / 10 == 1   ? "TH"
+                         : lastTwo % 10 == 1 ? "ST"
+                         : lastTwo % 10 == 2 ? "ND"
+                         : lastTwo % 10 == 3 ? "RD"
+                                             : "TH";
+    return written[0] == 't' ? lowerAscii(suffix) : std::string(suffix);
+}
+
 bool startsWithCI(std::string_view s, std::size_t pos, std::string_view word) {
     if (pos + word.size() > s.size())
         return false;
@@ -144,7 +160,7 @@ bool startsWithCI(std::string_view s, std::size_t pos, std::string_view word) {
 const std::string_view kElements[] = {
     "YYYY", "SYYYY", "HH24", "HH12", "MONTH", "DDD", "DAY", "YYY",  "RRRR", "MON", "DY",  "DD", "MM",
     "YY",   "RR",    "HH",   "MI",   "SS",    "AM",  "PM",  "A.M.", "P.M.", "FM",  "D",   "Q",  "Y",
-    "J",    "SSSSS", "IYYY", "IYY",  "IY",    "I",   "IW",  "WW",   "W",    "CC",  "SCC", "RM"};
+    "J",    "SSSSS", "IYYY", "IYY",  "IY",    "I",   "IW",  "WW",   "W",    "CC",  "SCC", "RM", "TH"};
 
 std::string_view matchElement(std::string_view fmt, std::size_t pos) {
     std::string_view best;
@@ -261,6 +277,8 @@ std::string formatDate(double serial, std::string_view format, DateLanguage lang
             out += fm ? name : padded(name, dayName, language, 0, 7);
         } else if (el == "DY")
             out += capitalised(dayAbbreviation(language, weekday(serial)), written);
+        else if (el == "TH")
+            out += ordinalSuffix(out, written);
     }
     return out;
 }
@@ -271,7 +289,7 @@ std::string defaultDateText(double serial) {
     return formatDate(serial, "DD/MM/YYYY HH24:MI:SS");
 }
 
-double parseDate(std::string_view text, std::string_view format) {
+double parseDate(std::string_view text, std::string_view format, DateLanguage language) {
     if (format.empty()) {
         // The default formats: DD/MM/YYYY and ISO, each with an optional time.
         bool iso = text.size() >= 10 && text[4] == '-';
@@ -344,20 +362,9 @@ double parseDate(std::string_view text, std::string_view format) {
                 throw oraError(ora::InvalidMonth);
         } else if (el == "MON" || el == "MONTH") {
             skipSpaces();
-            int found = 0;
-            for (int m = 0; m < 12 && !found; ++m) {
-                std::string_view full = kMonthNames[m];
-                if (startsWithCI(text, p, full)) {
-                    found = m + 1;
-                    p += full.size();
-                } else if (startsWithCI(text, p, full.substr(0, 3))) {
-                    found = m + 1;
-                    p += 3;
-                }
-            }
-            if (!found)
+            t.month = readMonthName(language, text, p);
+            if (t.month == 0)
                 throw oraError(ora::InvalidMonth);
-            t.month = found;
         } else if (el == "DD") {
             t.day = readInt(2);
         } else if (el == "HH24") {
@@ -382,10 +389,17 @@ double parseDate(std::string_view text, std::string_view format) {
             pm = startsWithCI(text, p, "P");
             p += el.size();
         } else if (el == "DY" || el == "DAY") {
+            // The day's name is checked and otherwise ignored: the date decides it.
             skipSpaces();
-            while (p < text.size() &&
-                   ((text[p] >= 'A' && text[p] <= 'Z') || (text[p] >= 'a' && text[p] <= 'z')))
-                ++p;
+            if (readDayName(language, text, p) < 0)
+                throw oraError(ora::InvalidDayOfWeek);
+        } else if (el == "TH") {
+            // An ordinal suffix after a number ("14th").
+            for (std::string_view suffix : {"ST", "ND", "RD", "TH"})
+                if (startsWithCI(text, p, suffix)) {
+                    p += 2;
+                    break;
+                }
         } else if (el == "J") {
             return readInt(7) - 2415019.0;
         } else {
@@ -634,7 +648,8 @@ Value toCharFn(const Args& a, bool asDate) {
         return Value(a[0].toString());
     // A date format applied to a serial (a date read back as a number).
     std::string upper = upperAscii(fmt);
-    if (upper.find_first_of("YMDHS") != std::string::npos && upper.find('9') == std::string::npos)
+    if (upper.find_first_of("YMDHS") != std::string::npos && upper.find('9') == std::string::npos &&
+        !isStandaloneNumberModel(fmt))
         return Value(formatDate(num(a[0]), fmt));
     return Value(formatNumberModel(a[0].decimal(), fmt, nls));
 }
@@ -834,14 +849,24 @@ std::vector<BuiltinFunction> makeFunctions() {
             return Value();
         if (a[0].kind() != Value::Kind::Text)
             return date(num(a[0]));
-        return date(parseDate(a[0].text(), a.size() > 1 && !a[1].isNull() ? text(a[1]) : ""));
+        DateLanguage language =
+            a.size() > 2 && !a[2].isNull() ? dateLanguageFromNls(text(a[2])) : DateLanguage::American;
+        return date(parseDate(a[0].text(), a.size() > 1 && !a[1].isNull() ? text(a[1]) : "", language));
     });
     add("kdb_date_in", 1, [](const Args& a) {
         if (a[0].isNull() || a[0].kind() != Value::Kind::Text)
             return a[0];
         return date(parseDate(a[0].text(), ""));
     });
-    add("kdb_sqrt", 1, [](const Args& a) { return a[0].isNull() ? Value() : Value(std::sqrt(num(a[0]))); });
+    add("kdb_sqrt", 1, [](const Args& a) {
+        if (a[0].isNull())
+            return Value();
+        Decimal x = a[0].decimal();
+        if (x.sign() < 0)
+            throw oraError(ora::ArgumentOutOfRange, "argument '" + x.toString() + "' is out of range");
+        // Exact for the square of a number of up to 15 significant digits.
+        return Value(Decimal::fromDouble(std::sqrt(x.toDouble())).roundSignificant(15));
+    });
     add("kdb_chr", 1, [](const Args& a) {
         if (a[0].isNull())
             return Value();

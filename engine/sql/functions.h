@@ -25,7 +25,8 @@ std::string formatNumber(double value);
 // format reads as the default date format.
 std::string formatDate(double serial, std::string_view format,
                        DateLanguage language = DateLanguage::American);
-double parseDate(std::string_view text, std::string_view format);
+double parseDate(std::string_view text, std::string_view format,
+                 DateLanguage language = DateLanguage::American);
 // The text of a date where Oracle converts implicitly (concatenation, TO_CHAR(d)).
 std::string defaultDateText(double serial);
 // A value used as a date: numbers are serials, texts are read in a default format.

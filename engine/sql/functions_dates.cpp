@@ -280,6 +280,43 @@ std::string_view dayAbbreviation(DateLanguage language, int weekday) {
     return names(language).dayAbbreviations[weekday];
 }
 
+namespace {
+
+// The longest of `candidates` that starts `text` at `pos`, as written or without its
+// accents; its index, or -1.
+int readName(const std::string_view* candidates, int count, std::string_view text, std::size_t& pos) {
+    std::string rest = upperLatin(text.substr(pos));
+    int best = -1;
+    std::size_t length = 0;
+    for (int i = 0; i < count; ++i) {
+        std::string name(candidates[i]), plain = unaccented(name);
+        for (const std::string& form : {name, plain})
+            if (form.size() > length && rest.starts_with(form)) {
+                best = i;
+                length = form.size();
+            }
+    }
+    if (best >= 0)
+        pos += length;
+    return best;
+}
+
+} // namespace
+
+int readMonthName(DateLanguage language, std::string_view text, std::size_t& pos) {
+    const Names& n = names(language);
+    int full = readName(n.months, 12, text, pos);
+    if (full >= 0)
+        return full + 1;
+    return readName(n.monthAbbreviations, 12, text, pos) + 1;
+}
+
+int readDayName(DateLanguage language, std::string_view text, std::size_t& pos) {
+    const Names& n = names(language);
+    int full = readName(n.days, 7, text, pos);
+    return full >= 0 ? full : readName(n.dayAbbreviations, 7, text, pos);
+}
+
 int weekdayFromName(const Value& day) {
     if (day.kind() == Value::Kind::Text) {
         std::string name = upperLatin(day.text());

@@ -173,6 +173,7 @@ std::vector<TableFunction> makeTable() {
     table.push_back({"LNNVL", "kdb_lnnvl", 1, 1, ColumnType::Number, lnnvl});
     table.push_back({"BITAND", "kdb_bitand", 2, 2, ColumnType::Number, bitand_});
     addRegexFunctions(table);
+    addMathFunctions(table);
     table.push_back({"", "kdb_trim_from", 3, 3, ColumnType::Varchar2, trimFrom});
     table.push_back({"", "kdb_nvl", 2, 2, ColumnType::Unknown, nvl});
     table.push_back({"", "kdb_nvl2", 3, 3, ColumnType::Unknown, nvl2});

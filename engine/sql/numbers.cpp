@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace kdb::sql {
 
@@ -214,7 +215,63 @@ std::string scientificText(const Decimal& n, const NumberModel& m, const Numeric
 
 } // namespace
 
+namespace {
+
+// The models that stand alone: RN (Roman numerals of 1 to 3999, in a field of 15) and
+// XX... (hexadecimal of a non-negative integer, a leading 0 pads with zeros), either
+// after FM; in lower case they write lower case. Nothing for any other model.
+std::optional<std::string> standaloneModel(const Decimal& n, std::string_view format) {
+    bool fm = format.size() > 2 && upperAscii(std::string(format.substr(0, 2))) == "FM";
+    std::string_view f = fm ? format.substr(2) : format;
+    std::string u = upperAscii(std::string(f));
+    bool lower = !f.empty() && f.back() >= 'a' && f.back() <= 'z';
+    auto cased = [&](std::string t) { return lower ? lowerAscii(t) : t; };
+    auto pad = [&](std::string t, std::size_t width) {
+        return fm || t.size() >= width ? t : std::string(width - t.size(), ' ') + t;
+    };
+    if (u == "RN") {
+        Decimal r = n.round(0);
+        auto v = r.toInt64();
+        if (!v || *v < 1 || *v > 3999)
+            return std::string(15, '#');
+        static const std::pair<int, const char*> numerals[] = {
+            {1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"}, {90, "XC"}, {50, "L"},
+            {40, "XL"},  {10, "X"},   {9, "IX"},  {5, "V"},    {4, "IV"},  {1, "I"}};
+        std::string out;
+        long long left = *v;
+        for (auto [value, text] : numerals)
+            for (; left >= value; left -= value)
+                out += text;
+        return pad(cased(out), 15);
+    }
+    std::size_t firstX = u.find('X');
+    if (firstX == std::string::npos || u.find_first_not_of('0') != firstX ||
+        u.find_first_not_of('X', firstX) != std::string::npos)
+        return std::nullopt;
+    std::string overflow(u.size() + 1, '#');
+    Decimal r = n.round(0);
+    auto v = r.toInt64();
+    if (!v || *v < 0)
+        return overflow;
+    std::string hex;
+    for (unsigned long long left = static_cast<unsigned long long>(*v); left > 0 || hex.empty(); left /= 16)
+        hex.insert(hex.begin(), "0123456789ABCDEF"[left % 16]);
+    if (hex.size() > u.size())
+        return overflow;
+    if (firstX > 0)
+        hex.insert(0, u.size() - hex.size(), '0');
+    return fm ? cased(hex) : " " + pad(cased(hex), u.size());
+}
+
+} // namespace
+
+bool isStandaloneNumberModel(std::string_view format) {
+    return standaloneModel(Decimal(), format).has_value();
+}
+
 std::string formatNumberModel(const Decimal& n, std::string_view format, std::string_view nls) {
+    if (auto standalone = standaloneModel(n, format))
+        return *standalone;
     NumberModel m = parseModel(format);
     NumericCharacters chars = numericCharacters(nls);
     if (m.blankZero && n.isZero())
@@ -372,10 +429,13 @@ Value power(const Args& a) {
         }
         return Value(exponent.sign() < 0 ? quotient(Decimal(1), result) : result);
     }
+    // A negative base has no real power of a fraction.
+    if (base.sign() < 0 && !exponent.isInteger())
+        throw oraError(ora::ArgumentOutOfRange, "argument '" + base.toString() + "' is out of range");
     double r = std::pow(base.toDouble(), exponent.toDouble());
-    if (std::isnan(r))
-        throw oraError(ora::ArgumentOutOfRange);
-    return Value(r);
+    if (!std::isfinite(r))
+        throw oraError(ora::NumericOverflow);
+    return Value(Decimal::fromDouble(r).roundSignificant(15));
 }
 
 // CAST(x AS NUMBER(p, s)): rounded to s places; more than p - s integer digits is

@@ -12,6 +12,9 @@
 
 namespace kdb::sql {
 
+// True for the models RN and XX..., which write a number alone (Roman, hexadecimal).
+bool isStandaloneNumberModel(std::string_view format);
+
 // TO_CHAR(n, format [, nls]): the number model elements 9 0 , . G D FM S MI PR $ L B EEEE.
 // An element Oracle does not know is ORA-01481.
 std::string formatNumberModel(const Decimal& n, std::string_view format, std::string_view nls = {});

@@ -1,5 +1,6 @@
 // One column of a query's current row, typed from the column's declared type: numbers
-// are floating-point, texts are strings, DATE is a date-time, CLOB a memo, BLOB a blob.
+// are floating-point (their exact digits through AsDecimalText), texts are strings, DATE is a date-time, CLOB
+// a memo, BLOB a blob.
 #pragma once
 
 #include "platform/data/params.h"
@@ -37,6 +38,12 @@ public:
     bool AsBoolean() const;
     Variant AsVariant() const;
     Variant Value() const { return AsVariant(); }
+    // The exact text of a number ("0.3", "12345678901234567890"; "" for null), where
+    // AsFloat gives the nearest double.
+    std::string AsDecimalText() const;
+    // True when the value is a number no double holds exactly (more than 15
+    // significant digits): AsDecimalText gives it, AsFloat only approaches it.
+    bool IsWideNumber() const;
     kdb::Value Raw() const; // the engine value, for code that passes it on
 
     // The value the row had in the database before any cached change (null for a row

@@ -20,6 +20,7 @@ void Param::SetValue(const Variant& v) {
         type = FieldType::Integer;
         break;
     case Variant::Type::Float:
+    case Variant::Type::Decimal:
         type = FieldType::Float;
         break;
     case Variant::Type::String:

@@ -111,6 +111,32 @@ std::optional<double> Field::storedNumber() const {
     return std::nullopt;
 }
 
+std::string Field::AsDecimalText() const {
+    if (const detail::Cell* c = dataSet_->currentCell(index_)) {
+        switch (c->kind()) {
+        case detail::Cell::Kind::Null:
+            return "";
+        case detail::Cell::Kind::Number:
+            return decimalText(kdb::Decimal::fromDouble(c->number()));
+        case detail::Cell::Kind::Decimal:
+            return decimalText(kdb::Decimal::parse(c->text()));
+        default:
+            break;
+        }
+    }
+    const kdb::Value v = Raw();
+    if (v.kind() == kdb::Value::Kind::Number)
+        return decimalText(v.decimal());
+    return Variant::FromValue(v).AsDecimalText();
+}
+
+bool Field::IsWideNumber() const {
+    if (const detail::Cell* c = dataSet_->currentCell(index_))
+        return c->kind() == detail::Cell::Kind::Decimal;
+    const kdb::Value v = Raw();
+    return v.kind() == kdb::Value::Kind::Number && !doubleHoldsExactly(v.decimal());
+}
+
 double Field::AsFloat() const {
     if (const auto n = storedNumber())
         return *n;
@@ -160,7 +186,9 @@ kdb::Value Field::convert(const Variant& value) const {
     case FieldType::Integer:
     case FieldType::Boolean:
         if (value.VarType() == Variant::Type::String)
-            return kdb::Value(strToFloat(value.AsString()));
+            return kdb::Value(value.AsDecimal());
+        if (value.VarType() == Variant::Type::Integer || value.VarType() == Variant::Type::Decimal)
+            return value.ToValue(); // every digit kept
         return kdb::Value(value.AsFloat());
     case FieldType::String:
     case FieldType::Memo:
@@ -674,6 +702,8 @@ bool matches(const detail::RowStore& rows, std::uint32_t slot, const LocateKey& 
             return false;
         if (c.kind() == detail::Cell::Kind::Number || c.kind() == detail::Cell::Kind::Date)
             return c.number() == key.number;
+        if (c.kind() == detail::Cell::Kind::Decimal)
+            return kdb::Decimal::parse(c.text()).toDouble() == key.number;
         return false;
     }
     std::string converted;

@@ -1,5 +1,7 @@
 #include "platform/data/row_store.h"
 
+#include "platform/data/variant.h"
+
 #include <algorithm>
 #include <atomic>
 #include <limits>
@@ -152,9 +154,16 @@ void RowStore::assign(Cell& cell, const kdb::Value& value) {
     case kdb::Value::Kind::Null:
         cell.setNull();
         return;
-    case kdb::Value::Kind::Number:
-        cell.setNumber(Cell::Kind::Number, value.number());
+    case kdb::Value::Kind::Number: {
+        const kdb::Decimal d = value.decimal();
+        if (doubleHoldsExactly(d)) {
+            cell.setNumber(Cell::Kind::Number, d.toDouble());
+            return;
+        }
+        const std::string t = d.toString();
+        cell.setLongText(storeText(t), static_cast<std::uint32_t>(t.size()), Cell::Kind::Decimal);
         return;
+    }
     case kdb::Value::Kind::Date:
         cell.setNumber(Cell::Kind::Date, value.dateSerial());
         return;
@@ -190,6 +199,8 @@ kdb::Value RowStore::value(std::uint32_t slot, std::size_t column) const {
         return kdb::Value(std::string(c.text()));
     case Cell::Kind::Blob:
         return kdb::Value(blobs_[c.index()]);
+    case Cell::Kind::Decimal:
+        return kdb::Value(kdb::Decimal::parse(c.text()));
     }
     return kdb::Value();
 }

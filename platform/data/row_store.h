@@ -2,7 +2,8 @@
 //
 // Every value is a 16-byte cell; the cells of a row sit side by side in blocks of
 // 64 KB. Numbers, dates, nulls and texts of up to 14 bytes live in the cell itself;
-// longer texts go to a text arena of the same blocks, blobs to a side list. Reading a
+// longer texts, and the exact digits of a number no double holds, go to a text arena
+// of the same blocks, blobs to a side list. Reading a
 // row therefore costs no allocation of its own, and the blocks go back to a
 // process-wide pool when the store is emptied, so opening a large query again reuses
 // memory the process already touched.
@@ -25,7 +26,8 @@ namespace data::detail {
 
 class Cell {
 public:
-    enum class Kind : std::uint8_t { Null, Number, Date, ShortText, LongText, Blob };
+    // Number: a double that holds the value exactly; Decimal: the decimal's text.
+    enum class Kind : std::uint8_t { Null, Number, Date, ShortText, LongText, Blob, Decimal };
     static constexpr std::size_t kShortText = 14;
 
     Kind kind() const { return static_cast<Kind>(raw_[0]); }
@@ -56,8 +58,8 @@ public:
         raw_[1] = static_cast<unsigned char>(s.size());
         std::memcpy(raw_ + 2, s.data(), s.size());
     }
-    void setLongText(const char* p, std::uint32_t length) {
-        raw_[0] = static_cast<unsigned char>(Kind::LongText);
+    void setLongText(const char* p, std::uint32_t length, Kind kind = Kind::LongText) {
+        raw_[0] = static_cast<unsigned char>(kind);
         std::memcpy(raw_ + 4, &length, sizeof length);
         std::memcpy(raw_ + 8, &p, sizeof p);
     }

@@ -4,6 +4,7 @@
 
 #include "engine/dates.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -317,12 +318,25 @@ double strToFloat(const std::string& text) {
     return v;
 }
 
+bool doubleHoldsExactly(const kdb::Decimal& d) {
+    // Every decimal of up to 15 significant digits reads back from its nearest double.
+    return d.significantDigits() <= 15 || kdb::Decimal::fromDouble(d.toDouble()) == d;
+}
+
+Variant Variant::FromDecimal(const kdb::Decimal& d) {
+    if (doubleHoldsExactly(d))
+        return Variant(d.toDouble());
+    if (auto whole = d.toInt64())
+        return Variant(*whole);
+    return Variant(d);
+}
+
 Variant Variant::FromValue(const kdb::Value& value) {
     switch (value.kind()) {
     case kdb::Value::Kind::Null:
         return Variant();
     case kdb::Value::Kind::Number:
-        return Variant(value.number());
+        return FromDecimal(value.decimal());
     case kdb::Value::Kind::Text:
         return Variant(value.text());
     case kdb::Value::Kind::Date:
@@ -351,8 +365,52 @@ std::string Variant::AsString() const {
         const auto& b = std::get<kdb::Blob>(v_);
         return std::string(b.begin(), b.end());
     }
+    case Type::Decimal: {
+        std::string t = decimalText(std::get<kdb::Decimal>(v_));
+        std::replace(t.begin(), t.end(), '.', formatSettings().decimalSeparator);
+        return t;
+    }
     }
     return "";
+}
+
+std::string decimalText(const kdb::Decimal& d) {
+    // The engine writes ".5"; here a zero comes before the point.
+    std::string t = d.toString();
+    if (t.starts_with('.'))
+        t.insert(t.begin(), '0');
+    else if (t.starts_with("-."))
+        t.insert(t.begin() + 1, '0');
+    return t;
+}
+
+kdb::Decimal Variant::AsDecimal() const {
+    switch (VarType()) {
+    case Type::Null:
+        return {};
+    case Type::Integer:
+        return kdb::Decimal(std::get<long long>(v_));
+    case Type::Decimal:
+        return std::get<kdb::Decimal>(v_);
+    case Type::String: {
+        // The text is checked as strToFloat checks it, then read for its exact digits.
+        const std::string& s = std::get<std::string>(v_);
+        double nearest = strToFloat(s);
+        std::string t = s;
+        std::replace(t.begin(), t.end(), formatSettings().decimalSeparator, '.');
+        if (auto d = kdb::Decimal::tryParse(t))
+            return *d;
+        return kdb::Decimal::fromDouble(nearest);
+    }
+    default:
+        return kdb::Decimal::fromDouble(AsFloat());
+    }
+}
+
+std::string Variant::AsDecimalText() const {
+    if (IsNull())
+        return "";
+    return decimalText(AsDecimal());
 }
 
 double Variant::AsFloat() const {
@@ -371,6 +429,8 @@ double Variant::AsFloat() const {
         return std::get<Date>(v_).serial;
     case Type::Blob:
         throw Error("Could not convert a binary value to a number");
+    case Type::Decimal:
+        return std::get<kdb::Decimal>(v_).toDouble();
     }
     return 0;
 }
@@ -378,6 +438,16 @@ double Variant::AsFloat() const {
 long long Variant::AsInteger() const {
     if (VarType() == Type::Integer)
         return std::get<long long>(v_);
+    if (VarType() == Type::Decimal) {
+        // Halves to even, as a float rounds.
+        const kdb::Decimal& d = std::get<kdb::Decimal>(v_);
+        kdb::Decimal r = d.round(0);
+        if ((r - d).abs() == kdb::Decimal(5) / kdb::Decimal(10) &&
+            r.remainder(kdb::Decimal(2)) != kdb::Decimal())
+            r = d.trunc(0);
+        if (auto whole = r.toInt64())
+            return *whole;
+    }
     return static_cast<long long>(std::nearbyint(AsFloat()));
 }
 
@@ -419,7 +489,9 @@ kdb::Value Variant::ToValue() const {
     case Type::Bool:
         return kdb::Value(std::get<bool>(v_) ? 1.0 : 0.0);
     case Type::Integer:
-        return kdb::Value(static_cast<double>(std::get<long long>(v_)));
+        return kdb::Value(std::get<long long>(v_));
+    case Type::Decimal:
+        return kdb::Value(std::get<kdb::Decimal>(v_));
     case Type::Float:
         return kdb::Value(std::get<double>(v_));
     case Type::String:

@@ -1,7 +1,9 @@
 // Variant values, date-time serials and the process's formatting settings.
 //
 // A date-time is a day serial, as in the engine: days since 1899-12-30, the fraction is
-// the time of day. Numbers read from the database are floating-point.
+// the time of day. Numbers read from the database are floating-point when a double
+// holds them exactly; a wider integer is an Integer, any other number a Decimal, so a
+// 20-digit amount keeps every digit.
 #pragma once
 
 #include "engine/kdb.h"
@@ -56,10 +58,15 @@ std::string floatToStr(double value);
 double strToFloat(const std::string& text);
 bool tryStrToFloat(const std::string& text, double& out);
 
+// Whether the double nearest a number reads back as that number.
+bool doubleHoldsExactly(const kdb::Decimal& d);
+// A number's exact text with "." as the point and a zero before it ("0.5").
+std::string decimalText(const kdb::Decimal& d);
+
 // A tagged value as the windows and routines pass it around.
 class Variant {
 public:
-    enum class Type { Null, Bool, Integer, Float, String, DateTime, Blob };
+    enum class Type { Null, Bool, Integer, Float, String, DateTime, Blob, Decimal };
     struct Date {
         DateTime serial;
         bool operator==(const Date&) const = default;
@@ -73,12 +80,15 @@ public:
     Variant(std::string s) : v_(std::move(s)) {}
     Variant(const char* s) : v_(std::string(s)) {}
     Variant(kdb::Blob b) : v_(std::move(b)) {}
+    Variant(kdb::Decimal d) : v_(d) {}
     static Variant FromDateTime(DateTime serial) {
         Variant v;
         v.v_ = Date{serial};
         return v;
     }
     static Variant FromValue(const kdb::Value& value);
+    // A Float when a double holds the number exactly, else an Integer or a Decimal.
+    static Variant FromDecimal(const kdb::Decimal& d);
 
     Type VarType() const noexcept { return static_cast<Type>(v_.index()); }
     bool IsNull() const noexcept { return v_.index() == 0; }
@@ -90,6 +100,10 @@ public:
     bool AsBoolean() const;
     DateTime AsDateTime() const;
     const kdb::Blob& AsBlob() const;
+    // The exact text of a number: digits, "." and no exponent ("0.3", "-12.5",
+    // "12345678901234567890"); a text is read as a number first, a null is "".
+    std::string AsDecimalText() const;
+    kdb::Decimal AsDecimal() const;
 
     // The engine value to bind: integers and booleans become numbers.
     kdb::Value ToValue() const;
@@ -97,7 +111,7 @@ public:
     bool operator==(const Variant&) const = default;
 
 private:
-    std::variant<std::monostate, bool, long long, double, std::string, Date, kdb::Blob> v_;
+    std::variant<std::monostate, bool, long long, double, std::string, Date, kdb::Blob, kdb::Decimal> v_;
 };
 
 } // namespace data

@@ -579,6 +579,20 @@ TEST_F(ClienteTest, ConverterDataSetTypesAndNames) {
     EXPECT_EQ(converterDataSet(q),
               J::parse(R"([{"num":1.5,"txt":"x","forma_consumo":"R","quando":"2024-03-05 13:04:05"}])"));
 
+    // Numbers keep every digit: wide integers and decimals are written as they are.
+    data::Query numeros("Data_Base");
+    numeros.SQL().Add("SELECT 12345678901234567890 grande, 0.1 + 0.2 soma, 1234567890.123456789 fracao,");
+    numeros.SQL().Add("       1234567890123456 inteiro, -0.5 meio, -1 / 3 terco FROM DUAL");
+    numeros.Open();
+    EXPECT_EQ(gerarTextoJson(converterDataSet(numeros)), "[\r\n  {\r\n"
+                                                         "    \"grande\":12345678901234567890,\r\n"
+                                                         "    \"soma\":0.3,\r\n"
+                                                         "    \"fracao\":1234567890.123456789,\r\n"
+                                                         "    \"inteiro\":1234567890123456,\r\n"
+                                                         "    \"meio\":-0.5,\r\n"
+                                                         "    \"terco\":-0.333333333333333\r\n"
+                                                         "  }\r\n]");
+
     data::Query vazio("Data_Base");
     vazio.SQL().Add("SELECT r.nome_recurso FROM keran_mat.integracao_recurso r WHERE 1 = 0");
     vazio.Open();

@@ -88,6 +88,31 @@ TEST(GerarTextoJson, NumbersInShortestFormUpToFifteenDigits) {
     EXPECT_EQ(gerarTextoJson(J::array({std::int64_t(-42), std::uint64_t(7)})), "[\r\n  -42,\r\n  7\r\n]");
 }
 
+TEST(GerarTextoJson, ExactNumbersKeepEveryDigit) {
+    struct Case {
+        const char* digits;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"12345678901234567890", "12345678901234567890"},
+        {"-9223372036854775808", "-9223372036854775808"},
+        {"1234567890123456789", "1234567890123456789"},
+        {"1234567890.123456789", "1234567890.123456789"},
+        {"-.5", "-0.5"},
+        {".000000000000000000123", "0.000000000000000000123"},
+        {"abc", "null"},
+        {"", "null"},
+        {"1.2.3", "null"},
+        {"-", "null"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(gerarTextoJson(J::array({numeroExato(c.digits)})),
+                  std::string("[\r\n  ") + c.text + "\r\n]")
+            << c.digits;
+    EXPECT_EQ(gerarTextoJson(J::array({std::int64_t(1) << 62, std::uint64_t(18446744073709551615u)})),
+              "[\r\n  4611686018427387904,\r\n  18446744073709551615\r\n]");
+}
+
 TEST(InterpretarResposta, ReadsResultAndStatus) {
     struct Case {
         std::string reply;

@@ -409,6 +409,54 @@ TEST_F(QueryTest, PostWithoutCacheWritesAtOnce) {
     EXPECT_EQ(q.State(), DataSetState::Edit) << "a refused post keeps the edit";
 }
 
+TEST_F(QueryTest, NumbersKeepEveryDecimalDigit) {
+    exec("UPDATE item SET valor = 1234567890123456789 WHERE id = 2");
+    exec("UPDATE item SET valor = 12345678901234567890.25 WHERE id = 4");
+    exec("UPDATE item SET valor = -12345678901234567890 WHERE id = 5");
+    Query q("Data_Base");
+    q.UpdateObject = &upd;
+    q.SQL().Add("select id, nome, valor, valor + 0.1 + 0.2 - valor soma from item where id <> 3 order by id");
+    q.Open();
+    struct Case {
+        const char* text;
+        Variant::Type type;
+        bool wide;
+        double nearest;
+    };
+    const Case cases[] = {
+        {"1.5", Variant::Type::Float, false, 1.5},
+        {"1234567890123456789", Variant::Type::Integer, true, 1234567890123456789.0},
+        {"12345678901234567890.25", Variant::Type::Decimal, true, 12345678901234567890.25},
+        {"-12345678901234567890", Variant::Type::Decimal, true, -12345678901234567890.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_FALSE(q.Eof());
+        const Field& valor = q.FieldByName("VALOR");
+        EXPECT_EQ(valor.AsDecimalText(), c.text);
+        EXPECT_EQ(valor.AsString(), c.text);
+        EXPECT_EQ(valor.AsVariant().VarType(), c.type);
+        EXPECT_EQ(valor.IsWideNumber(), c.wide);
+        EXPECT_DOUBLE_EQ(valor.AsFloat(), c.nearest);
+        EXPECT_EQ(q.FieldByName("SOMA").AsDecimalText(), "0.3");
+        EXPECT_EQ(q.FieldByName("SOMA").AsFloat(), 0.3);
+        q.Next();
+    }
+
+    // Values written back through a field keep their digits too.
+    q.First();
+    q.Edit();
+    q.FieldByName("VALOR").SetAsString("98765432109876543210.5");
+    q.Post();
+    EXPECT_EQ(q.FieldByName("VALOR").AsDecimalText(), "98765432109876543210.5");
+    q.Next();
+    q.Edit();
+    q.FieldByName("VALOR").SetValue(Variant(kdb::Decimal::parse("-0.000000000000000000123")));
+    q.Post();
+    EXPECT_EQ(scalar("select to_char(valor) from item where id = 1").toString(), "98765432109876543210.5");
+    EXPECT_EQ(scalar("select to_char(valor) from item where id = 2").toString(), "-.000000000000000000123");
+}
+
 TEST_F(QueryTest, DataSourceFollowsStateAndData) {
     Query q("Data_Base");
     q.CachedUpdates = true;

@@ -107,6 +107,44 @@ TEST(Variant, ConversionsFollowThePlatform) {
     EXPECT_EQ(Variant(std::string()).ToValue().isNull(), true);
 }
 
+TEST(Variant, NumbersTooWideForADoubleKeepTheirDigits) {
+    struct Case {
+        const char* digits;
+        Variant::Type type;
+        const char* text;
+        long long integer;
+    };
+    const Case cases[] = {
+        {"0.3", Variant::Type::Float, "0.3", 0},
+        {"123456789012345", Variant::Type::Float, "123456789012345", 123456789012345},
+        {"1234567890123456789", Variant::Type::Integer, "1234567890123456789", 1234567890123456789},
+        {"-12345678901234567890", Variant::Type::Decimal, "-12345678901234567890", 0},
+        {"1234567890.1234567895", Variant::Type::Decimal, "1234567890.1234567895", 1234567890},
+        {"-.000000000000000000123", Variant::Type::Float, "-0.000000000000000000123", 0},
+        {"1234567890123.4500001", Variant::Type::Decimal, "1234567890123.4500001", 1234567890123},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.digits);
+        const kdb::Decimal d = kdb::Decimal::parse(c.digits);
+        const Variant v = Variant::FromValue(kdb::Value(d));
+        EXPECT_EQ(v.VarType(), c.type);
+        EXPECT_EQ(v.AsDecimalText(), c.text);
+        EXPECT_EQ(v.ToValue().decimal(), d);
+        EXPECT_DOUBLE_EQ(v.AsFloat(), d.toDouble());
+        if (c.type != Variant::Type::Decimal || d.abs() < kdb::Decimal(1000000000000000000LL)) {
+            EXPECT_EQ(v.AsInteger(), c.integer);
+        }
+    }
+    formatSettings().decimalSeparator = ',';
+    EXPECT_EQ(Variant(kdb::Decimal::parse("12345678901234567890.5")).AsString(), "12345678901234567890,5");
+    EXPECT_EQ(Variant("12345678901234567890,5").AsDecimalText(), "12345678901234567890.5");
+    EXPECT_THROW(Variant("1.5").AsDecimal(), Error);
+    formatSettings().decimalSeparator = '.';
+    EXPECT_EQ(Variant(2.5).AsDecimalText(), "2.5");
+    EXPECT_EQ(Variant().AsDecimalText(), "");
+    EXPECT_THROW(Variant("abc").AsDecimal(), Error);
+}
+
 TEST(DateTime, SerialsAndFormats) {
     EXPECT_DOUBLE_EQ(encodeDate(1899, 12, 30), 0);
     EXPECT_DOUBLE_EQ(encodeDate(2024, 2, 29), 45351);

@@ -1,0 +1,577 @@
+// The PostgreSQL storage: the only file of the engine that includes libpq-fe.h.
+#include "engine/backend/postgres.h"
+#include "engine/ora_codes.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace kdb::backend {
+namespace {
+
+// Type numbers of the server's built-in types that results carry.
+constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kOid = 26,
+              kFloat4 = 700, kFloat8 = 701, kNumeric = 1700;
+
+struct ResultDeleter {
+    void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+std::string field(const PGresult* r, int code) {
+    const char* f = PQresultErrorField(r, code);
+    return f ? f : "";
+}
+
+// The text between the first pair of double quotes of a message: the object it names.
+std::string quotedName(const std::string& message) {
+    std::size_t a = message.find('"');
+    std::size_t b = a == std::string::npos ? a : message.find('"', a + 1);
+    return b == std::string::npos ? std::string() : message.substr(a + 1, b - a - 1);
+}
+
+std::string unquoted(std::string name) {
+    while (!name.empty() && (name.front() == ' ' || name.front() == '"'))
+        name.erase(0, 1);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '"'))
+        name.pop_back();
+    return name;
+}
+
+// "Key (A, B)=(1, 2) already exists." of table T -> "T.A, T.B", the form the session
+// turns into the constraint's name. The values are never passed on.
+std::string uniqueColumns(const std::string& table, const std::string& detail) {
+    std::size_t open = detail.find('(');
+    std::size_t close = detail.find(")=");
+    if (open == std::string::npos || close == std::string::npos || close < open)
+        return table;
+    std::string list = detail.substr(open + 1, close - open - 1), out;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t comma = list.find(',', start);
+        std::string column = unquoted(list.substr(start, comma == std::string::npos ? comma : comma - start));
+        out += (out.empty() ? "" : ", ") + table + "." + column;
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return out;
+}
+
+// A refused statement in the storage's terms. The server's own message stays here:
+// only the objects it names and the SQLSTATE travel on.
+[[noreturn]] void raise(PGconn* conn, const PGresult* r) {
+    if (PQstatus(conn) == CONNECTION_BAD)
+        throw oraError(ora::EndOfChannel);
+    std::string state = r ? field(r, PG_DIAG_SQLSTATE) : "";
+    std::string message = r ? field(r, PG_DIAG_MESSAGE_PRIMARY) : "";
+    std::string table = r ? field(r, PG_DIAG_TABLE_NAME) : "";
+    if (state == "23505")
+        throw Failure(FailureKind::Unique, uniqueColumns(table, field(r, PG_DIAG_MESSAGE_DETAIL)));
+    if (state == "23502")
+        throw Failure(FailureKind::NotNull, table + "." + field(r, PG_DIAG_COLUMN_NAME));
+    if (state == "23514")
+        throw Failure(FailureKind::Check, field(r, PG_DIAG_CONSTRAINT_NAME));
+    if (state == "42P01")
+        throw Failure(FailureKind::NoTable, quotedName(message));
+    if (state == "42703")
+        throw Failure(FailureKind::NoColumn, quotedName(message));
+    if (state == "42601")
+        throw Failure(FailureKind::Syntax, "SQLSTATE " + state);
+    if (state == "40P01" || state == "40001" || state == "55P03" || state == "57014")
+        throw Failure(FailureKind::Busy, "SQLSTATE " + state);
+    if (state == "54000")
+        throw Failure(FailureKind::TooBig, "SQLSTATE " + state);
+    if (state == "53100")
+        throw Failure(FailureKind::Full, "SQLSTATE " + state);
+    if (state.rfind("58", 0) == 0)
+        throw Failure(FailureKind::Io, "SQLSTATE " + state);
+    throw Failure(FailureKind::Other, "SQLSTATE " + (state.empty() ? std::string("unknown") : state));
+}
+
+// A statement written with SQLite's parameters (?NNN, ?, :NAME, @NAME) as the
+// server's ($1...). Names repeat the same number, as SQLite's do.
+struct Rewritten {
+    std::string sql;
+    std::vector<std::string> names; // by number - 1: ":NAME", "?NNN" or ""
+};
+
+bool isNameChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
+
+Rewritten rewriteParameters(std::string_view in) {
+    Rewritten out;
+    out.sql.reserve(in.size() + 8);
+    std::map<std::string, int> byName;
+    auto numberFor = [&](const std::string& name) {
+        auto it = byName.find(name);
+        if (it != byName.end())
+            return it->second;
+        out.names.push_back(name);
+        int n = static_cast<int>(out.names.size());
+        byName[name] = n;
+        return n;
+    };
+    std::size_t i = 0;
+    while (i < in.size()) {
+        char c = in[i];
+        if (c == '\'' || c == '"') {
+            std::size_t end = i + 1;
+            while (end < in.size()) {
+                if (in[end] == c) {
+                    if (end + 1 < in.size() && in[end + 1] == c) {
+                        end += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++end;
+            }
+            end = std::min(end + 1, in.size());
+            out.sql.append(in.substr(i, end - i));
+            i = end;
+        } else if (c == '-' && i + 1 < in.size() && in[i + 1] == '-') {
+            std::size_t end = in.find('\n', i);
+            end = end == std::string_view::npos ? in.size() : end;
+            out.sql.append(in.substr(i, end - i));
+            i = end;
+        } else if (c == '/' && i + 1 < in.size() && in[i + 1] == '*') {
+            std::size_t end = in.find("*/", i + 2);
+            end = end == std::string_view::npos ? in.size() : end + 2;
+            out.sql.append(in.substr(i, end - i));
+            i = end;
+        } else if (c == ':' && i + 1 < in.size() && in[i + 1] == ':') {
+            out.sql += "::";
+            i += 2;
+        } else if ((c == ':' || c == '@') && i + 1 < in.size() && isNameChar(in[i + 1])) {
+            std::size_t end = i + 1;
+            while (end < in.size() && isNameChar(in[end]))
+                ++end;
+            out.sql += "$" + std::to_string(numberFor(std::string(in.substr(i, end - i))));
+            i = end;
+        } else if (c == '?') {
+            std::size_t end = i + 1;
+            while (end < in.size() && in[end] >= '0' && in[end] <= '9')
+                ++end;
+            int number;
+            if (end > i + 1) {
+                number = std::atoi(std::string(in.substr(i + 1, end - i - 1)).c_str());
+                if (number < 1)
+                    throw Failure(FailureKind::Syntax, "parameter ?0");
+                while (static_cast<int>(out.names.size()) < number)
+                    out.names.emplace_back();
+                std::string name(in.substr(i, end - i));
+                out.names[static_cast<std::size_t>(number - 1)] = name;
+                byName[name] = number;
+            } else {
+                out.names.emplace_back();
+                number = static_cast<int>(out.names.size());
+            }
+            out.sql += "$" + std::to_string(number);
+            i = end;
+        } else {
+            out.sql += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::string upperWord(std::string_view text, std::size_t& at) {
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
+        ++at;
+    std::string word;
+    while (at < text.size() && std::isalpha(static_cast<unsigned char>(text[at])))
+        word += static_cast<char>(std::toupper(static_cast<unsigned char>(text[at++])));
+    return word;
+}
+
+// The transaction statements the engine writes in SQLite's words, in the server's.
+// Returns nullopt for any other text.
+std::optional<std::string> transactionControl(std::string_view text) {
+    std::size_t at = 0;
+    std::string first = upperWord(text, at);
+    if (first == "BEGIN") {
+        std::size_t next = at;
+        std::string mode = upperWord(text, next);
+        if (mode == "IMMEDIATE" || mode == "DEFERRED" || mode == "EXCLUSIVE" || mode == "TRANSACTION")
+            at = next;
+        return "BEGIN" + std::string(text.substr(at));
+    }
+    if (first == "COMMIT" || first == "END" || first == "ROLLBACK" || first == "SAVEPOINT" ||
+        first == "RELEASE")
+        return std::string(text);
+    return std::nullopt;
+}
+
+Value textValue(const char* p, int size) {
+    return Value(std::string(p, static_cast<std::size_t>(size)));
+}
+
+class PostgresConnection;
+
+class PostgresCursor final : public Cursor {
+public:
+    PostgresCursor(PostgresConnection& owner, Rewritten statement, bool readOnly)
+        : owner_(owner), statement_(std::move(statement)), values_(statement_.names.size()),
+          readOnly_(readOnly) {}
+
+    int parameterCount() const override { return static_cast<int>(statement_.names.size()); }
+    std::string parameterName(int index) const override {
+        return statement_.names.at(static_cast<std::size_t>(index));
+    }
+    void bind(int index, const Value& value) override {
+        if (index < 0 || index >= parameterCount())
+            throw Failure(FailureKind::Other, "parameter out of range");
+        values_[static_cast<std::size_t>(index)] = value;
+    }
+    void clearBindings() override {
+        for (auto& v : values_)
+            v = Value();
+    }
+    void reset() override {
+        result_.reset();
+        row_ = -1;
+    }
+    bool step() override;
+    int columnCount() const override;
+    std::string columnName(int column) const override;
+    std::string columnDeclaredType(int column) const override;
+    Value column(int column, bool asDate) const override;
+    bool readOnly() const override { return readOnly_; }
+
+private:
+    PostgresConnection& owner_;
+    Rewritten statement_;
+    std::vector<Value> values_;
+    bool readOnly_;
+    Result result_;
+    int row_ = -1;
+};
+
+class PostgresConnection final : public Connection {
+public:
+    explicit PostgresConnection(const ServerLogin& login) {
+        std::vector<const char*> keys{"dbname"}, values{login.url.c_str()};
+        if (!login.user.empty()) {
+            keys.push_back("user");
+            values.push_back(login.user.c_str());
+        }
+        if (!login.password.empty()) {
+            keys.push_back("password");
+            values.push_back(login.password.c_str());
+        }
+        for (auto [k, v] : {std::pair{"client_encoding", "UTF8"}, std::pair{"application_name", "keran"},
+                            std::pair{"connect_timeout", "10"}}) {
+            keys.push_back(k);
+            values.push_back(v);
+        }
+        keys.push_back(nullptr);
+        values.push_back(nullptr);
+        conn_ = PQconnectdbParams(keys.data(), values.data(), 1);
+        if (!conn_)
+            throw oraError(ora::NoListener);
+        if (PQstatus(conn_) != CONNECTION_OK) {
+            // The server was reached when it asked for a password: then it refused the
+            // login, whatever the reason (an unknown user reads the same).
+            bool refused = PQconnectionNeedsPassword(conn_) || PQconnectionUsedPassword(conn_);
+            PQfinish(conn_);
+            conn_ = nullptr;
+            throw oraError(refused ? ora::LogonDenied : ora::NoListener);
+        }
+        PQsetNoticeProcessor(
+            conn_, [](void*, const char*) {}, nullptr);
+        execute("SET datestyle = ISO; SET extra_float_digits = 3");
+    }
+    ~PostgresConnection() override {
+        if (conn_)
+            PQfinish(conn_);
+    }
+
+    Dialect dialect() const override { return Dialect::Postgres; }
+
+    void execute(std::string_view script) override {
+        if (auto control = transactionControl(script)) {
+            run(*control);
+            return;
+        }
+        std::string text(script);
+        guarded([&] { return Result(PQexec(conn_, text.c_str())); });
+    }
+
+    std::unique_ptr<Cursor> prepare(std::string_view sql) override {
+        std::size_t at = 0;
+        std::string first = upperWord(sql, at);
+        bool reads = first == "SELECT" || first == "WITH" || first == "VALUES";
+        return std::make_unique<PostgresCursor>(*this, rewriteParameters(sql), reads);
+    }
+
+    // A schema of the engine is a schema of the server, created with its first object.
+    void attach(const std::filesystem::path&, std::string_view schema) override {
+        execute("CREATE SCHEMA IF NOT EXISTS \"" + std::string(schema) + "\"");
+    }
+
+    bool isAttached(std::string_view schema) override {
+        auto cursor = prepare("SELECT 1 FROM pg_namespace WHERE upper(nspname) = upper(?1)");
+        cursor->bind(0, Value(std::string(schema)));
+        return cursor->step();
+    }
+
+    long long changes() override { return changes_; }
+
+    bool inTransaction() override {
+        auto status = PQtransactionStatus(conn_);
+        return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
+    }
+
+    void defineFunction(const std::string&, int, ScalarFunction, bool) override {}
+    void defineAggregate(const std::string&, int, AggregateFactory) override {}
+
+    // CREATE ROLE and ALTER ROLE take no parameters: the role is written as a quoted
+    // identifier and the password as its SCRAM verifier, both escaped by libpq.
+    void setLogin(std::string_view role, std::string_view password) {
+        std::string name(role), secret(password);
+        auto exists = prepare("SELECT 1 FROM pg_roles WHERE rolname = ?1");
+        exists->bind(0, Value(name));
+        bool present = exists->step();
+        char* verifier = PQencryptPasswordConn(conn_, secret.c_str(), name.c_str(), "scram-sha-256");
+        std::fill(secret.begin(), secret.end(), '\0');
+        if (!verifier)
+            raise(conn_, nullptr);
+        char* identifier = PQescapeIdentifier(conn_, name.c_str(), name.size());
+        char* literal = PQescapeLiteral(conn_, verifier, std::strlen(verifier));
+        PQfreemem(verifier);
+        std::string sql;
+        if (identifier && literal)
+            sql = std::string(present ? "ALTER ROLE " : "CREATE ROLE ") + identifier + " LOGIN PASSWORD " +
+                  literal;
+        PQfreemem(identifier);
+        PQfreemem(literal);
+        if (sql.empty())
+            raise(conn_, nullptr);
+        execute(sql);
+    }
+
+    // Runs one statement with its parameters; inside a transaction a failure undoes
+    // only this statement, as a failed statement does on SQLite.
+    Result query(const std::string& sql, const std::vector<Value>& values) {
+        try {
+            return run(sql, values);
+        } catch (const Failure& f) {
+            if (f.detail() != "SQLSTATE 0A000")
+                throw;
+        }
+        return run(sql, values);
+    }
+
+private:
+    Result run(const std::string& sql, const std::vector<Value>& values) {
+        return guarded([&] {
+            std::vector<Oid> types(values.size(), 0);
+            std::vector<std::string> texts(values.size());
+            std::vector<const char*> pointers(values.size(), nullptr);
+            std::vector<int> lengths(values.size(), 0), formats(values.size(), 0);
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                const Value& v = values[i];
+                switch (v.kind()) {
+                case Value::Kind::Null:
+                    continue;
+                case Value::Kind::Number:
+                    types[i] = kNumeric;
+                    texts[i] = v.decimal().toString();
+                    break;
+                case Value::Kind::Date:
+                    types[i] = kNumeric;
+                    texts[i] = Decimal::fromDouble(v.dateSerial()).toString();
+                    break;
+                case Value::Kind::Text:
+                    types[i] = kText;
+                    texts[i] = v.text();
+                    break;
+                case Value::Kind::Blob:
+                    types[i] = kBytea;
+                    texts[i].assign(v.blob().begin(), v.blob().end());
+                    formats[i] = 1;
+                    break;
+                }
+                pointers[i] = texts[i].data();
+                lengths[i] = static_cast<int>(texts[i].size());
+            }
+            // A statement is parsed and planned once per text and parameter types.
+            std::string key = sql;
+            for (Oid t : types)
+                key += "," + std::to_string(t);
+            auto it = prepared_.find(key);
+            if (it == prepared_.end()) {
+                if (prepared_.size() >= kPreparedLimit && PQtransactionStatus(conn_) == PQTRANS_IDLE) {
+                    Result drop(PQexec(conn_, "DEALLOCATE ALL"));
+                    prepared_.clear();
+                }
+                std::string name = "kdb_" + std::to_string(++preparedCounter_);
+                Result made(PQprepare(conn_, name.c_str(), sql.c_str(), static_cast<int>(types.size()),
+                                      types.data()));
+                if (!made || PQresultStatus(made.get()) != PGRES_COMMAND_OK)
+                    return made;
+                it = prepared_.emplace(key, name).first;
+            }
+            Result r(PQexecPrepared(conn_, it->second.c_str(), static_cast<int>(values.size()),
+                                    pointers.data(), lengths.data(), formats.data(), 0));
+            // A plan the server can no longer use (a table changed under it) is made anew.
+            if (r && PQresultStatus(r.get()) == PGRES_FATAL_ERROR &&
+                field(r.get(), PG_DIAG_SQLSTATE) == "0A000")
+                prepared_.erase(it);
+            return r;
+        });
+    }
+
+public:
+    // The declared type of a result column that comes straight from a table, as the
+    // server spells it in upper case ("NUMERIC", "TEXT"...); "" for an expression.
+    std::string declaredType(Oid table, int column) {
+        if (table == InvalidOid || column <= 0)
+            return "";
+        auto key = std::pair{table, column};
+        auto it = declaredTypes_.find(key);
+        if (it != declaredTypes_.end())
+            return it->second;
+        std::string type;
+        Result r = query("SELECT format_type(atttypid, atttypmod) FROM pg_attribute WHERE attrelid = "
+                         "$1::bigint::oid AND attnum = $2::int",
+                         {Value(static_cast<long long>(table)), Value(column)});
+        if (PQntuples(r.get()) == 1)
+            for (char c : std::string(PQgetvalue(r.get(), 0, 0)))
+                if (c != '"')
+                    type += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        declaredTypes_[key] = type;
+        return type;
+    }
+
+private:
+    Result run(const std::string& sql) {
+        Result r(PQexec(conn_, sql.c_str()));
+        check(r.get());
+        return r;
+    }
+
+    void check(const PGresult* r) {
+        auto status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            raise(conn_, r);
+        const char* count = PQcmdTuples(const_cast<PGresult*>(r));
+        if (count && *count)
+            changes_ = std::atoll(count);
+    }
+
+    template <typename Run> Result guarded(Run run) {
+        bool inside = PQtransactionStatus(conn_) == PQTRANS_INTRANS;
+        if (inside)
+            this->run("SAVEPOINT kdb_statement");
+        Result r = run();
+        auto status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            if (inside && PQstatus(conn_) == CONNECTION_OK) {
+                Result undo(
+                    PQexec(conn_, "ROLLBACK TO SAVEPOINT kdb_statement; RELEASE SAVEPOINT kdb_statement"));
+            }
+            raise(conn_, r.get());
+        }
+        check(r.get());
+        if (inside)
+            this->run("RELEASE SAVEPOINT kdb_statement");
+        return r;
+    }
+
+    static constexpr std::size_t kPreparedLimit = 2000;
+
+    PGconn* conn_ = nullptr;
+    long long changes_ = 0;
+    std::map<std::string, std::string> prepared_; // text and parameter types -> statement name
+    long long preparedCounter_ = 0;
+    std::map<std::pair<Oid, int>, std::string> declaredTypes_;
+};
+
+bool PostgresCursor::step() {
+    if (!result_) {
+        result_ = owner_.query(statement_.sql, values_);
+        row_ = -1;
+    }
+    if (row_ + 1 < PQntuples(result_.get())) {
+        ++row_;
+        return true;
+    }
+    row_ = PQntuples(result_.get());
+    return false;
+}
+
+int PostgresCursor::columnCount() const {
+    return result_ ? PQnfields(result_.get()) : 0;
+}
+
+std::string PostgresCursor::columnName(int column) const {
+    const char* n = result_ ? PQfname(result_.get(), column) : nullptr;
+    return n ? n : "";
+}
+
+std::string PostgresCursor::columnDeclaredType(int column) const {
+    if (!result_)
+        return "";
+    return owner_.declaredType(PQftable(result_.get(), column), PQftablecol(result_.get(), column));
+}
+
+Value PostgresCursor::column(int column, bool asDate) const {
+    const PGresult* r = result_.get();
+    if (!r || row_ < 0 || row_ >= PQntuples(r) || PQgetisnull(r, row_, column))
+        return Value();
+    const char* text = PQgetvalue(r, row_, column);
+    int size = PQgetlength(r, row_, column);
+    switch (PQftype(r, column)) {
+    case kBool:
+        return Value(text[0] == 't' ? 1 : 0);
+    case kInt2:
+    case kInt4:
+    case kInt8:
+    case kOid:
+    case kNumeric:
+    case kFloat4:
+    case kFloat8: {
+        auto d = Decimal::tryParse(std::string_view(text, static_cast<std::size_t>(size)));
+        if (!d)
+            return textValue(text, size); // NaN, Infinity
+        return asDate ? Value::date(d->toDouble()) : Value(*d);
+    }
+    case kBytea: {
+        std::size_t length = 0;
+        unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &length);
+        if (!bytes)
+            throw Failure(FailureKind::Other, "bytea");
+        Blob blob(bytes, bytes + length);
+        PQfreemem(bytes);
+        return Value(std::move(blob));
+    }
+    default:
+        return textValue(text, size);
+    }
+}
+
+} // namespace
+
+std::unique_ptr<Connection> openPostgres(const ServerLogin& login) {
+    return std::make_unique<PostgresConnection>(login);
+}
+
+void setServerLogin(Connection& admin, std::string_view role, std::string_view password) {
+    auto* server = dynamic_cast<PostgresConnection*>(&admin);
+    if (!server)
+        throw Failure(FailureKind::Other, "not a server connection");
+    server->setLogin(role, password);
+}
+
+} // namespace kdb::backend
