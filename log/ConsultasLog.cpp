@@ -23,6 +23,43 @@ void TextoQLog(data::Query& q) {
     ParametrosDoPeriodo(q);
 }
 
+void TextoQLog(data::Query& q, const std::string& busca) {
+    if (busca.empty()) {
+        TextoQLog(q);
+        return;
+    }
+    std::vector<std::string> linhas(textos::QLog.begin(), textos::QLog.end() - 1);
+    linhas.insert(linhas.end(), textos::CondicaoBusca.begin(), textos::CondicaoBusca.end());
+    linhas.push_back(textos::QLog.back());
+    q.SQL().Assign(linhas);
+    ParametrosDoPeriodo(q);
+    q.ParamByName("busca").SetAsString(busca);
+}
+
+void TextoQGrafico(data::Query& q, bool porHora, const std::string& busca) {
+    std::vector<std::string> linhas = textos::QGraficoInicio(porHora);
+    if (!busca.empty())
+        linhas.insert(linhas.end(), textos::CondicaoBusca.begin(), textos::CondicaoBusca.end());
+    for (const std::string& l : textos::QGraficoFim(porHora))
+        linhas.push_back(l);
+    q.SQL().Assign(linhas);
+    ParametrosDoPeriodo(q);
+    if (!busca.empty())
+        q.ParamByName("busca").SetAsString(busca);
+}
+
+Desfecho DesfechoDaSituacao(const std::string& situacao) {
+    if (situacao == "Executada")
+        return dExecutada;
+    if (situacao == "Resolvido")
+        return dResolvido;
+    if (situacao == "Falha na Execução")
+        return dFalha;
+    if (situacao == "Offline")
+        return dOffline;
+    return dOutro;
+}
+
 void TextoQLogItem(data::Query& q) {
     q.SQL().Assign(textos::QLogItem);
     q.ParamByName("id_integracao_log").SetDataType(data::FieldType::Float);

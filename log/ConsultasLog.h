@@ -12,6 +12,17 @@ namespace logviewer {
 
 // The log entries of one resource within a period, newest id first.
 void TextoQLog(data::Query& q);
+// The same entries holding the text of the parameter busca in their key, identifier,
+// sent document or reply (case and accents aside); an empty text gives TextoQLog.
+void TextoQLog(data::Query& q, const std::string& busca);
+// The period's entries (with the search, when `busca` is not empty) counted per day, or
+// per hour, and situation: fields PERIODO, SITUACAO, QUANTIDADE, oldest first.
+void TextoQGrafico(data::Query& q, bool porHora, const std::string& busca);
+
+// The four outcomes the chart stacks, from an entry's situation.
+enum Desfecho { dExecutada = 0, dResolvido = 1, dFalha = 2, dOffline = 3, dOutro = 4 };
+Desfecho DesfechoDaSituacao(const std::string& situacao);
+
 // The sub-items of one log entry (parameter id_integracao_log), with the resolve
 // procedure name of their entry's resource: what the grid shows under the current entry.
 // The table holds millions of sub-items, so they are read entry by entry as the user

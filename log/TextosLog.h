@@ -34,6 +34,35 @@ inline const std::vector<std::string> QLog = {"select i.id_integracao_log,",
                                               "   and i.data_criacao_log between :data_ini and :data_fim",
                                               "order by id_integracao_log desc"};
 
+// The condition a search adds to the entry queries: the key, identifier, sent document
+// or reply holds the searched text, case and accents aside. The text is a bound value
+// compared by position (instr), so quotes, % and _ in it are plain characters. The four
+// texts are joined by a line break, which a one-line search never holds, so no match
+// spans two of them.
+inline const std::vector<std::string> CondicaoBusca = {
+    "   and instr(translate(upper(nvl(i.chave_caracter,i.chave)||chr(10)||i.identificador||chr(10)||",
+    "                             i.json_envio||chr(10)||i.json_retorno),",
+    "                       'ÁÀÂÃÄÉÈÊËÍÌÎÏÓÒÔÕÖÚÙÛÜÇÑ', 'AAAAAEEEEIIIIOOOOOUUUUCN'),",
+    "             translate(upper(:busca), 'ÁÀÂÃÄÉÈÊËÍÌÎÏÓÒÔÕÖÚÙÛÜÇÑ', 'AAAAAEEEEIIIIOOOOOUUUUCN')) > 0",
+};
+
+// The entries of a period counted per day (or per hour) and situation, for the chart:
+// the head of the statement, then the search condition when there is one, then the
+// grouping. The period column is the first day (hour) of each group.
+inline std::vector<std::string> QGraficoInicio(bool porHora) {
+    const std::string periodo = porHora ? "trunc(i.data_criacao_log, 'HH24')" : "trunc(i.data_criacao_log)";
+    return {"select " + periodo + " periodo,",
+            "       i.situacao,",
+            "       count(*) quantidade",
+            "  from keran_mat.integracao_log i",
+            " where i.id_integracao_recurso = :id_integracao_recurso",
+            "   and i.data_criacao_log between :data_ini and :data_fim"};
+}
+inline std::vector<std::string> QGraficoFim(bool porHora) {
+    const std::string periodo = porHora ? "trunc(i.data_criacao_log, 'HH24')" : "trunc(i.data_criacao_log)";
+    return {" group by " + periodo + ", i.situacao", " order by 1"};
+}
+
 // The sub-items of one log entry, with the resolve procedure of their entry's resource.
 inline const std::vector<std::string> QLogItem = {
     "select  0 selecionado,",

@@ -1,10 +1,15 @@
 #include "log/U_ConsoleIntegracaoDetalheLog.h"
 
 #include "engine/scope_exit.h"
+#include "log/TextoJson.h"
 #include "platform/ui/dbcontrols.h"
 #include "platform/ui/dialogs.h"
 #include "session/U_Datamodule_Library.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -12,6 +17,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QtCharts/QBarCategoryAxis>
+#include <QtCharts/QBarSet>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QStackedBarSeries>
+#include <QtCharts/QValueAxis>
 
 #include <algorithm>
 #include <cmath>
@@ -47,8 +58,11 @@ QLabel* rotulo(QWidget* parent, const char* nome, const char* texto) {
     return l;
 }
 
-// A long text in a read-only memo of its own, shown through the application's modal seam.
-void MostraMemo(QWidget* parent, const QString& titulo, const QString& texto) {
+// A long text in a read-only memo of its own, shown through the application's modal seam;
+// a JSON document shows indented, and the copy button puts what is shown on the clipboard.
+void MostraMemo(QWidget* parent, const QString& titulo, const QString& original) {
+    const std::optional<std::string> json = logviewer::IndentaJson(original.toStdString());
+    const QString texto = json ? QString::fromStdString(*json) : original;
     ui::Form memo(parent);
     memo.setObjectName(QStringLiteral("F_Memo"));
     memo.setWindowTitle(titulo);
@@ -57,10 +71,19 @@ void MostraMemo(QWidget* parent, const QString& titulo, const QString& texto) {
     auto* editor = new QPlainTextEdit(texto, &memo);
     editor->setObjectName(QStringLiteral("memoTexto"));
     editor->setReadOnly(true);
+    editor->setLineWrapMode(json ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+    auto* copiar = new QPushButton(QStringLiteral("&Copiar"), &memo);
+    copiar->setObjectName(QStringLiteral("B_Copiar"));
+    QObject::connect(copiar, &QPushButton::clicked, &memo,
+                     [texto] { QApplication::clipboard()->setText(texto); });
     auto* fechar = new QPushButton(QStringLiteral("&Fechar"), &memo);
     QObject::connect(fechar, &QPushButton::clicked, &memo, [&memo] { memo.SetModalResult(ui::mrOk); });
+    auto* botoes = new QHBoxLayout();
+    botoes->addStretch();
+    botoes->addWidget(copiar);
+    botoes->addWidget(fechar);
     layout->addWidget(editor, 1);
-    layout->addWidget(fechar, 0, Qt::AlignRight);
+    layout->addLayout(botoes);
     memo.ShowModal();
 }
 
@@ -138,6 +161,27 @@ TF_ConsoleIntegracaoDetalheLog::TF_ConsoleIntegracaoDetalheLog(RecursoAtual recu
     lblPeriodo->setBuddy(combo_periodos);
     linhaPeriodo->addWidget(lblPeriodo);
     linhaPeriodo->addWidget(combo_periodos);
+    linhaPeriodo->addSpacing(16);
+    lblBusca = rotulo(Panel1, "lblBusca", "&Buscar");
+    edtBusca = new QLineEdit(Panel1);
+    edtBusca->setObjectName(QStringLiteral("edtBusca"));
+    edtBusca->setPlaceholderText(QStringLiteral("Chave, identificador, arquivo enviado ou retorno"));
+    edtBusca->setClearButtonEnabled(true);
+    edtBusca->setFixedWidth(320);
+    lblBusca->setBuddy(edtBusca);
+    b_ExportarCsv =
+        new ui::SpeedButton(Panel1, QStringLiteral("b_ExportarCsv"), QStringLiteral("Exportar CSV"),
+                            QStringLiteral("Exporta as linhas mostradas para um arquivo CSV"));
+    b_ExportarPdf =
+        new ui::SpeedButton(Panel1, QStringLiteral("b_ExportarPdf"), QStringLiteral("Exportar PDF"),
+                            QStringLiteral("Exporta as linhas mostradas para a listagem em PDF"));
+    linhaPeriodo->addWidget(lblBusca);
+    linhaPeriodo->addWidget(edtBusca);
+    linhaPeriodo->addSpacing(16);
+    for (ui::SpeedButton* b : {b_ExportarCsv, b_ExportarPdf}) {
+        b->setFixedSize(100, 24);
+        linhaPeriodo->addWidget(b);
+    }
     linhaPeriodo->addStretch();
     p1->addLayout(linhaPeriodo);
 
@@ -183,6 +227,27 @@ TF_ConsoleIntegracaoDetalheLog::TF_ConsoleIntegracaoDetalheLog(RecursoAtual recu
     grid_log->setObjectName(QStringLiteral("grid_log"));
     auto* g = new QVBoxLayout(grid_log);
     g->setContentsMargins(0, 0, 0, 0);
+    auto* grafico = new QChart();
+    grafico->legend()->setAlignment(Qt::AlignRight);
+    grafico->setMargins(QMargins(4, 2, 4, 2));
+    grafico->setBackgroundRoundness(0);
+    graficoLog = new QChartView(grafico, grid_log);
+    graficoLog->setObjectName(QStringLiteral("graficoLog"));
+    graficoLog->setRenderHint(QPainter::Antialiasing);
+    graficoLog->setFixedHeight(170);
+    eixoX_ = new QBarCategoryAxis();
+    eixoX_->setLabelsFont(QFont(QStringLiteral("Verdana"), 7));
+    grafico->addAxis(eixoX_, Qt::AlignBottom);
+    eixoY_ = new QValueAxis();
+    eixoY_->setLabelFormat(QStringLiteral("%d"));
+    eixoY_->setTickType(QValueAxis::TicksDynamic);
+    eixoY_->setTickAnchor(0);
+    eixoY_->setLabelsFont(QFont(QStringLiteral("Verdana"), 7));
+    grafico->addAxis(eixoY_, Qt::AlignLeft);
+    g->addWidget(graficoLog);
+    lbRecorte = rotulo(grid_log, "lbRecorte", "");
+    lbRecorte->setVisible(false);
+    g->addWidget(lbRecorte);
     view_log = new ui::DBGrid(grid_log);
     view_log->setObjectName(QStringLiteral("view_log"));
     g->addWidget(view_log, 3);
@@ -242,6 +307,13 @@ TF_ConsoleIntegracaoDetalheLog::TF_ConsoleIntegracaoDetalheLog(RecursoAtual recu
     B_Localiza->OnClick = ui::method(this, &TF_ConsoleIntegracaoDetalheLog::B_LocalizaClick);
     b_SelecionarTodos->OnClick = ui::method(this, &TF_ConsoleIntegracaoDetalheLog::b_SelecionarTodosClick);
     b_DesmarcarTodos->OnClick = ui::method(this, &TF_ConsoleIntegracaoDetalheLog::b_DesmarcarTodosClick);
+    b_ExportarCsv->OnClick = ui::method(this, &TF_ConsoleIntegracaoDetalheLog::b_ExportarCsvClick);
+    b_ExportarPdf->OnClick = ui::method(this, &TF_ConsoleIntegracaoDetalheLog::b_ExportarPdfClick);
+    connect(edtBusca, &QLineEdit::returnPressed, this, ui::handler([this] { B_LocalizaClick(B_Localiza); }));
+    EscolheArquivo = [this](const QStringList& filtros, QString& escolhido) {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Exportar"), QString(),
+                                            filtros.join(QStringLiteral(";;")), &escolhido);
+    };
     connect(combo_periodos, &QComboBox::activated, this,
             ui::handler([this] { combo_periodosCloseUp(combo_periodos); }));
     view_log->OnCustomDrawCell = [this](ui::DBGrid& grid, int row, int column, bool selected,
@@ -327,6 +399,35 @@ void TF_ConsoleIntegracaoDetalheLog::MontaGrade() {
     };
     monta(*view_log, DS_Log, log);
     monta(*view_log_item, DS_Log_Item, item);
+
+    // The outcome of the last re-execution, right after the situation, shown only when
+    // there is one.
+    auto resultado = [](ui::DBGrid& grade, const char* nome, const char* apos, const char* campoId,
+                        const std::map<double, QString>& resultados) {
+        ui::GridColumn col;
+        col.name = nome;
+        col.title = QStringLiteral("Resultado da Execução");
+        col.width = 330;
+        col.readOnly = true;
+        col.visible = false;
+        auto& colunas = grade.Columns();
+        colunas.insert(colunas.begin() + grade.ColumnIndex(apos) + 1, std::move(col));
+        grade.ColumnsChanged();
+        grade.OnGetText = [&grade, nome = std::string(nome), campoId, &resultados](int coluna, int linha) {
+            data::Query* q = grade.DataSet();
+            const data::Field* id = q != nullptr ? q->FindField(campoId) : nullptr;
+            if (grade.Column(coluna).name != nome || id == nullptr || linha < 0 || linha >= q->FetchedCount())
+                return QString();
+            const kdb::Value v = q->Cell(linha, id->Index());
+            const auto achado =
+                v.isNull() ? resultados.end() : resultados.find(data::Variant::FromValue(v).AsFloat());
+            return achado == resultados.end() ? QString() : achado->second;
+        };
+    };
+    resultado(*view_log, "view_logRESULTADO_EXECUCAO", "view_logSITUACAO", "ID_INTEGRACAO_LOG",
+              resultadoEntrada_);
+    resultado(*view_log_item, "view_log_itemRESULTADO_EXECUCAO", "view_log_itemSITUACAO",
+              "ID_INTEGRACAO_LOG_ITEM", resultadoSubItem_);
 
     // The entries' look: Verdana 8, black on white, grey titles.
     QFont verdana(QStringLiteral("Verdana"));
@@ -424,9 +525,15 @@ void TF_ConsoleIntegracaoDetalheLog::combo_periodosCloseUp(QObject*) {
     }
     PNLData->setVisible(indice == logviewer::pPersonalizado);
     PNLHorario->setVisible(indice == logviewer::pHoje || indice == logviewer::pOntem);
+    recorte_.reset();
 }
 
 void TF_ConsoleIntegracaoDetalheLog::B_LocalizaClick(QObject*) {
+    // A search of the user's shows the whole period, and the last re-execution's
+    // outcomes give way to the rows as they are now.
+    recorte_.reset();
+    resultadoEntrada_.clear();
+    resultadoSubItem_.clear();
     Localiza();
 }
 
@@ -450,14 +557,24 @@ bool TF_ConsoleIntegracaoDetalheLog::Localiza() {
         return false;
     }
 
-    // 2-4. The resource and the period's bounds.
+    // 2-4. The resource, the period's bounds and the searched text; a bar of the chart
+    // chosen narrows the entries (not the chart) to its day or hour.
     Q_Log.Close();
     const logviewer::Intervalo busca =
         logviewer::LimitesDaBusca(combo_periodos->currentIndex(), inicio, fim, edtHorarioInicial->Horario(),
                                   edtHorarioFinal->Horario(), data::now());
-    Q_Log.ParamByName("id_integracao_recurso").SetValue(recursoAtual_ ? recursoAtual_() : data::Variant());
-    Q_Log.ParamByName("data_ini").SetAsDateTime(busca.inicio);
-    Q_Log.ParamByName("data_fim").SetAsDateTime(busca.fim);
+    const std::string texto = edtBusca->text().trimmed().toStdString();
+    const data::Variant recurso = recursoAtual_ ? recursoAtual_() : data::Variant();
+    logviewer::TextoQLog(Q_Log, texto);
+    Q_Log.ParamByName("id_integracao_recurso").SetValue(recurso);
+    logviewer::Intervalo entradas = busca;
+    if (recorte_) {
+        entradas.inicio = std::max(busca.inicio, recorte_->inicio);
+        entradas.fim = std::min(busca.fim, recorte_->fim);
+    }
+    Q_Log.ParamByName("data_ini").SetAsDateTime(entradas.inicio);
+    Q_Log.ParamByName("data_fim").SetAsDateTime(entradas.fim);
+    AtualizaGrafico(busca, texto, combo_periodos->currentIndex() <= logviewer::pOntem);
 
     // 5. The entries, newest first; every mark comes back unset.
     marcasSubItem_.clear();
@@ -470,7 +587,127 @@ bool TF_ConsoleIntegracaoDetalheLog::Localiza() {
         AtivaModoSubItem();
         AbreSubItens();
     }
+    MostraResultados();
     return true;
+}
+
+void TF_ConsoleIntegracaoDetalheLog::AtualizaGrafico(const logviewer::Intervalo& periodo,
+                                                     const std::string& busca, bool porHora) {
+    // 1. One grouped query: entries per day (hour) and situation.
+    data::Query contagem("Data_Base");
+    logviewer::TextoQGrafico(contagem, porHora, busca);
+    for (const char* p : {"id_integracao_recurso"})
+        contagem.ParamByName(p).SetValue(Q_Log.ParamByName(p).Value());
+    contagem.ParamByName("data_ini").SetAsDateTime(periodo.inicio);
+    contagem.ParamByName("data_fim").SetAsDateTime(periodo.fim);
+    contagem.Open();
+
+    // 2. The bars: every day (hour) of the period, so gaps show as gaps; a period too
+    // long for that gets the days (hours) that have entries only.
+    const double passo = porHora ? 1.0 / 24 : 1.0;
+    auto chave = [](data::DateTime t) { return std::llround(t * 1440); };
+    auto inicioDaBarra = [&](data::DateTime t) { return std::floor(t / passo + 1e-9) * passo; };
+    std::map<long long, Barra> barras;
+    const double primeira = inicioDaBarra(periodo.inicio);
+    if ((periodo.fim - primeira) / passo < 62)
+        for (double t = primeira; t <= periodo.fim; t += passo)
+            barras[chave(t)].inicio = t;
+    const data::Field& inicioGrupo = contagem.FieldByName("PERIODO");
+    const data::Field& situacao = contagem.FieldByName("SITUACAO");
+    const data::Field& quantidade = contagem.FieldByName("QUANTIDADE");
+    for (contagem.First(); !contagem.Eof(); contagem.Next()) {
+        const logviewer::Desfecho d = logviewer::DesfechoDaSituacao(situacao.AsString());
+        if (d == logviewer::dOutro)
+            continue;
+        Barra& b = barras[chave(inicioGrupo.AsDateTime())];
+        b.inicio = inicioGrupo.AsDateTime();
+        b.quantidade[d] += static_cast<int>(quantidade.AsFloat());
+    }
+    barras_.clear();
+    for (const auto& [k, b] : barras)
+        barras_.push_back(b);
+    barrasPorHora_ = porHora;
+
+    // 3. The chart, stacked by outcome, on the same axes; the value axis steps by 1, 2
+    // or 5 times a power of ten, so its labels are whole round numbers.
+    QChart* grafico = graficoLog->chart();
+    grafico->removeAllSeries();
+    auto* serie = new QStackedBarSeries();
+    const struct {
+        const char* nome;
+        unsigned cor;
+    } desfechos[] = {
+        {"Executada", 0x6AA84F}, {"Resolvido", 0xE0B000}, {"Falha", 0xCC4125}, {"Offline", 0x8C8C8C}};
+    QStringList categorias;
+    for (const Barra& b : barras_)
+        categorias << logviewer::ParaQDateTime(b.inicio).toString(porHora ? QStringLiteral("HH:00")
+                                                                          : QStringLiteral("dd/MM"));
+    for (int d = 0; d < 4; ++d) {
+        auto* conjunto = new QBarSet(QString::fromUtf8(desfechos[d].nome));
+        conjunto->setColor(QColor::fromRgb(desfechos[d].cor));
+        conjunto->setBorderColor(QColor::fromRgb(desfechos[d].cor));
+        for (const Barra& b : barras_)
+            conjunto->append(b.quantidade[d]);
+        // Queued: narrowing searches again and rebuilds the chart, bar sets included.
+        connect(
+            conjunto, &QBarSet::clicked, this,
+            [this](int indice) { ui::guarded([&] { RecortaNaBarra(indice); }); }, Qt::QueuedConnection);
+        serie->append(conjunto);
+    }
+    serie->setBarWidth(0.8);
+    grafico->addSeries(serie);
+    eixoX_->clear();
+    eixoX_->append(categorias);
+    serie->attachAxis(eixoX_);
+    int maior = 0;
+    for (const Barra& b : barras_)
+        maior = std::max(maior, b.quantidade[0] + b.quantidade[1] + b.quantidade[2] + b.quantidade[3]);
+    double passoY = 1;
+    for (double potencia = 1; passoY * 4 < maior; potencia *= 10)
+        for (double m : {1.0, 2.0, 5.0})
+            if ((passoY = m * potencia) * 4 >= maior)
+                break;
+    eixoY_->setRange(0, std::max(1.0, std::ceil(maior / passoY) * passoY));
+    eixoY_->setTickInterval(passoY);
+    serie->attachAxis(eixoY_);
+}
+
+void TF_ConsoleIntegracaoDetalheLog::RecortaNaBarra(int indice) {
+    if (indice < 0 || indice >= static_cast<int>(barras_.size()))
+        return;
+    const double passo = barrasPorHora_ ? 1.0 / 24 : 1.0;
+    const logviewer::Intervalo barra{barras_[static_cast<std::size_t>(indice)].inicio,
+                                     barras_[static_cast<std::size_t>(indice)].inicio + passo - 1.0 / 86400};
+    if (recorte_ && std::llround(recorte_->inicio * 86400) == std::llround(barra.inicio * 86400))
+        recorte_.reset();
+    else
+        recorte_ = barra;
+    if (!Localiza())
+        return;
+    if (recorte_) {
+        const QDateTime inicio = logviewer::ParaQDateTime(recorte_->inicio);
+        lbRecorte->setText(
+            QStringLiteral("Mostrando somente %1. Clique na mesma barra para ver o período todo.")
+                .arg(inicio.toString(barrasPorHora_ ? QStringLiteral("dd/MM/yyyy HH:00 'a' HH:59")
+                                                    : QStringLiteral("dd/MM/yyyy"))));
+    }
+    lbRecorte->setVisible(recorte_.has_value());
+}
+
+void TF_ConsoleIntegracaoDetalheLog::MostraResultados() {
+    if (!recorte_)
+        lbRecorte->setVisible(false);
+    for (auto [grade, nome, resultados] :
+         {std::tuple{view_log, "view_logRESULTADO_EXECUCAO", &resultadoEntrada_},
+          std::tuple{view_log_item, "view_log_itemRESULTADO_EXECUCAO", &resultadoSubItem_}}) {
+        ui::GridColumn* c = grade->FindColumn(nome);
+        if (c == nullptr || c->visible != resultados->empty())
+            continue;
+        c->visible = !resultados->empty();
+        grade->ColumnsChanged();
+    }
+    view_log->viewport()->update();
+    view_log_item->viewport()->update();
 }
 
 void TF_ConsoleIntegracaoDetalheLog::AtivaModoSubItem() {
@@ -557,6 +794,10 @@ void TF_ConsoleIntegracaoDetalheLog::MarcaTodos(int valor) {
     for (int r = 0; r < q.FetchedCount(); ++r)
         if (view_logFiltro->Aceita(q, r))
             mostrados.push_back(texto(q, r, idChave));
+    if (valor == 1 && !ConfirmaMarcacao(static_cast<int>(mostrados.size()))) {
+        q.First();
+        return;
+    }
 
     data::Field& selecionado = q.FieldByName("SELECIONADO");
     for (const std::string& id : mostrados) {
@@ -591,9 +832,13 @@ void TF_ConsoleIntegracaoDetalheLog::MarcaTodosSubItens(int valor) {
     const int entrada = itens.FieldByName("ID_INTEGRACAO_LOG").Index();
     const int chave = itens.FieldByName("CHAVE").Index();
     const int procedimento = itens.FieldByName("STORED_PROCEDURE").Index();
-    for (int r = 0; r < itens.FetchedCount(); ++r) {
-        if (entradas.count(texto(itens, r, entrada)) == 0 || !view_log_itemFiltro->Aceita(itens, r))
-            continue;
+    std::vector<int> mostrados;
+    for (int r = 0; r < itens.FetchedCount(); ++r)
+        if (entradas.count(texto(itens, r, entrada)) != 0 && view_log_itemFiltro->Aceita(itens, r))
+            mostrados.push_back(r);
+    if (valor == 1 && !ConfirmaMarcacao(static_cast<int>(mostrados.size())))
+        return;
+    for (int r : mostrados) {
         MarcaSubItem& m = marcasSubItem_[data::Variant::FromValue(itens.Cell(r, id)).AsFloat()];
         m.marca = valor;
         m.entrada = data::Variant::FromValue(itens.Cell(r, entrada)).AsFloat();
@@ -601,6 +846,14 @@ void TF_ConsoleIntegracaoDetalheLog::MarcaTodosSubItens(int valor) {
         m.procedimento = texto(itens, r, procedimento);
     }
     AbreSubItens();
+}
+
+bool TF_ConsoleIntegracaoDetalheLog::ConfirmaMarcacao(int quantos) {
+    if (quantos <= kLimiteSemConfirmacao)
+        return true;
+    return ui::Dialogs::Confirm(
+               QStringLiteral("Serão marcados %1 registros para execução. Deseja continuar?").arg(quantos)) ==
+           ui::mrYes;
 }
 
 int TF_ConsoleIntegracaoDetalheLog::ContaSelecionados() {
@@ -684,28 +937,54 @@ void TF_ConsoleIntegracaoDetalheLog::b_ExecutarClick(QObject*) {
         // At the sub-item level several marked sub-items share one entry: the entry's
         // document goes to the cloud API once.
         std::unordered_set<double> enviadas;
+        resultadoEntrada_.clear();
+        resultadoSubItem_.clear();
+        auto mensagem = [](std::exception_ptr erro) {
+            try {
+                std::rethrow_exception(erro);
+            } catch (const std::exception& e) {
+                return QString::fromStdString(e.what()).simplified();
+            } catch (...) {
+                return QStringLiteral("erro desconhecido");
+            }
+        };
         int feitas = 0;
         for (const Linha& l : linhas) {
+            // Each row's outcome: resolved when a way ran without failing, else the
+            // failure's message, which the grid shows when the run ends.
+            bool resolvido = false;
+            QString falha;
             // 3.1 The resource's resolve procedure. Its name is pasted into the block, so
             // only a plain procedure name runs; for the cloud API's rows the value is a
-            // URL path and the block could not run anyway. Failures are ignored per row.
+            // URL path and the block could not run anyway. A failure does not stop the run.
             if (logviewer::NomeDeProcedimento(l.procedimento)) {
                 try {
                     data::Query bloco("Data_Base");
                     for (const std::string& linha : logviewer::BlocoResolve(l.procedimento, l.id))
                         bloco.SQL().Add(linha);
                     bloco.ExecSQL();
+                    resolvido = true;
                 } catch (...) {
+                    falha = mensagem(std::current_exception());
                 }
             }
             // 3.2 The cloud API client, with the log entry's id (a sub-item's own entry),
-            // once per entry. Its failures are logged by the client itself and ignored here.
+            // once per entry. The client logs its failures itself; the run goes on.
             if (rudeveviZAV && enviadas.insert(l.entrada).second) {
                 try {
-                    rudeveviZAV->resolverIntegracao(l.entrada);
+                    const TResultado r = rudeveviZAV->resolverIntegracao(l.entrada);
+                    if (r.result)
+                        resolvido = true;
+                    else if (!r.mensagemRetorno.empty())
+                        falha = QString::fromStdString(r.mensagemRetorno).simplified();
                 } catch (...) {
+                    falha = mensagem(std::current_exception());
                 }
             }
+            (subItem ? resultadoSubItem_ : resultadoEntrada_)[l.id] =
+                resolvido         ? QStringLiteral("Resolvido")
+                : falha.isEmpty() ? QStringLiteral("Nada a executar")
+                                  : QStringLiteral("Ainda com falha: ") + falha;
             pbExecucao->setValue(++feitas);
             ui::Application::Instance().ProcessMessages();
         }
@@ -749,4 +1028,42 @@ void TF_ConsoleIntegracaoDetalheLog::view_logDblClick(QObject*) {
 
 void TF_ConsoleIntegracaoDetalheLog::view_log_itemDblClick(QObject*) {
     AbreCelula(this, *view_log_item);
+}
+
+const QStringList& TF_ConsoleIntegracaoDetalheLog::FiltrosCsv() {
+    static const QStringList filtros = {QStringLiteral("CSV separado por ponto e vírgula (*.csv)"),
+                                        QStringLiteral("CSV separado por vírgula (*.csv)")};
+    return filtros;
+}
+
+logviewer::Tabela TF_ConsoleIntegracaoDetalheLog::TabelaMostrada() {
+    if (Q_Log.Active())
+        Q_Log.CheckBrowseMode();
+    return logviewer::TabelaDaGrade(*view_log,
+                                    [this](int linha) { return view_logFiltro->Aceita(Q_Log, linha); });
+}
+
+void TF_ConsoleIntegracaoDetalheLog::b_ExportarCsvClick(QObject*) {
+    QString filtro = FiltrosCsv().front();
+    QString caminho = EscolheArquivo ? EscolheArquivo(FiltrosCsv(), filtro) : QString();
+    if (caminho.isEmpty())
+        return;
+    if (!caminho.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
+        caminho += QStringLiteral(".csv");
+    const char separador = filtro == FiltrosCsv().back() ? ',' : ';';
+    logviewer::GravaCsv(TabelaMostrada(), separador, caminho);
+}
+
+void TF_ConsoleIntegracaoDetalheLog::b_ExportarPdfClick(QObject*) {
+    QString filtro = QStringLiteral("PDF (*.pdf)");
+    QString caminho = EscolheArquivo ? EscolheArquivo({filtro}, filtro) : QString();
+    if (caminho.isEmpty())
+        return;
+    if (!caminho.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+        caminho += QStringLiteral(".pdf");
+    QString titulo = QStringLiteral("Log de Integração");
+    if (Q_Log.Active() && !Q_Log.IsEmpty())
+        titulo +=
+            QStringLiteral(" - ") + QString::fromStdString(Q_Log.FieldByName("NOME_RECURSO").AsString());
+    logviewer::GravaPdf(TabelaMostrada(), titulo, caminho.toStdString());
 }

@@ -8,6 +8,7 @@
 #include "forms/C_Form5.h"
 #include "log/ConsultasLog.h"
 #include "log/EditorDataHora.h"
+#include "log/ExportaLog.h"
 #include "log/FiltroGrade.h"
 #include "platform/data/data_source.h"
 #include "platform/data/query.h"
@@ -17,6 +18,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QWidget>
@@ -24,7 +26,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
+
+class QBarCategoryAxis;
+class QChartView;
+class QValueAxis;
 
 // The queries and their sources; constructed before the window and destroyed after it,
 // so the controls are gone before the sources they follow.
@@ -68,6 +76,18 @@ public:
     QLabel* lblBetweenData;
     logviewer::EditorDataHora* edtDataFinal;
 
+    // The search line: text searched in key, identifier, document and reply, and the
+    // export of the rows shown.
+    QLabel* lblBusca;
+    QLineEdit* edtBusca;
+    ui::SpeedButton* b_ExportarCsv;
+    ui::SpeedButton* b_ExportarPdf;
+
+    // The period's entries per day (per hour for a single day) stacked by outcome; a
+    // click on a bar narrows the grid to that day (hour), a second click widens it back.
+    QChartView* graficoLog;
+    QLabel* lbRecorte;
+
     QWidget* grid_log;
     ui::DBGrid* view_log;                                 // level lvl_log
     ui::DBGrid* view_log_item;                            // level lvl_log_item, shown in sub-item mode
@@ -99,12 +119,35 @@ public:
     void view_logCustomDrawCell(ui::DBGrid& Sender, int row, int column, bool selected, ui::CellStyle& style);
     void view_log_itemCustomDrawCell(ui::DBGrid& Sender, int row, int column, bool selected,
                                      ui::CellStyle& style);
+    void b_ExportarCsvClick(QObject* Sender);
+    void b_ExportarPdfClick(QObject* Sender);
     void view_logDblClick(QObject* Sender);
     void view_log_itemDblClick(QObject* Sender);
 
     // Whether the window works on sub-items (switched on by a resource that logs them).
     bool ModoSubItem() const { return modoSubItem_; }
     const logviewer::Datas& Datas() const { return datas_; }
+
+    // One bar of the chart: its first instant and its entries per outcome (done,
+    // resolved, failed, offline).
+    struct Barra {
+        data::DateTime inicio = 0;
+        int quantidade[4] = {0, 0, 0, 0};
+    };
+    const std::vector<Barra>& Barras() const { return barras_; }
+    bool BarrasPorHora() const { return barrasPorHora_; }
+    // Narrows the grid to the bar's day (hour); the same bar again shows the whole period.
+    void RecortaNaBarra(int indice);
+    // The rows the grid shows, as exported.
+    logviewer::Tabela TabelaMostrada();
+
+    // Asks where to save an export: the file filters offered, the one chosen comes back
+    // in `escolhido`; an empty path cancels. Tests put their own answer here.
+    std::function<QString(const QStringList& filtros, QString& escolhido)> EscolheArquivo;
+    static const QStringList& FiltrosCsv();
+
+    // "Selecionar Todos" over more entries than this asks first.
+    static constexpr int kLimiteSemConfirmacao = 500;
 
     // Colours of the legend, which the grid paints with.
     static constexpr unsigned kCorIntegracaoErro = 0xFFAEAE;
@@ -128,6 +171,10 @@ private:
     void AbreSubItens();
     void GuardaMarcaSubItem(data::Query& q);
     void MarcaTodosSubItens(int valor);
+    // Whether marking `quantos` rows may go on (asks above the limit).
+    bool ConfirmaMarcacao(int quantos);
+    void AtualizaGrafico(const logviewer::Intervalo& periodo, const std::string& busca, bool porHora);
+    void MostraResultados();
 
     // Marks of sub-items by sub-item id. The grid holds the current entry's sub-items
     // only, so the marks of the period's sub-items are kept here until the next search.
@@ -138,6 +185,17 @@ private:
         std::string procedimento;
     };
     std::map<double, MarcaSubItem> marcasSubItem_;
+
+    // The chart's axes, kept across searches (the chart owns them).
+    QBarCategoryAxis* eixoX_ = nullptr;
+    QValueAxis* eixoY_ = nullptr;
+    std::vector<Barra> barras_;
+    bool barrasPorHora_ = true;
+    std::optional<logviewer::Intervalo> recorte_;
+    // The outcome of the last re-execution per entry id and per sub-item id, shown in the
+    // grids until the user searches again.
+    std::map<double, QString> resultadoEntrada_;
+    std::map<double, QString> resultadoSubItem_;
 
     RecursoAtual recursoAtual_;
     logviewer::Datas datas_;

@@ -5,6 +5,7 @@
 #include "engine/sql/numbers.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <ctime>
@@ -737,13 +738,49 @@ std::vector<BuiltinFunction> makeFunctions() {
     add("kdb_translate", 3, [](const Args& a) {
         if (anyNull(a, 3))
             return Value();
-        std::string s = text(a[0]), from = text(a[1]), to = text(a[2]), out;
-        for (char c : s) {
-            std::size_t k = from.find(c);
-            if (k == std::string::npos)
+        // Character by character, so accented letters (two bytes in UTF-8) map whole.
+        auto characters = [](const std::string& t) {
+            std::vector<std::string_view> out;
+            for (std::size_t i = 0; i < t.size();) {
+                std::size_t n = 1;
+                while (i + n < t.size() && (static_cast<unsigned char>(t[i + n]) & 0xC0) == 0x80)
+                    ++n;
+                out.emplace_back(t.data() + i, n);
+                i += n;
+            }
+            return out;
+        };
+        const std::string s = text(a[0]), from = text(a[1]), to = text(a[2]);
+        const auto fromChars = characters(from), toChars = characters(to);
+        // Plain ASCII, most of any text, is looked up in a table rather than searched.
+        std::array<int, 128> ascii;
+        ascii.fill(-1);
+        for (std::size_t k = fromChars.size(); k-- > 0;)
+            if (fromChars[k].size() == 1 && static_cast<unsigned char>(fromChars[k][0]) < 0x80)
+                ascii[static_cast<unsigned char>(fromChars[k][0])] = static_cast<int>(k);
+        std::string out;
+        out.reserve(s.size());
+        for (std::size_t i = 0; i < s.size();) {
+            const auto b = static_cast<unsigned char>(s[i]);
+            if (b < 0x80) {
+                ++i;
+                const int k = ascii[b];
+                if (k < 0)
+                    out += static_cast<char>(b);
+                else if (static_cast<std::size_t>(k) < toChars.size())
+                    out += toChars[static_cast<std::size_t>(k)];
+                continue;
+            }
+            std::size_t n = 1;
+            while (i + n < s.size() && (static_cast<unsigned char>(s[i + n]) & 0xC0) == 0x80)
+                ++n;
+            const std::string_view c(s.data() + i, n);
+            i += n;
+            const auto k = std::find(fromChars.begin(), fromChars.end(), c);
+            if (k == fromChars.end())
                 out += c;
-            else if (k < to.size())
-                out += to[k];
+            else if (static_cast<std::size_t>(k - fromChars.begin()) < toChars.size())
+                out += toChars[static_cast<std::size_t>(k - fromChars.begin())];
         }
         return Value(out);
     });

@@ -193,6 +193,8 @@ public:
             case Qt::EditRole: {
                 if (column.kind == ColumnKind::CheckBox)
                     return {};
+                if (column.fieldName.empty() && grid_.OnGetText)
+                    return grid_.OnGetText(index.column(), sourceRow(index.row()));
                 QString text = displayText(value(index.row(), index.column()));
                 if (column.kind == ColumnKind::Memo && role == Qt::DisplayRole)
                     text.replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r'));
@@ -541,6 +543,8 @@ data::Variant DBGrid::CellValue(int row, const std::string& fieldName) const {
 }
 
 QString DBGrid::CellText(int row, int column) const {
+    if (column >= 0 && column < ColumnCount() && Column(column).fieldName.empty() && OnGetText)
+        return OnGetText(column, model_->sourceRow(row));
     return displayText(CellValue(row, column));
 }
 

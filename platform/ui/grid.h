@@ -85,6 +85,9 @@ public:
 
     // Called for every cell painted: set a background and a text colour to override.
     std::function<void(DBGrid& grid, int row, int column, bool selected, CellStyle& style)> OnCustomDrawCell;
+    // The text of a column bound to no field, computed by the owner from the column and
+    // the data set's row (counted from 0); such a column is read-only.
+    std::function<QString(int column, int sourceRow)> OnGetText;
     // Called when a column title is clicked (after the sort indicator was put back).
     std::function<void(DBGrid& grid, int column)> OnTitleClick;
     NotifyEvent OnDblClick;

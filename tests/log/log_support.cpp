@@ -44,21 +44,25 @@ Banco::Banco() {
 
 void Banco::entrada(const Entrada& e) {
     auto s = system();
-    s->execute("INSERT INTO keran_mat.integracao_log"
-               " (id_integracao_log, id_integracao_recurso, timestamp_log, data_criacao_log, identificador,"
-               "  chave_caracter, situacao, json_envio, json_retorno, mensagem_retorno, resolve_integracao,"
-               "  id_resolve_integracao, informacoes)"
-               " VALUES (:id, :recurso, SYSDATE + :minutos / 1440, SYSDATE + :minutos / 1440, :identificador,"
-               "  :chave, :situacao, '{\"envio\":' || :id || '}', '{\"result\":1}', 'Mensagem ' || :id,"
-               "  :resolve, :id_resolve, 'Informado')",
-               {{"id", kdb::Value(static_cast<double>(e.id))},
-                {"recurso", kdb::Value(static_cast<double>(e.recurso))},
-                {"minutos", kdb::Value(e.minutos)},
-                {"identificador", kdb::Value(e.identificador)},
-                {"chave", e.chave.empty() ? kdb::Value() : kdb::Value(e.chave)},
-                {"situacao", kdb::Value(e.situacao)},
-                {"resolve", kdb::Value(static_cast<double>(e.resolve))},
-                {"id_resolve", e.idResolve ? kdb::Value(static_cast<double>(*e.idResolve)) : kdb::Value()}});
+    s->execute(
+        "INSERT INTO keran_mat.integracao_log"
+        " (id_integracao_log, id_integracao_recurso, timestamp_log, data_criacao_log, identificador,"
+        "  chave_caracter, situacao, json_envio, json_retorno, mensagem_retorno, resolve_integracao,"
+        "  id_resolve_integracao, informacoes)"
+        " VALUES (:id, :recurso, SYSDATE + :minutos / 1440, SYSDATE + :minutos / 1440, :identificador,"
+        "  :chave, :situacao, nvl(:envio, '{\"envio\":' || :id || '}'), nvl(:retorno, '{\"result\":1}'),"
+        "  'Mensagem ' || :id,"
+        "  :resolve, :id_resolve, 'Informado')",
+        {{"id", kdb::Value(static_cast<double>(e.id))},
+         {"recurso", kdb::Value(static_cast<double>(e.recurso))},
+         {"minutos", kdb::Value(e.minutos)},
+         {"identificador", kdb::Value(e.identificador)},
+         {"chave", e.chave.empty() ? kdb::Value() : kdb::Value(e.chave)},
+         {"situacao", kdb::Value(e.situacao)},
+         {"envio", e.envio ? kdb::Value(*e.envio) : kdb::Value()},
+         {"retorno", e.retorno ? kdb::Value(*e.retorno) : kdb::Value()},
+         {"resolve", kdb::Value(static_cast<double>(e.resolve))},
+         {"id_resolve", e.idResolve ? kdb::Value(static_cast<double>(*e.idResolve)) : kdb::Value()}});
 }
 
 void Banco::item(int id, int log, const std::string& chave, int resolve) {
@@ -121,6 +125,23 @@ int Janela::linha(int id) {
         if (g.CellValue(r, "ID_INTEGRACAO_LOG").AsFloat() == id)
             return r;
     return -1;
+}
+
+QString Janela::celula(int id, const char* coluna) {
+    const int r = linha(id);
+    const int c = janela->view_log->ColumnIndex(coluna);
+    return r < 0 || c < 0 ? QString() : janela->view_log->CellText(r, c);
+}
+
+std::vector<int> Janela::mostrados() {
+    std::vector<int> out;
+    ui::DBGrid& g = *janela->view_log;
+    while (g.model()->canFetchMore({}))
+        g.model()->fetchMore({});
+    for (int r = 0; r < g.model()->rowCount(); ++r)
+        if (!g.isRowHidden(r))
+            out.push_back(static_cast<int>(g.CellValue(r, "ID_INTEGRACAO_LOG").AsFloat()));
+    return out;
 }
 
 void Janela::escolhePeriodo(int indice) {

@@ -44,6 +44,9 @@ struct Entrada {
     int resolve;
     std::optional<int> idResolve;
     std::string identificador = "Teste";
+    // The sent document and the reply; unset: {"envio":id} and {"result":1}.
+    std::optional<std::string> envio;
+    std::optional<std::string> retorno;
 };
 
 class Banco : public consoletest::BancoTeste {
@@ -74,6 +77,10 @@ public:
     // The view row of an entry, -1 when the view does not hold it.
     int linha(int id);
     void escolhePeriodo(int indice);
+    // The text of an entry's cell in a column of the view ("" when the view lacks it).
+    QString celula(int id, const char* coluna);
+    // Ids of the entries the view shows (rows the grid's filter hides left out).
+    std::vector<int> mostrados();
 
     consoletest::Biblioteca lib;
     int recurso;

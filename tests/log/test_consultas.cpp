@@ -5,10 +5,15 @@
 
 #include "hostdb_support.h"
 #include "log/ConsultasLog.h"
+#include "log/ExportaLog.h"
+#include "log/TextoJson.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -157,6 +162,164 @@ TEST(LogSubItens, ItemQueriesReadOneEntryOrThePeriodsEntries) {
     logviewer::TextoQLogItem(entrada);
     entrada.ParamByName("id_integracao_log").SetAsFloat(2);
     EXPECT_EQ(linhas(entrada), (std::vector<std::string>{"21|C|KERAN_MAT.PRC_LOG_Y_RESOLVE|0"}));
+}
+
+// Entries of resource 20 with texts that tell a search that folds case and accents and
+// takes quotes, % and _ literally from one that does not.
+class LogBusca : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto e = [](int id, int recurso, double minutos, std::string chave, std::string identificador,
+                    std::string envio, std::string retorno, std::string situacao = "Executada") {
+            logtest::Entrada x{id, recurso, minutos, std::move(chave), std::move(situacao)};
+            x.identificador = std::move(identificador);
+            x.envio = std::move(envio);
+            x.retorno = std::move(retorno);
+            return x;
+        };
+        banco.entrada(e(1, 20, -10, "NF-1001", "enviarRecebimento (Ordem Compra Gado)",
+                        R"({"cliente":"José Açougue"})", R"({"erro":"Preço inválido"})"));
+        banco.entrada(
+            e(2, 20, -20, "50%_OFF", "Teste", R"({"obs":"it's"})", "sem json", "Falha na Execução"));
+        banco.entrada(e(3, 20, -30, "X", "Teste", R"({"a":"ABC"})", "ok", "Resolvido"));
+        banco.entrada(e(4, 20, -1500, "5000", "Teste", R"({"b":"a_c"})", "ok", "Offline"));
+        // Another resource, and the same resource outside the period.
+        banco.entrada(e(5, 5, -10, "jose", "Teste", "jose", "jose"));
+        banco.entrada(e(6, 20, -4 * 1440, "jose", "Teste", "jose", "jose"));
+    }
+    void periodo(data::Query& q) {
+        q.ParamByName("id_integracao_recurso").SetAsFloat(20);
+        q.ParamByName("data_ini").SetAsDateTime(std::floor(data::now()) - 1);
+        q.ParamByName("data_fim").SetAsDateTime(data::now() + 1.0 / 24);
+    }
+
+    logtest::RelogioLocal relogio{10, 20};
+    logtest::Banco banco;
+    consoletest::Biblioteca lib{banco};
+};
+
+TEST_F(LogBusca, FindsTheTextInKeyIdentifierDocumentOrReply) {
+    struct Caso {
+        const char* busca;
+        std::vector<int> ids;
+    };
+    const Caso casos[] = {
+        {"", {4, 3, 2, 1}},
+        {"jose", {1}},               // accents and case aside
+        {"JOSÉ AÇOUGUE", {1}},       // accents on the searched side too
+        {"preco INVALIDO", {1}},     // the reply
+        {"nf-1001", {1}},            // the key
+        {"recebimento (ordem", {1}}, // the identifier
+        {"%", {2}},                  // a literal percent sign
+        {"_", {4, 2}},               // a literal underscore
+        {"a_c", {4}},                // not "any character": ABC stays out
+        {"a%c", {}},                 // not "anything"
+        {"it's", {2}},               // a quote
+        {"'", {2}},
+        {"xteste", {}}, // no match across two texts
+        {"' or '1'='1", {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.busca);
+        data::Query q("Data_Base");
+        logviewer::TextoQLog(q, c.busca);
+        periodo(q);
+        std::vector<int> ids;
+        for (q.Open(); !q.Eof(); q.Next())
+            ids.push_back(static_cast<int>(q.FieldByName("ID_INTEGRACAO_LOG").AsFloat()));
+        EXPECT_EQ(ids, c.ids);
+    }
+}
+
+TEST_F(LogBusca, ChartCountsPerDayAndSituationFollowingTheSearch) {
+    // Groups oldest first; within a day in any order.
+    auto ordenado = [](std::vector<std::string> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    auto contagem = [&](const std::string& busca) {
+        data::Query q("Data_Base");
+        logviewer::TextoQGrafico(q, false, busca);
+        periodo(q);
+        std::vector<std::string> out;
+        double anterior = 0;
+        for (q.Open(); !q.Eof(); q.Next()) {
+            const double periodo = q.FieldByName("PERIODO").AsDateTime();
+            EXPECT_GE(periodo, anterior);
+            anterior = periodo;
+            out.push_back(dia(periodo) + "|" + q.FieldByName("SITUACAO").AsString() + "|" +
+                          q.FieldByName("QUANTIDADE").AsString());
+        }
+        return ordenado(out);
+    };
+    const std::string hoje = dia(std::floor(data::now())), ontem = dia(std::floor(data::now()) - 1);
+    EXPECT_EQ(contagem(""), ordenado({ontem + "|Offline|1", hoje + "|Executada|1",
+                                      hoje + "|Falha na Execução|1", hoje + "|Resolvido|1"}));
+    EXPECT_EQ(contagem("_"), ordenado({ontem + "|Offline|1", hoje + "|Falha na Execução|1"}));
+
+    // Per hour: yesterday 09:20; today 09:50, 10:00 and 10:10.
+    data::Query q("Data_Base");
+    logviewer::TextoQGrafico(q, true, "");
+    periodo(q);
+    std::vector<std::string> horas;
+    for (q.Open(); !q.Eof(); q.Next()) {
+        const double t = q.FieldByName("PERIODO").AsDateTime();
+        horas.push_back(dia(t) + " " + hostdb_test::formatDate(t).substr(11, 5) + "|" +
+                        q.FieldByName("SITUACAO").AsString());
+    }
+    EXPECT_EQ(ordenado(horas), ordenado({ontem + " 09:00|Offline", hoje + " 09:00|Resolvido",
+                                         hoje + " 10:00|Executada", hoje + " 10:00|Falha na Execução"}));
+}
+
+TEST(LogJson, IndentsObjectsAndArraysAndLeavesOtherTextAsItIs) {
+    struct Caso {
+        const char* texto;
+        std::optional<std::string> indentado;
+    };
+    const Caso casos[] = {
+        {R"({"a":1,"b":[1,2.50,{"c":null}],"d":{}})", "{\n  \"a\": 1,\n  \"b\": [\n    1,\n    2.50,\n    "
+                                                      "{\n      \"c\": null\n    }\n  ],\n  \"d\": {}\n}"},
+        // Strings keep braces, commas, colons, escaped quotes and accents; members keep their order.
+        {R"( {"z":"a,b:{c}", "y":"di\"z", "x":"ação"} )",
+         "{\n  \"z\": \"a,b:{c}\",\n  \"y\": \"di\\\"z\",\n  \"x\": \"ação\"\n}"},
+        {"[]", "[]"},
+        {"[ 1 ]", "[\n  1\n]"},
+        {"123", std::nullopt},
+        {R"("texto")", std::nullopt},
+        {"{a:1}", std::nullopt},
+        {R"({"a":1)", std::nullopt},
+        {"Mensagem 151", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(logviewer::IndentaJson(c.texto), c.indentado) << c.texto;
+}
+
+TEST(LogExporta, CsvQuotesSeparatorsQuotesAndLineBreaks) {
+    logviewer::Tabela t;
+    t.cabecalho = QStringList{QStringLiteral("Id"), QStringLiteral("Situação")};
+    const std::string bom = "\xEF\xBB\xBF";
+    EXPECT_EQ(logviewer::Csv(t, ';'), bom + "Id;Situação\r\n") << "no rows: the header alone";
+
+    t.linhas = {
+        {QStringLiteral("1"), QStringLiteral("a;b")},
+        {QStringLiteral("2"), QStringLiteral("diz \"oi\"")},
+        {QStringLiteral("3"), QStringLiteral("linha\noutra")},
+        {QStringLiteral("4"), QStringLiteral("a,b")},
+        {QStringLiteral("5"), QString()},
+    };
+    EXPECT_EQ(logviewer::Csv(t, ';'), bom + "Id;Situação\r\n"
+                                            "1;\"a;b\"\r\n"
+                                            "2;\"diz \"\"oi\"\"\"\r\n"
+                                            "3;\"linha\noutra\"\r\n"
+                                            "4;a,b\r\n"
+                                            "5;\r\n");
+    EXPECT_EQ(logviewer::Csv(t, ','), bom + "Id,Situação\r\n"
+                                            "1,a;b\r\n"
+                                            "2,\"diz \"\"oi\"\"\"\r\n"
+                                            "3,\"linha\noutra\"\r\n"
+                                            "4,\"a,b\"\r\n"
+                                            "5,\r\n");
 }
 
 } // namespace

@@ -14,13 +14,23 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QBarSet>
+#include <QChartView>
+#include <QClipboard>
+#include <QFile>
 #include <QHeaderView>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedBarSeries>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <iostream>
 #include <optional>
 #include <utility>
 
@@ -127,8 +137,49 @@ TEST(LogPeriodo, LongTextsOpenInAReadOnlyMemo) {
     });
     QTest::mouseDClick(g.viewport(), Qt::LeftButton, {}, g.visualRect(celula).center());
     EXPECT_EQ(modal.Shown(), 1);
-    EXPECT_EQ(texto, q("{\"envio\":151}"));
+    EXPECT_EQ(texto, q("{\n  \"envio\": 151\n}")) << "a JSON document shows indented";
     EXPECT_TRUE(somenteLeitura);
+}
+
+TEST(LogPeriodo, MemoCopiesWhatItShowsAndShowsOtherTextAsItIs) {
+    RelogioLocal relogio(10, 20);
+    Banco banco;
+    Entrada e{152, 20, -5};
+    e.envio = "{\"cliente\":{\"nome\":\"Açougue\",\"itens\":[1,2]}}";
+    e.retorno = "Serviço indisponível {não é JSON";
+    banco.entrada(e);
+    Janela j(banco, 20);
+    ui::DBGrid& g = *j->view_log;
+    struct Caso {
+        const char* coluna;
+        const char* mostrado;
+    };
+    const Caso casos[] = {
+        {"view_logJSON_ENVIO", "{\n  \"cliente\": {\n    \"nome\": \"Açougue\",\n    \"itens\": [\n      "
+                               "1,\n      2\n    ]\n  }\n}"},
+        {"view_logJSON_RETORNO", "Serviço indisponível {não é JSON"},
+        {"view_logMENSAGEM_RETORNO", "Mensagem 152"},
+    };
+    for (const Caso& c : casos) {
+        const QModelIndex celula = g.model()->index(j.linha(152), g.ColumnIndex(c.coluna));
+        g.scrollTo(celula);
+        QString texto;
+        ui::ModalScript modal;
+        modal.Then([&](ui::Form& memo) {
+            auto* editor = memo.findChild<QPlainTextEdit*>(QStringLiteral("memoTexto"));
+            auto* copiar = memo.findChild<QPushButton*>(QStringLiteral("B_Copiar"));
+            ASSERT_NE(editor, nullptr);
+            ASSERT_NE(copiar, nullptr);
+            texto = editor->toPlainText();
+            QApplication::clipboard()->clear();
+            copiar->click();
+            memo.SetModalResult(ui::mrOk);
+        });
+        QTest::mouseDClick(g.viewport(), Qt::LeftButton, {}, g.visualRect(celula).center());
+        EXPECT_EQ(modal.Shown(), 1) << c.coluna;
+        EXPECT_EQ(texto, q(c.mostrado)) << c.coluna;
+        EXPECT_EQ(QApplication::clipboard()->text(), q(c.mostrado)) << c.coluna;
+    }
 }
 
 TEST(LogSubItens, SubItemFilesOpenInAReadOnlyMemoToo) {
@@ -528,6 +579,10 @@ TEST(LogExecucao, CloudEntryThatFailsAgainIsLoggedAsFailed) {
         const Ids ids = j.ids(j->Q_Log);
         ASSERT_EQ(ids.size(), 2u);
         EXPECT_EQ(ids[0], 801);
+        // The grid says the entry still fails, and why.
+        EXPECT_TRUE(j.celula(801, "view_logRESULTADO_EXECUCAO").startsWith(q("Ainda com falha: ")))
+            << j.celula(801, "view_logRESULTADO_EXECUCAO").toStdString();
+        EXPECT_GT(j.celula(801, "view_logRESULTADO_EXECUCAO").size(), 20);
     }
 }
 
@@ -614,6 +669,246 @@ TEST(LogConsole, DetailsButtonShowsTheCurrentResourcesLogAndRefreshes) {
     EXPECT_TRUE(caixas.Texts().isEmpty());
     EXPECT_TRUE(lib.erros().isEmpty()) << lib.erros().join('|').toStdString();
     console->Release();
+}
+
+TEST(LogBuscaJanela, SearchNarrowsTheGridAndTheChartFollows) {
+    RelogioLocal relogio(10, 20);
+    Banco banco;
+    auto entrada = [&](int id, double minutos, const char* situacao, const char* envio, int resolve = 0) {
+        Entrada e{id, 20, minutos, "K" + std::to_string(id), situacao, resolve};
+        e.envio = envio;
+        banco.entrada(e);
+    };
+    entrada(1001, -50, "Executada", "{\"cliente\":\"João\"}");
+    entrada(1002, -10, "Falha na Execução", "{\"cliente\":\"JOAO 100%\"}", 1);
+    entrada(1003, 5, "Resolvido", "{\"cliente\":\"Maria\"}");
+    entrada(1004, 10, "Offline", "{\"cliente\":\"joão_\"}");
+    ui::DialogScript caixas;
+    Janela j(banco, 20);
+    using Barra = TF_ConsoleIntegracaoDetalheLog::Barra;
+    auto barras = [&] {
+        std::vector<std::vector<int>> out;
+        for (const Barra& b : j->Barras())
+            out.push_back({b.quantidade[0], b.quantidade[1], b.quantidade[2], b.quantidade[3]});
+        return out;
+    };
+    using Contagens = std::vector<std::vector<int>>;
+
+    // Today from 09:20 to 11:20: per hour, stacked as done, resolved, failed, offline.
+    EXPECT_EQ(j.ids(j->Q_Log), (Ids{1004, 1003, 1002, 1001}));
+    EXPECT_TRUE(j->BarrasPorHora());
+    EXPECT_EQ(barras(), (Contagens{{1, 0, 0, 0}, {0, 1, 1, 1}, {0, 0, 0, 0}}));
+    auto* serie = qobject_cast<QStackedBarSeries*>(j->graficoLog->chart()->series().value(0));
+    ASSERT_NE(serie, nullptr);
+    ASSERT_EQ(serie->count(), 4);
+    EXPECT_EQ(serie->barSets()[2]->label(), q("Falha"));
+
+    struct Caso {
+        const char* busca;
+        Ids ids;
+        Contagens barras;
+    };
+    const Caso casos[] = {
+        {"joao", {1004, 1002, 1001}, {{1, 0, 0, 0}, {0, 0, 1, 1}, {0, 0, 0, 0}}},
+        {"%", {1002}, {{0, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 0}}},
+        {"o_", {1004}, {{0, 0, 0, 0}, {0, 0, 0, 1}, {0, 0, 0, 0}}},
+        {"\"maria\"", {1003}, {{0, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0, 0}}},
+        {"ninguém", {}, {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.busca);
+        j->edtBusca->setText(q(c.busca));
+        j->B_Localiza->click();
+        EXPECT_EQ(j.ids(j->Q_Log), c.ids);
+        EXPECT_EQ(barras(), c.barras);
+    }
+    EXPECT_TRUE(caixas.Texts().isEmpty());
+
+    // The search keeps the colours and the marking.
+    j->edtBusca->setText(q("joão"));
+    j->B_Localiza->click();
+    ui::CellStyle estilo;
+    j->view_log->OnCustomDrawCell(*j->view_log, j.linha(1002), 3, false, estilo);
+    EXPECT_EQ(estilo.background, QColor::fromRgb(0xFFAEAE));
+    j->b_SelecionarTodos->click();
+    EXPECT_EQ(j.marcados(j->Q_Log), (Ids{1004, 1002, 1001}));
+}
+
+TEST(LogBuscaJanela, ClickingABarNarrowsTheGridToItsHourAndBack) {
+    RelogioLocal relogio(10, 20);
+    Banco banco;
+    for (const Entrada& e : {Entrada{1101, 20, -50}, Entrada{1102, 20, -10}, Entrada{1103, 20, 5}})
+        banco.entrada(e);
+    Janela j(banco, 20);
+    ASSERT_EQ(j->Barras().size(), 3u);
+
+    // A click on the 09:00 bar: the grid shows 09:20 to 09:59, the chart the whole period.
+    auto* serie = qobject_cast<QStackedBarSeries*>(j->graficoLog->chart()->series().value(0));
+    ASSERT_NE(serie, nullptr);
+    emit serie->barSets()[0]->clicked(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(j.ids(j->Q_Log), (Ids{1101}));
+    EXPECT_EQ(j->Barras().size(), 3u);
+    EXPECT_TRUE(j->lbRecorte->isVisible());
+
+    j->RecortaNaBarra(1);
+    EXPECT_EQ(j.ids(j->Q_Log), (Ids{1103, 1102}));
+    // The same bar again, or a search of the user's, shows the whole period.
+    j->RecortaNaBarra(1);
+    EXPECT_EQ(j.ids(j->Q_Log), (Ids{1103, 1102, 1101}));
+    EXPECT_FALSE(j->lbRecorte->isVisible());
+    j->RecortaNaBarra(0);
+    j->B_Localiza->click();
+    EXPECT_EQ(j.ids(j->Q_Log), (Ids{1103, 1102, 1101}));
+    j->RecortaNaBarra(7); // no such bar
+    EXPECT_EQ(j.ids(j->Q_Log), (Ids{1103, 1102, 1101}));
+
+    // A week: one bar per day from Sunday through today.
+    j.escolhePeriodo(logviewer::pEstaSemana);
+    j->B_Localiza->click();
+    EXPECT_FALSE(j->BarrasPorHora());
+    const int dias = static_cast<int>(std::floor(data::now()) - j->Datas().ESTA_SEMANA_INICIAL) + 1;
+    ASSERT_EQ(static_cast<int>(j->Barras().size()), dias);
+    EXPECT_EQ(j->Barras().back().quantidade[0], 3);
+}
+
+TEST(LogExportaJanela, ExportsTheRowsShownToCsvAndPdf) {
+    RelogioLocal relogio(10, 20);
+    Banco banco;
+    Entrada texto{1201, 20, -5, "A;B", "Falha na Execução"};
+    texto.identificador = "diz \"oi\", então\nsegunda linha";
+    banco.entrada(texto);
+    banco.entrada({1202, 20, -6, "C", "Executada"});
+    banco.entrada({1203, 20, -7, "D", "Falha na Execução"});
+    ui::DialogScript caixas;
+    Janela j(banco, 20);
+    QTemporaryDir pasta;
+    QString escolha;
+    j->EscolheArquivo = [&](const QStringList& filtros, QString& escolhido) {
+        if (!escolha.isEmpty())
+            escolhido = filtros.value(filtros.indexOf(escolha), escolhido);
+        return pasta.filePath(QStringLiteral("log"));
+    };
+    auto le = [&](const char* nome) {
+        QFile f(pasta.filePath(q(nome)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+
+    // The grid's filter and the search apply: only failed entries holding "a".
+    j->view_logFiltro->Define("SITUACAO", {q("Falha na Execução")});
+    j->edtBusca->setText(q("a"));
+    j->B_Localiza->click();
+    ASSERT_EQ(j.mostrados(), (Ids{1201}));
+    j->b_ExportarCsv->click();
+    const QByteArray csv = le("log.csv");
+    ASSERT_TRUE(csv.startsWith("\xEF\xBB\xBFId;Situação;Data/Hora do envio;Identificador;Chave;"));
+    const QList<QByteArray> linhas = csv.split('\n');
+    ASSERT_EQ(linhas.size(), 4) << "header, one row over two lines, and the end";
+    EXPECT_TRUE(linhas[1].startsWith("1201;Falha na Execução;")) << linhas[1].toStdString();
+    EXPECT_TRUE(csv.contains(";\"diz \"\"oi\"\", então\nsegunda linha\";\"A;B\";")) << csv.toStdString();
+
+    // A comma as the separator.
+    escolha = TF_ConsoleIntegracaoDetalheLog::FiltrosCsv().back();
+    j->b_ExportarCsv->click();
+    EXPECT_TRUE(le("log.csv").contains(",\"diz \"\"oi\"\", então\nsegunda linha\",A;B,"));
+
+    // No rows: the header alone, and a PDF listing with no rows.
+    j->edtBusca->setText(q("nada disso"));
+    j->B_Localiza->click();
+    escolha.clear();
+    j->b_ExportarCsv->click();
+    EXPECT_EQ(le("log.csv").count("\r\n"), 1);
+    j->b_ExportarPdf->click();
+    EXPECT_TRUE(le("log.pdf").startsWith("%PDF"));
+
+    const logviewer::Tabela semLinhas = j->TabelaMostrada();
+    EXPECT_TRUE(semLinhas.linhas.empty());
+    EXPECT_FALSE(semLinhas.cabecalho.contains(q("Resultado da Execução"))) << "hidden columns stay out";
+    j->edtBusca->clear();
+    j->view_logFiltro->Limpa();
+    j->B_Localiza->click();
+    j->b_ExportarPdf->click();
+    EXPECT_TRUE(le("log.pdf").startsWith("%PDF"));
+    EXPECT_EQ(j->TabelaMostrada().linhas.size(), 3u);
+    EXPECT_TRUE(caixas.Texts().isEmpty()) << caixas.Texts().join('|').toStdString();
+}
+
+TEST(LogMarcas, SelectingAllOverFiveHundredAsksWithTheExactCount) {
+    RelogioLocal relogio(10, 20);
+    Banco banco;
+    // 501 entries of the last minutes: one, doubled nine times, cut back.
+    banco.entrada({5001, 20, -1});
+    for (int n = 1; n <= 256; n *= 2)
+        banco.executa(
+            "INSERT INTO keran_mat.integracao_log (id_integracao_log, id_integracao_recurso,"
+            " timestamp_log, data_criacao_log, identificador, chave_caracter, situacao,"
+            " resolve_integracao) SELECT id_integracao_log + " +
+            std::to_string(n) +
+            ", id_integracao_recurso, timestamp_log, data_criacao_log, identificador, chave_caracter,"
+            " situacao, resolve_integracao FROM keran_mat.integracao_log WHERE id_integracao_recurso = 20");
+    banco.executa("DELETE FROM keran_mat.integracao_log WHERE id_integracao_log > 5501");
+    banco.executa(
+        "UPDATE keran_mat.integracao_log SET data_criacao_log = SYSDATE - (id_integracao_log - 5000) / 86400"
+        " WHERE id_integracao_recurso = 20");
+    ui::DialogScript caixas({ui::mrNo, ui::mrYes});
+    Janela j(banco, 20);
+    ASSERT_EQ(j.ids(j->Q_Log).size(), 501u);
+    const QString pergunta = q("Serão marcados 501 registros para execução. Deseja continuar?");
+
+    j->b_SelecionarTodos->click();
+    EXPECT_EQ(caixas.Texts(), QStringList{pergunta});
+    EXPECT_TRUE(j.marcados(j->Q_Log).empty()) << "answered no";
+
+    j->b_SelecionarTodos->click();
+    EXPECT_EQ(j.marcados(j->Q_Log).size(), 501u);
+
+    // 500 shown under the grid's filter: no question.
+    caixas.Clear();
+    j->view_logFiltro->Define("ID_INTEGRACAO_LOG", [] {
+        std::set<QString> ids;
+        for (int i = 2; i <= 501; ++i)
+            ids.insert(QString::number(5000 + i));
+        return ids;
+    }());
+    j->b_SelecionarTodos->click();
+    EXPECT_EQ(j.marcados(j->Q_Log).size(), 500u);
+    EXPECT_TRUE(caixas.Texts().isEmpty());
+    // Unmarking never asks.
+    j->view_logFiltro->Limpa();
+    j->b_DesmarcarTodos->click();
+    EXPECT_TRUE(caixas.Texts().isEmpty());
+    EXPECT_EQ(caixas.Unanswered(), 0);
+}
+
+TEST(LogExecucao, GridShowsEachRowsOutcomeWhenTheRunEnds) {
+    RelogioLocal relogio(10, 20);
+    Banco banco;
+    for (const Entrada& e : {Entrada{901, 22, -30}, Entrada{902, 22, -20}, Entrada{903, 22, -10}})
+        banco.entrada(e);
+    ui::DialogScript caixas;
+    Janela j(banco, 22);
+    EXPECT_TRUE(j->view_log->isColumnHidden(j->view_log->ColumnIndex("view_logRESULTADO_EXECUCAO")));
+    const int coluna = j->view_log->ColumnIndex("view_logSELECIONADO");
+    for (int id : {901, 902})
+        ASSERT_TRUE(j->view_log->model()->setData(j->view_log->model()->index(j.linha(id), coluna),
+                                                  Qt::Checked, Qt::CheckStateRole));
+    j->b_Executar->click();
+    EXPECT_EQ(caixas.Texts(), QStringList({q(kConcluida)}));
+    EXPECT_EQ(banco.chamadas(), (std::vector<std::string>{"PRC_LOG_Z_RESOLVE:901"}));
+
+    EXPECT_FALSE(j->view_log->isColumnHidden(j->view_log->ColumnIndex("view_logRESULTADO_EXECUCAO")));
+    EXPECT_EQ(j.celula(901, "view_logRESULTADO_EXECUCAO"), q("Resolvido"));
+    EXPECT_TRUE(j.celula(902, "view_logRESULTADO_EXECUCAO")
+                    .startsWith(q("Ainda com falha: ORA-20001: Cliente bloqueado")))
+        << j.celula(902, "view_logRESULTADO_EXECUCAO").toStdString();
+    EXPECT_EQ(j.celula(903, "view_logRESULTADO_EXECUCAO"), QString()) << "not marked";
+    const logviewer::Tabela t = j->TabelaMostrada();
+    EXPECT_EQ(t.cabecalho.value(2), q("Resultado da Execução"));
+
+    // The user's next search shows the rows as they are now.
+    j->B_Localiza->click();
+    EXPECT_TRUE(j->view_log->isColumnHidden(j->view_log->ColumnIndex("view_logRESULTADO_EXECUCAO")));
+    EXPECT_EQ(j.celula(901, "view_logRESULTADO_EXECUCAO"), QString());
 }
 
 } // namespace
