@@ -562,10 +562,7 @@ void TF_ConsoleIntegracao::B_NovoClick(QObject* /*Sender*/) {
         return;
     }
     acao = "incluir";
-    ComEditor([&](TF_ConsoleIntegracaoDetalhe& editor) {
-        editor.OnCommit = [this](bool) { RegistraGravacao(); };
-        editor.NovoRegistro(MainTable);
-    });
+    ComEditor([&](TF_ConsoleIntegracaoDetalhe& editor) { editor.NovoRegistro(MainTable); });
     MainTable.Close();
     MainTable.Open();
 }
@@ -573,10 +570,7 @@ void TF_ConsoleIntegracao::B_NovoClick(QObject* /*Sender*/) {
 void TF_ConsoleIntegracao::B_AlteraClick(QObject* Sender) {
     TF_EntryGrid5::B_AlteraClick(Sender);
     acao = "alterar";
-    ComEditor([&](TF_ConsoleIntegracaoDetalhe& editor) {
-        editor.OnCommit = [this](bool) { RegistraGravacao(); };
-        editor.AlteraRegistro(MainTable);
-    });
+    ComEditor([&](TF_ConsoleIntegracaoDetalhe& editor) { editor.AlteraRegistro(MainTable); });
     B_Localiza->Click();
 }
 

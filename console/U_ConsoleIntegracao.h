@@ -89,6 +89,8 @@ public:
 
     // True when the user administers at least one API.
     bool VerificaUsuarioAdmin();
+    // The audit row of the editor's save, inside its transaction.
+    void RegistraGravacao();
 
     // Colours of the list.
     static constexpr unsigned kCorJobParado = 0xFFAEAE;
@@ -104,8 +106,6 @@ private:
     // releases it whatever happens.
     template <typename Fn> void ComEditor(Fn action);
     void MontaGrade();
-    // The audit row of a save, inside the editor's transaction.
-    void RegistraGravacao();
     std::string detalheGravacao_; // what the save changed, from the before-post step
     // The list again, at the same resource when it is still there, and the banner.
     void ReabreLista();

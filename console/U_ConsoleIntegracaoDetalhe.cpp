@@ -218,6 +218,8 @@ TF_ConsoleIntegracaoDetalhe::~TF_ConsoleIntegracaoDetalhe() {
 
 void TF_ConsoleIntegracaoDetalhe::FormShow(QObject* Sender) {
     TF_DetailGrid5::FormShow(Sender);
+    // A save's audit row joins the save's transaction.
+    OnCommit = [this](bool) { console_->RegistraGravacao(); };
     UsuarioAdm = console_->VerificaUsuarioAdmin();
     if (console_->acao != "alterar")
         return;

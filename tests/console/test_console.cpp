@@ -1000,6 +1000,7 @@ TEST(ConsoleAuditoria, ActionsLeaveARowWithTheirOutcome) {
             digita(e.DBE_StoredProcedure, QStringLiteral("KERAN_MAT.PRC_INTEG_ESTOQUE"));
             digita(e.DBE_Frequencia, QStringLiteral("20"));
             e.B_Grava->click();
+            EXPECT_FALSE(e.isVisible());
         });
         console.vaiPara(4);
         console.janela->B_Altera->click();
@@ -1025,7 +1026,7 @@ TEST(ConsoleAuditoria, ActionsLeaveARowWithTheirOutcome) {
         << falhas[1];
     EXPECT_EQ(banco.valor("select detalhe from keran_mat.integracao_auditoria where acao = 'Gravar recurso' "
                           "and resultado = 'Sucesso'"),
-              "Alteração: STORED_PROCEDURE, FREQUENCIA");
+              "Alteração: FREQUENCIA");
 }
 
 TEST(ConsoleAuditoria, UsersCannotChangeOrDeleteAuditRows) {
