@@ -11,9 +11,12 @@ void Registra(const Acao& acao, bool sucesso) {
                 ":RESULTADO);");
     q.SQL().Add("END;");
     q.ParamByName("ACAO").SetAsString(acao.acao);
-    q.ParamByName("ID_RECURSO").SetDataType(data::FieldType::Float);
-    if (!acao.idRecurso.IsNull())
-        q.ParamByName("ID_RECURSO").SetAsFloat(acao.idRecurso.AsFloat());
+    data::Param& id = q.ParamByName("ID_RECURSO");
+    id.SetDataType(data::FieldType::Float);
+    if (acao.idRecurso.IsNull())
+        id.Clear();
+    else
+        id.SetAsFloat(acao.idRecurso.AsFloat());
     q.ParamByName("RECURSO").SetAsString(acao.recurso);
     q.ParamByName("DETALHE").SetAsString(acao.detalhe);
     q.ParamByName("RESULTADO").SetAsString(sucesso ? "Sucesso" : "Falha");
