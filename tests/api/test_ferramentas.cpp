@@ -114,13 +114,13 @@ double ultimaAuditoria() {
 TEST_F(FerramentasTest, KeranApiRunsLeaveAnAuditRowWithTheirOutcome) {
     const double antes = ultimaAuditoria();
     ambiente->stub().setBehaviour("/EscalaAbate", Behaviour::parse("delay:30000"));
-    EXPECT_EQ(api("escala --data 2024-03-06 --excluir").status, 1);
+    EXPECT_EQ(api("escala --data 2024-03-05 --excluir").status, 1);
     ambiente->stub().reset();
     EXPECT_EQ(api("escala --data 2024-03-05 --excluir").status, 0);
     EXPECT_EQ(
         auditoriaApos(antes),
         (std::vector<std::string>{
-            "keran-api|escala --data 2024-03-06 --excluir - Erro na requisição/EscalaAbateRead timed out "
+            "keran-api|escala --data 2024-03-05 --excluir - Erro na requisição/EscalaAbateRead timed out "
             "after 300 ms|Falha|GESTOR",
             "keran-api|escala --data 2024-03-05 --excluir|Sucesso|GESTOR",
         }));
