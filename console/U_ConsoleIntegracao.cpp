@@ -206,8 +206,9 @@ TF_ConsoleIntegracao::TF_ConsoleIntegracao(QWidget* parent) : TF_EntryGrid5(pare
     p3->addStretch();
 
     // The audit trail, next to the list's own buttons.
-    B_Auditoria = Panel_ToolBar->AddButton(QStringLiteral("B_Auditoria"), QStringLiteral("A&uditoria"),
-                                           QStringLiteral("Quem alterou o quê na console, e como terminou"));
+    B_Auditoria =
+        Panel_ToolBar->AddButton(QStringLiteral("B_Auditoria"), QStringLiteral("A&uditoria"),
+                                 QStringLiteral("Quem alterou o quê na console, e como terminou"), true, 75);
     if (auto* linha = qobject_cast<QHBoxLayout*>(Panel_ToolBar->ToolBar1->layout())) {
         linha->removeWidget(B_Auditoria);
         linha->insertWidget(linha->indexOf(Template_Separator3), B_Auditoria, 0, Qt::AlignTop);

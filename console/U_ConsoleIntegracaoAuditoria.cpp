@@ -26,8 +26,13 @@ TF_ConsoleIntegracaoAuditoria::TF_ConsoleIntegracaoAuditoria(QWidget* parent) : 
     Q_Auditoria.SQL().Assign(console::textos::Auditoria);
     DS_Auditoria.Name = "DS_Auditoria";
 
+    // "&Localiza" comes before the inherited "&Sair", as in every window.
     B_Localiza = Panel_ToolBar->AddButton(QStringLiteral("B_Localiza"), QStringLiteral("&Localiza"),
                                           QStringLiteral("Lista as ações do período"), false);
+    if (auto* linha = qobject_cast<QHBoxLayout*>(Panel_ToolBar->ToolBar1->layout())) {
+        linha->removeWidget(B_Localiza);
+        linha->insertWidget(linha->indexOf(B_Sair), B_Localiza, 0, Qt::AlignTop);
+    }
 
     pnFiltro = new QWidget(this);
     pnFiltro->setObjectName(QStringLiteral("pnFiltro"));
