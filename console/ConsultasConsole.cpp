@@ -5,7 +5,9 @@
 namespace console {
 
 void TextoMainTable(data::Query& mainTable) {
-    mainTable.SQL().Assign(textos::MainTable);
+    std::vector<std::string> linhas = textos::MainTable;
+    linhas.insert(linhas.begin() + 1, textos::SaudeRecurso.begin(), textos::SaudeRecurso.end());
+    mainTable.SQL().Assign(linhas);
     mainTable.ParamByName("ID_INTEGRACAO_API").SetDataType(data::FieldType::Float);
 }
 

@@ -47,6 +47,68 @@ inline const std::vector<std::string> MainTable = {
     " order by r.id_integracao_api, r.id_integracao_recurso",
 };
 
+// The health of each resource, read with the list: the situation of its newest log
+// entry, its failures of the last 24 hours and its failures not yet resolved (those the
+// log viewer paints as "Integração com erro"). Spliced
+// after the list's first line, so every line ends with a comma.
+inline const std::vector<std::string> SaudeRecurso = {
+    "       (select l.situacao",
+    "          from keran_mat.integracao_log l",
+    "         where l.id_integracao_log = (select max(m.id_integracao_log)",
+    "                                        from keran_mat.integracao_log m",
+    "                                       where m.id_integracao_recurso = r.id_integracao_recurso)) "
+    "ultima_situacao,",
+    "       (select count(1)",
+    "          from keran_mat.integracao_log l",
+    "         where l.id_integracao_recurso = r.id_integracao_recurso",
+    "           and l.data_criacao_log >= sysdate - 1",
+    "           and l.situacao = 'Falha na Execução') falhas_24h,",
+    "       (select count(1)",
+    "          from keran_mat.integracao_log l",
+    "         where l.id_integracao_recurso = r.id_integracao_recurso",
+    "           and l.resolve_integracao = 1",
+    "           and l.id_resolve_integracao is null) falhas_pendentes,",
+};
+
+// The list's ordering line, the last of the statement: a clicked column goes first,
+// the list's own order breaks ties.
+inline const std::string OrdemPadrao = " order by r.id_integracao_api, r.id_integracao_recurso";
+inline std::string OrdemPorCampo(const std::string& campoEntreAspas, bool descendente) {
+    return " order by " + campoEntreAspas + (descendente ? " desc" : " asc") +
+           ", r.id_integracao_api, r.id_integracao_recurso";
+}
+
+// The scheduled resources of the APIs the user may see whose job is broken, or whose
+// next run is more than two of its intervals late: then no job runner is running.
+inline const std::vector<std::string> JobsComProblema = {
+    "select r.nome_recurso,",
+    "       nvl(j.broken, 'N') broken",
+    "  from keran_mat.integracao_recurso r,",
+    "       keran_mat.integracao_usuario u,",
+    "       dba_jobs j",
+    " where j.job = r.id_job",
+    "   and u.id_integracao_api = r.id_integracao_api",
+    "   and u.Username = user",
+    "   and (j.broken = 'Y' or j.next_date < sysdate - 2 * r.frequencia / 1440)",
+    " order by r.nome_recurso",
+};
+
+// The audit trail of a period, optionally of one user (the block USUARIO).
+inline const std::vector<std::string> Auditoria = {
+    "select a.data_hora,",
+    "       a.usuario,",
+    "       a.acao,",
+    "       a.recurso,",
+    "       a.detalhe,",
+    "       a.resultado,",
+    "       a.id_integracao_recurso",
+    "  from keran_mat.integracao_auditoria a",
+    " where a.data_hora >= :DATA_INICIAL",
+    "   and a.data_hora < :DATA_FINAL",
+    "/*USUARIO(I)*/ and a.usuario = :USUARIO /*USUARIO(F)*/",
+    " order by a.data_hora desc, a.id_integracao_auditoria desc",
+};
+
 // The cached updates of the resource list.
 inline const std::vector<std::string> ModifySQL = {
     "update keran_mat.integracao_recurso",

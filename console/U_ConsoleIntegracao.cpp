@@ -3,6 +3,7 @@
 #include "console/AgendamentoJob.h"
 #include "console/ConsultasConsole.h"
 #include "console/TextosConsole.h"
+#include "console/U_ConsoleIntegracaoAuditoria.h"
 #include "console/U_ConsoleIntegracaoDetalhe.h"
 #include "engine/scope_exit.h"
 #include "log/U_ConsoleIntegracaoDetalheLog.h"
@@ -10,6 +11,7 @@
 #include "platform/data/error.h"
 #include "platform/ui/dbcontrols.h"
 #include "platform/ui/dialogs.h"
+#include "session/Auditoria.h"
 #include "session/U_KERAN.h"
 
 #include <QHBoxLayout>
@@ -50,6 +52,14 @@ void MostraResultado(const std::string& erro) {
         ui::Dialogs::Information("Execução das integrações concluida.");
 }
 
+// The audit row of a run whose error, if any, was turned into text.
+void Audita(const auditoria::Acao& registro, const std::string& erro) {
+    if (erro.empty())
+        auditoria::Registra(registro, true);
+    else
+        auditoria::RegistraFalha(registro, erro);
+}
+
 // Runs a block; a database error becomes the text shown to the user instead of an error.
 std::string ExecutaBloco(data::Query& bloco) {
     try {
@@ -58,6 +68,32 @@ std::string ExecutaBloco(data::Query& bloco) {
         return std::string("Erro: ") + e.what();
     }
     return {};
+}
+
+// The audit row of an action on the console's current resource.
+auditoria::Acao acaoNoRecurso(const data::Query& t, const char* acao, std::string detalhe = {}) {
+    const bool temLinha = t.Active() && !t.IsEmpty();
+    return {acao, temLinha ? t.FieldByName("ID_INTEGRACAO_RECURSO").AsVariant() : data::Variant(),
+            temLinha ? t.FieldByName("NOME_RECURSO").AsString() : std::string(), std::move(detalhe)};
+}
+
+// The banner's text: how many jobs, and which.
+QString textoAvisoJobs(const std::vector<std::pair<std::string, bool>>& jobs) {
+    QString nomes;
+    bool atrasado = false;
+    for (const auto& [nome, quebrado] : jobs) {
+        if (!nomes.isEmpty())
+            nomes += QStringLiteral(", ");
+        nomes += QString::fromStdString(nome) +
+                 (quebrado ? QStringLiteral(" (parado)") : QStringLiteral(" (atrasado)"));
+        atrasado = atrasado || !quebrado;
+    }
+    QString texto = jobs.size() == 1 ? QStringLiteral("1 job parado ou atrasado: ")
+                                     : QStringLiteral("%1 jobs parados ou atrasados: ").arg(jobs.size());
+    texto += nomes + QStringLiteral(".");
+    if (atrasado)
+        texto += QStringLiteral(" Jobs atrasados indicam que a fila de jobs não está em execução.");
+    return texto;
 }
 
 } // namespace
@@ -108,6 +144,22 @@ TF_ConsoleIntegracao::TF_ConsoleIntegracao(QWidget* parent) : TF_EntryGrid5(pare
     auto* p2 = new QVBoxLayout(Panel2);
     p2->setContentsMargins(0, 0, 0, 0);
     p2->setSpacing(0);
+    lbAvisoJobs = new QLabel(Panel2);
+    lbAvisoJobs->setObjectName(QStringLiteral("lbAvisoJobs"));
+    lbAvisoJobs->setWordWrap(true);
+    lbAvisoJobs->setContentsMargins(8, 4, 8, 4);
+    lbAvisoJobs->setAutoFillBackground(true);
+    {
+        QPalette aviso = lbAvisoJobs->palette();
+        aviso.setColor(QPalette::Window, cor(kCorAviso));
+        aviso.setColor(QPalette::WindowText, Qt::black);
+        lbAvisoJobs->setPalette(aviso);
+        QFont negrito = verdana();
+        negrito.setBold(true);
+        lbAvisoJobs->setFont(negrito);
+    }
+    lbAvisoJobs->hide();
+    p2->addWidget(lbAvisoJobs);
     grd_Recurso = new QWidget(Panel2);
     grd_Recurso->setObjectName(QStringLiteral("grd_Recurso"));
     auto* g = new QVBoxLayout(grd_Recurso);
@@ -153,6 +205,15 @@ TF_ConsoleIntegracao::TF_ConsoleIntegracao(QWidget* parent) : TF_EntryGrid5(pare
         p3->addWidget(b);
     p3->addStretch();
 
+    // The audit trail, next to the list's own buttons.
+    B_Auditoria =
+        Panel_ToolBar->AddButton(QStringLiteral("B_Auditoria"), QStringLiteral("A&uditoria"),
+                                 QStringLiteral("Quem alterou o quê na console, e como terminou"), true, 75);
+    if (auto* linha = qobject_cast<QHBoxLayout*>(Panel_ToolBar->ToolBar1->layout())) {
+        linha->removeWidget(B_Auditoria);
+        linha->insertWidget(linha->indexOf(Template_Separator3), B_Auditoria, 0, Qt::AlignTop);
+    }
+
     corpoLayout->addWidget(Panel2, 1);
     corpoLayout->addWidget(Panel3);
     ClientLayout->addWidget(pFiltro);
@@ -170,6 +231,14 @@ TF_ConsoleIntegracao::TF_ConsoleIntegracao(QWidget* parent) : TF_EntryGrid5(pare
     B_Executar->OnClick = ui::method(this, &TF_ConsoleIntegracao::B_ExecutarClick);
     B_Detalhe->OnClick = ui::method(this, &TF_ConsoleIntegracao::B_DetalheClick);
     B_CargaInicial->OnClick = ui::method(this, &TF_ConsoleIntegracao::B_CargaInicialClick);
+    B_Auditoria->OnClick = ui::method(this, &TF_ConsoleIntegracao::B_AuditoriaClick);
+    view_Recurso->OnTitleClick = [this](ui::DBGrid& grid, int column) {
+        view_RecursoTitleClick(grid, column);
+    };
+    MainTable.AfterOpen = [this](data::Query& q) {
+        TF_EntryGrid5::MainTableAfterOpen(q);
+        AtualizaAvisoJobs();
+    };
     cxApi->OnClick = ui::method(this, &TF_ConsoleIntegracao::cxApiClick);
     view_Recurso->OnDblClick = ui::method(this, &TF_ConsoleIntegracao::view_RecursoDblClick);
     view_Recurso->OnCustomDrawCell = [this](ui::DBGrid& grid, int row, int column, bool selected,
@@ -209,6 +278,10 @@ void TF_ConsoleIntegracao::MontaGrade() {
     const Coluna colunas[] = {
         {"view_RecursoNOME_INTEGRACAO", "NOME_API", "API", 90, ui::ColumnKind::Text, true},
         {"view_RecursoNOME_RECURSO", "NOME_RECURSO", "Recurso", 161, ui::ColumnKind::Text, true},
+        {"view_RecursoULTIMA_SITUACAO", "ULTIMA_SITUACAO", "Última Situação", 120, ui::ColumnKind::Text,
+         true},
+        {"view_RecursoFALHAS_24H", "FALHAS_24H", "Falhas 24h", 72, ui::ColumnKind::Text, true},
+        {"view_RecursoFALHAS_PENDENTES", "FALHAS_PENDENTES", "Pendentes", 72, ui::ColumnKind::Text, true},
         {"view_RecursoMETODO_DESCRICAO", "METODO_DESCRICAO", "Método", 118, ui::ColumnKind::Text, true},
         {"view_RecursoID_JOB", "ID_JOB", "JOB", 69, ui::ColumnKind::Text, true},
         {"view_RecursoULTIMA_EXECUCAO", "LAST_DATE", "Última Execução", 108, ui::ColumnKind::Text, true},
@@ -371,6 +444,23 @@ void TF_ConsoleIntegracao::MainTableBeforePost(data::Query& DataSet) {
         DataSet.FieldByName("GRAVAR_LOG_SUBITEM")
             .SetAsFloat(detalhe->cxGravarLogSubItem->isChecked() ? 1 : 0);
     }
+
+    // What the audit row of the save will say.
+    if (novo) {
+        detalheGravacao_ = "Inclusão";
+    } else {
+        std::string campos;
+        for (const char* campo : {"ID_INTEGRACAO_API", "NOME_RECURSO", "FORMA_CONSUMO", "METODO",
+                                  "STORED_PROCEDURE", "FREQUENCIA", "ID_JOB", "PONTEIRO_INTEGRACAO",
+                                  "RESOLVE_AUTOMATICO", "CARGA_INICIAL", "GRAVAR_LOG_SUBITEM"})
+            if (console::CampoAlterado(DataSet.FieldByName(campo)))
+                campos += (campos.empty() ? "" : ", ") + std::string(campo);
+        detalheGravacao_ = "Alteração" + (campos.empty() ? std::string() : ": " + campos);
+    }
+}
+
+void TF_ConsoleIntegracao::RegistraGravacao() {
+    auditoria::Registra(acaoNoRecurso(MainTable, auditoria::kGravarRecurso, detalheGravacao_), true);
 }
 
 void TF_ConsoleIntegracao::MainTableBeforeDelete(data::Query& DataSet) {
@@ -378,16 +468,63 @@ void TF_ConsoleIntegracao::MainTableBeforeDelete(data::Query& DataSet) {
     AtualizaBotoesRecurso();
 }
 
-void TF_ConsoleIntegracao::view_RecursoCustomDrawCell(ui::DBGrid& Sender, int row, int /*column*/,
+void TF_ConsoleIntegracao::view_RecursoCustomDrawCell(ui::DBGrid& Sender, int row, int column,
                                                       bool /*selected*/, ui::CellStyle& style) {
+    // The health columns show failures in dark red on any background.
+    const std::string& campo = Sender.Column(column).fieldName;
+    const bool falha =
+        (campo == "ULTIMA_SITUACAO" && Sender.CellValue(row, campo).AsString() == "Falha na Execução") ||
+        ((campo == "FALHAS_24H" || campo == "FALHAS_PENDENTES") &&
+         Sender.CellValue(row, campo).AsFloat() > 0);
+    const QColor texto = falha ? cor(kCorTextoFalha) : QColor(Qt::black);
     if (Sender.CellValue(row, "BROKEN").AsString() == "Y") {
         style.background = cor(kCorJobParado);
-        style.text = Qt::black;
+        style.text = texto;
         return;
     }
     // cxStyle4 for even rows, cxStyle3 for odd ones.
     style.background = cor(row % 2 == 0 ? kCorLinhaPar : kCorLinhaImpar);
-    style.text = Qt::black;
+    style.text = texto;
+}
+
+void TF_ConsoleIntegracao::view_RecursoTitleClick(ui::DBGrid& Sender, int column) {
+    if (column < 0 || column >= Sender.ColumnCount() || Sender.Column(column).fieldName.empty())
+        return;
+    ui::WaitCursor espera;
+    const bool descendente = Sender.SortColumn() == column && Sender.SortOrder() == Qt::AscendingOrder;
+    const std::string campo = NomeCampoEntreAspas(Sender.Column(column).fieldName);
+    const data::Variant id =
+        MainTable.Active() ? MainTable.FieldByName("ID_INTEGRACAO_RECURSO").AsVariant() : data::Variant();
+    MainTable.Close();
+    data::StringList& sql = MainTable.SQL();
+    sql.BeginUpdate();
+    sql.Delete(sql.Count() - 1);
+    sql.Add(console::textos::OrdemPorCampo(campo, descendente));
+    sql.EndUpdate();
+    MainTable.Open();
+    if (!id.IsNull())
+        MainTable.Locate("ID_INTEGRACAO_RECURSO", id);
+    Sender.SetSortIndicator(column, descendente ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void TF_ConsoleIntegracao::AtualizaAvisoJobs() {
+    data::Query q("Data_Base");
+    q.SQL().Assign(console::textos::JobsComProblema);
+    q.Open();
+    std::vector<std::pair<std::string, bool>> jobs;
+    for (; !q.Eof(); q.Next())
+        jobs.emplace_back(q.FieldByName("NOME_RECURSO").AsString(),
+                          q.FieldByName("BROKEN").AsString() == "Y");
+    lbAvisoJobs->setVisible(!jobs.empty());
+    lbAvisoJobs->setText(jobs.empty() ? QString() : textoAvisoJobs(jobs));
+}
+
+void TF_ConsoleIntegracao::B_AuditoriaClick(QObject* /*Sender*/) {
+    auto* janela = new TF_ConsoleIntegracaoAuditoria();
+    ui::Application::Instance().Own(janela);
+    auto libera = kdb::ScopeExit([janela] { janela->Release(); });
+    janela->Created();
+    janela->ShowModal();
 }
 
 void TF_ConsoleIntegracao::view_RecursoDblClick(QObject* /*Sender*/) {
@@ -452,18 +589,27 @@ void TF_ConsoleIntegracao::B_ExcluiClick(QObject* Sender) {
         return;
     }
     TF_EntryGrid5::B_ExcluiClick(Sender);
-    ComEditor([&](TF_ConsoleIntegracaoDetalhe& editor) { editor.ExcluiRegistro(MainTable, true, 0); });
+    // Taken before the row goes; the row joins the delete's transaction.
+    const auditoria::Acao registro = acaoNoRecurso(MainTable, auditoria::kExcluirRecurso);
+    ComEditor([&](TF_ConsoleIntegracaoDetalhe& editor) {
+        editor.OnCommit = [registro](bool) { auditoria::Registra(registro, true); };
+        auditoria::RegistraSeFalhar(registro, [&] { editor.ExcluiRegistro(MainTable, true, 0); });
+    });
 }
 
 void TF_ConsoleIntegracao::B_IniciarJobClick(QObject* /*Sender*/) {
+    const auditoria::Acao registro = acaoNoRecurso(MainTable, auditoria::kRestaurarJob,
+                                                   "Job " + MainTable.FieldByName("ID_JOB").AsString());
     MainTable.Edit();
-    {
-        // The drop and the re-creation commit together: a creation that fails rolls the
-        // drop back and the job stays as it was. The job package does not commit.
+    auditoria::RegistraSeFalhar(registro, [&] {
+        // The drop, the re-creation and the audit row commit together: a creation that
+        // fails rolls the drop back and the job stays as it was. The job package does
+        // not commit.
         data::TransactionGuard transacao(MainTable.GetDatabase());
         console::PassoJob(MainTable);
+        auditoria::Registra(registro, true);
         transacao.Commit();
-    }
+    });
     ui::Dialogs::Information("Job reiniciado.");
     B_Localiza->Click();
 }
@@ -475,6 +621,9 @@ void TF_ConsoleIntegracao::B_ExecutarClick(QObject* /*Sender*/) {
         bloco.SQL().Assign(console::textos::Executa(MainTable.FieldByName("STORED_PROCEDURE").AsString()));
         erro = ExecutaBloco(bloco);
     }
+    Audita(
+        acaoNoRecurso(MainTable, auditoria::kExecutar, MainTable.FieldByName("STORED_PROCEDURE").AsString()),
+        erro);
     MostraResultado(erro);
 }
 
@@ -503,6 +652,7 @@ void TF_ConsoleIntegracao::B_CargaInicialClick(QObject* /*Sender*/) {
         bloco.ParamByName("INICIAL").SetAsString("S");
         erro = ExecutaBloco(bloco);
     }
+    Audita(acaoNoRecurso(MainTable, auditoria::kCargaInicial, procedimento), erro);
     MostraResultado(erro);
 
     // 7. The new pointer and message of the same row.

@@ -39,6 +39,8 @@ public:
     QLabel* lbApi;
     console::TcxLookupComboBox* cxApi;
     QWidget* Panel2;
+    // Above the list: the scheduled resources whose job is broken or far behind.
+    QLabel* lbAvisoJobs;
     QWidget* grd_Recurso;
     ui::DBGrid* view_Recurso;
     console::CabecalhoGrade* view_RecursoHeader;
@@ -50,6 +52,7 @@ public:
     ui::SpeedButton* B_Executar;
     ui::SpeedButton* B_Detalhe;
     ui::SpeedButton* B_CargaInicial;
+    ui::SpeedButton* B_Auditoria;
 
     // The editor action this console started last: "incluir" or "alterar".
     std::string acao;
@@ -78,15 +81,24 @@ public:
     void B_ExecutarClick(QObject* Sender);
     void B_CargaInicialClick(QObject* Sender);
     void B_DetalheClick(QObject* Sender);
+    void B_AuditoriaClick(QObject* Sender);
+    // Orders the list by the clicked column; a second click on it reverses the order.
+    void view_RecursoTitleClick(ui::DBGrid& Sender, int column);
+    // Shows or hides the banner of broken and overdue jobs; runs at every refresh.
+    void AtualizaAvisoJobs();
 
     // True when the user administers at least one API.
     bool VerificaUsuarioAdmin();
+    // The audit row of the editor's save, inside its transaction.
+    void RegistraGravacao();
 
     // Colours of the list.
     static constexpr unsigned kCorJobParado = 0xFFAEAE;
     static constexpr unsigned kCorLinhaPar = 0xD4D0C8;
     static constexpr unsigned kCorLinhaImpar = 0xFFFFFF;
     static constexpr unsigned kCorCabecalhoAzul = 0x3A6EA5;
+    static constexpr unsigned kCorAviso = 0xFFE08A;
+    static constexpr unsigned kCorTextoFalha = 0xB00000;
 
 private:
     void AtualizaBotoesRecurso();
@@ -94,6 +106,9 @@ private:
     // releases it whatever happens.
     template <typename Fn> void ComEditor(Fn action);
     void MontaGrade();
+    std::string detalheGravacao_; // what the save changed, from the before-post step
+    // The list again, at the same resource when it is still there, and the banner.
+    void ReabreLista();
 };
 
 // The newest console opened.

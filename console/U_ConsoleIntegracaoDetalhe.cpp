@@ -4,6 +4,7 @@
 
 #include "console/TextosConsole.h"
 #include "console/U_ConsoleIntegracao.h"
+#include "session/Auditoria.h"
 #if __has_include("forms/C_PesquisaGlobal2.h")
 #include "forms/C_PesquisaGlobal2.h"
 #define KERAN_TEM_PESQUISA 1
@@ -183,7 +184,31 @@ TF_ConsoleIntegracaoDetalhe::TF_ConsoleIntegracaoDetalhe(TF_ConsoleIntegracao* c
     OnActivate = ui::method(this, &TF_ConsoleIntegracaoDetalhe::FormActivate);
     b_api->OnClick = ui::method(this, &TF_ConsoleIntegracaoDetalhe::b_apiClick);
     DBE_API->OnExit = ui::method(this, &TF_ConsoleIntegracaoDetalhe::DBE_APIExit);
+    B_Grava->OnClick = ui::method(this, &TF_ConsoleIntegracaoDetalhe::B_GravaClick);
+    B_Novo->OnClick = ui::method(this, &TF_ConsoleIntegracaoDetalhe::B_NovoClick);
     new TeclaPressionada(DBE_API, [this](QObject* sender, int& key) { DBE_APIKeyDown(sender, key); });
+}
+
+namespace {
+// The audit row of a save of the resource being edited.
+auditoria::Acao acaoGravacao(const data::Query* recurso, const std::string& acao) {
+    auditoria::Acao registro{auditoria::kGravarRecurso, {}, {}, acao == "incluir" ? "Inclusão" : "Alteração"};
+    if (recurso != nullptr && recurso->Active()) {
+        registro.idRecurso = recurso->FieldByName("ID_INTEGRACAO_RECURSO").AsVariant();
+        registro.recurso = recurso->FieldByName("NOME_RECURSO").AsString();
+    }
+    return registro;
+}
+} // namespace
+
+void TF_ConsoleIntegracaoDetalhe::B_GravaClick(QObject* Sender) {
+    auditoria::RegistraSeFalhar(acaoGravacao(MainTable, console_->acao),
+                                [&] { TF_DetailGrid5::B_GravaClick(Sender); });
+}
+
+void TF_ConsoleIntegracaoDetalhe::B_NovoClick(QObject* Sender) {
+    auditoria::RegistraSeFalhar(acaoGravacao(MainTable, console_->acao),
+                                [&] { TF_DetailGrid5::B_NovoClick(Sender); });
 }
 
 TF_ConsoleIntegracaoDetalhe::~TF_ConsoleIntegracaoDetalhe() {
@@ -193,6 +218,8 @@ TF_ConsoleIntegracaoDetalhe::~TF_ConsoleIntegracaoDetalhe() {
 
 void TF_ConsoleIntegracaoDetalhe::FormShow(QObject* Sender) {
     TF_DetailGrid5::FormShow(Sender);
+    // A save's audit row joins the save's transaction.
+    OnCommit = [this](bool) { console_->RegistraGravacao(); };
     UsuarioAdm = console_->VerificaUsuarioAdmin();
     if (console_->acao != "alterar")
         return;

@@ -49,6 +49,9 @@ public:
     void b_apiClick(QObject* Sender);
     void DBE_APIKeyDown(QObject* Sender, int& Key);
     void DBE_APIExit(QObject* Sender);
+    // The base's saves; a save that fails leaves its audit row.
+    void B_GravaClick(QObject* Sender);
+    void B_NovoClick(QObject* Sender);
 
     TF_ConsoleIntegracao* Console() const { return console_; }
 

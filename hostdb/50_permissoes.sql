@@ -35,3 +35,7 @@ GRANT SELECT ON dba_jobs TO KERAN_USER;
 GRANT EXECUTE ON keran.so_numero TO keran_mat;
 GRANT EXECUTE ON keran.pkg_keran TO keran_fis;
 GRANT EXECUTE ON keran.pkg_keran TO keran_mat;
+
+-- The audit trail: read by anyone of the role, written only through its package.
+GRANT EXECUTE ON keran_mat.pkg_integracao_auditoria TO KERAN_USER;
+GRANT SELECT ON keran_mat.integracao_auditoria TO KERAN_USER;

@@ -1,4 +1,6 @@
 #include "log/U_ConsoleIntegracaoDetalheLog.h"
+#include "session/Auditoria.h"
+#include "session/U_KERAN.h"
 
 #include "engine/scope_exit.h"
 #include "log/TextoJson.h"
@@ -886,6 +888,19 @@ void TF_ConsoleIntegracaoDetalheLog::Bloqueia(bool bloqueado) {
     pbExecucao->setVisible(bloqueado);
 }
 
+// The audit row of a re-execution: the resource and the ids sent again.
+static void RegistraReexecucao(const data::Variant& recurso, const std::vector<double>& ids, bool subItem) {
+    std::string detalhe = std::to_string(ids.size()) + (subItem ? " sub-itens:" : " entradas:");
+    for (double id : ids)
+        detalhe += " " + std::to_string(static_cast<long long>(id));
+    const data::Variant nome = recurso.IsNull()
+                                   ? data::Variant()
+                                   : BuscaValorCampo("KERAN_MAT.INTEGRACAO_RECURSO", "NOME_RECURSO",
+                                                     "ID_INTEGRACAO_RECURSO", "", recurso);
+    auditoria::Registra(
+        {auditoria::kReexecutar, recurso, nome.IsNull() ? std::string() : nome.AsString(), detalhe}, true);
+}
+
 void TF_ConsoleIntegracaoDetalheLog::b_ExecutarClick(QObject*) {
     // 1. Nothing marked.
     if (ContaSelecionados() == 0) {
@@ -989,6 +1004,11 @@ void TF_ConsoleIntegracaoDetalheLog::b_ExecutarClick(QObject*) {
             ui::Application::Instance().ProcessMessages();
         }
     }
+
+    std::vector<double> reexecutados;
+    for (const Linha& l : linhas)
+        reexecutados.push_back(l.id);
+    RegistraReexecucao(recursoAtual_(), reexecutados, subItem);
 
     // 5-6. The summary, and the list read again with the rows the re-execution wrote.
     ui::Dialogs::Information("Execução das integrações concluida.");

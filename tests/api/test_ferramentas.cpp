@@ -1,5 +1,6 @@
 // The keran-api and keran-cloud-stub commands, run as processes against the test
 // database and a configuration file.
+#include "platform/data/query.h"
 #include "platform/http/http.h"
 #include "tests/api/cliente_support.h"
 #include "tests/hostdb/hostdb_support.h"
@@ -87,6 +88,42 @@ TEST_F(FerramentasTest, KeranApiPrintsTheResultOneFieldPerLine) {
     const Saida nada = api("resolver --log 999999");
     EXPECT_EQ(nada.status, 0);
     EXPECT_EQ(nada.texto, "result=false\njsonEnvio=\njsonRetorno=\nmensagemRetorno=\nsituacaoIntegracao=\n");
+}
+
+// Audit rows after `desde`, one line each: action|detail|outcome|user.
+std::vector<std::string> auditoriaApos(double desde) {
+    data::Query q("Data_Base");
+    q.SQL().Add("select acao || '|' || detalhe || '|' || resultado || '|' || usuario linha");
+    q.SQL().Add("  from keran_mat.integracao_auditoria");
+    q.SQL().Add(" where id_integracao_auditoria > :DESDE order by id_integracao_auditoria");
+    q.ParamByName("DESDE").SetAsFloat(desde);
+    q.Open();
+    std::vector<std::string> out;
+    for (; !q.Eof(); q.Next())
+        out.push_back(q.FieldByName("LINHA").AsString());
+    return out;
+}
+
+double ultimaAuditoria() {
+    data::Query q("Data_Base");
+    q.SQL().Add("select nvl(max(id_integracao_auditoria), 0) ultima from keran_mat.integracao_auditoria");
+    q.Open();
+    return q.FieldByName("ULTIMA").AsFloat();
+}
+
+TEST_F(FerramentasTest, KeranApiRunsLeaveAnAuditRowWithTheirOutcome) {
+    const double antes = ultimaAuditoria();
+    ambiente->stub().setBehaviour("/EscalaAbate", Behaviour::parse("delay:30000"));
+    EXPECT_EQ(api("escala --data 2024-03-05 --excluir").status, 1);
+    ambiente->stub().reset();
+    EXPECT_EQ(api("escala --data 2024-03-05 --excluir").status, 0);
+    EXPECT_EQ(
+        auditoriaApos(antes),
+        (std::vector<std::string>{
+            "keran-api|escala --data 2024-03-05 --excluir - Erro na requisição/EscalaAbateRead timed out "
+            "after 300 ms|Falha|GESTOR",
+            "keran-api|escala --data 2024-03-05 --excluir|Sucesso|GESTOR",
+        }));
 }
 
 TEST_F(FerramentasTest, KeranApiTimeOutComesFromTheConfiguration) {

@@ -5,9 +5,11 @@
 //                      [--log LOG.png]
 //
 // With --log it also saves the log viewer of the console's current resource, on the
-// previous month's period.
+// previous month's period. With --auditoria it records two sample actions (one that
+// worked, one that failed) and saves the audit window listing them.
 // The configuration gives [database] path, role_password and [user:NAME] password.
 #include "console/U_ConsoleIntegracao.h"
+#include "console/U_ConsoleIntegracaoAuditoria.h"
 #include "log/U_ConsoleIntegracaoDetalheLog.h"
 #if __has_include("forms/C_PesquisaGlobal2.h")
 #include "forms/C_PesquisaGlobal2.h"
@@ -16,6 +18,7 @@
 #include "platform/config/config.h"
 #include "platform/ui/application.h"
 #include "platform/ui/testing.h"
+#include "session/Auditoria.h"
 #include "session/U_Datamodule_Library.h"
 #include "tools/common/signed_session.h"
 
@@ -29,7 +32,7 @@
 
 int main(int argc, char** argv) {
     std::optional<std::string> configFile;
-    std::string user, out, logOut;
+    std::string user, out, logOut, auditoriaOut;
     int width = 1280, height = 640;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i], v = argv[i + 1];
@@ -41,6 +44,8 @@ int main(int argc, char** argv) {
             out = v;
         else if (a == "--log")
             logOut = v;
+        else if (a == "--auditoria")
+            auditoriaOut = v;
         else if (a == "--width")
             width = std::stoi(v);
         else if (a == "--height")
@@ -48,7 +53,7 @@ int main(int argc, char** argv) {
     }
     if (user.empty() || out.empty()) {
         std::cerr << "usage: console_screenshot --config FILE --user NAME --out FILE.png [--width W --height "
-                     "H] [--log LOG.png]\n";
+                     "H] [--log LOG.png] [--auditoria AUDIT.png]\n";
         return 2;
     }
     try {
@@ -94,6 +99,28 @@ int main(int argc, char** argv) {
                 throw std::runtime_error("cannot write " + logOut);
             viewer->Release();
             std::cout << "console_screenshot: " << logOut << "\n";
+        }
+        if (!auditoriaOut.empty()) {
+            auditoria::Registra(
+                {auditoria::kExecutar, data::Variant(5), "Tabela de Preços", "KERAN_MAT.PRC_INTEG_PRECOS"},
+                true);
+            auditoria::RegistraFalha({auditoria::kCargaInicial, data::Variant(6), "Cadastro de Clientes",
+                                      "KERAN_MAT.PRC_INTEG_CLIENTES"},
+                                     "Erro: ORA-20110: Serviço indisponível no momento.");
+            auto* janela = new TF_ConsoleIntegracaoAuditoria();
+            ui::Application::Instance().Own(janela);
+            janela->Created();
+            janela->Show();
+            ui::waitActive(*janela);
+            janela->showNormal();
+            janela->resize(width, height);
+            t.restart();
+            while (t.elapsed() < 500)
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (!janela->grab().save(QString::fromStdString(auditoriaOut), "PNG"))
+                throw std::runtime_error("cannot write " + auditoriaOut);
+            janela->Release();
+            std::cout << "console_screenshot: " << auditoriaOut << "\n";
         }
         console->Release();
 #ifdef KERAN_TEM_PESQUISA

@@ -7,7 +7,8 @@
 # database in a temporary directory, opens the console as USER (default GESTOR) on a
 # virtual X display and saves the window to OUT.png (default
 # build/console/console.png), and the log viewer of its first resource to
-# OUT-log.png. It also opens the host's browse window over the resources table with its
+# OUT-log.png, and the audit window with two sample actions to OUT-auditoria.png. It
+# also opens the host's browse window over the resources table with its
 # filter dialog open on a two-row criterion (OUT-browse.png) and the window once that
 # filter is applied (OUT-browse-filtrado.png). Pictures stay out of git.
 set -euo pipefail
@@ -30,7 +31,7 @@ shot=$(find "$build" -type f -name console_screenshot -perm -u+x | head -n 1)
 mkdir -p "$(dirname "$out")"
 ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=xcb \
     xvfb-run -a -s "-screen 0 1400x800x24" "$shot" --config "$work/db/keran.conf" --user "$user" --out "$out" \
-    --log "${out%.png}-log.png"
+    --log "${out%.png}-log.png" --auditoria "${out%.png}-auditoria.png"
 
 browse=$(find "$build" -type f -name browse_screenshot -perm -u+x | head -n 1)
 ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=xcb \

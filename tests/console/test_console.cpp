@@ -6,6 +6,7 @@
 #include "console/AbreConsole.h"
 #include "console/ControlesConsole.h"
 #include "console/U_ConsoleIntegracao.h"
+#include "console/U_ConsoleIntegracaoAuditoria.h"
 #include "console/U_ConsoleIntegracaoDetalhe.h"
 #if __has_include("forms/C_PesquisaGlobal2.h")
 #include "forms/C_PesquisaGlobal2.h"
@@ -13,6 +14,7 @@
 #endif
 #include "platform/ui/dialogs.h"
 #include "platform/ui/testing.h"
+#include "session/Auditoria.h"
 #include "session/U_KERAN.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -862,6 +865,224 @@ TEST(AbreConsole, AModalConsoleOpensOnlyWithinThreeHoursAndIsReleasedAfterwards)
         }
     }
     console::RelogioLocal = [] { return data::now(); };
+}
+
+// Log entries of known outcomes: resource 4 fails now and failed two days ago, both
+// unresolved; resource 5 failed three hours ago and was then resolved; resource 8 has
+// no entries at all.
+void logDeSaude(BancoTeste& banco) {
+    struct Entrada {
+        int id, recurso;
+        const char* quando;
+        const char* situacao;
+        int pendente;
+    };
+    const Entrada entradas[] = {
+        {910001, 4, "SYSDATE - 2", "Falha na Execução", 1},
+        {910002, 4, "SYSDATE - 1/24", "Falha na Execução", 1},
+        {910003, 5, "SYSDATE - 3/24", "Falha na Execução", 0},
+        {910004, 5, "SYSDATE - 1/24", "Resolvido", 0},
+    };
+    for (const Entrada& e : entradas)
+        banco.executa("INSERT INTO keran_mat.integracao_log (id_integracao_log, id_integracao_recurso, "
+                      "timestamp_log, data_criacao_log, identificador, chave, situacao, resolve_integracao) "
+                      "VALUES (" +
+                      std::to_string(e.id) + ", " + std::to_string(e.recurso) + ", " + e.quando + ", " +
+                      e.quando + ", 'Teste', 1, '" + e.situacao + "', " + std::to_string(e.pendente) + ")");
+}
+
+TEST(ConsoleSaude, HealthColumnsShowEachResourcesLogAndSort) {
+    BancoTeste banco;
+    logDeSaude(banco);
+    Console console(banco);
+    struct Caso {
+        int recurso;
+        const char* ultima;
+        const char* falhas24h;
+        const char* pendentes;
+    };
+    const Caso casos[] = {
+        {4, "Falha na Execução", "1", "2"},
+        {5, "Resolvido", "1", "0"},
+        {6, "Executada", "0", "0"},
+        {8, "", "0", "0"},
+    };
+    for (const Caso& c : casos) {
+        console.vaiPara(c.recurso);
+        EXPECT_EQ(console.campo("ULTIMA_SITUACAO"), c.ultima) << c.recurso;
+        EXPECT_EQ(console.campo("FALHAS_24H"), c.falhas24h) << c.recurso;
+        EXPECT_EQ(console.campo("FALHAS_PENDENTES"), c.pendentes) << c.recurso;
+    }
+
+    // Failures are painted in dark red; a clean row stays black.
+    ui::DBGrid& v = *console.janela->view_Recurso;
+    const int pendentes = v.ColumnIndex("view_RecursoFALHAS_PENDENTES");
+    auto corDoTexto = [&](int recurso) {
+        const auto ids = console.ids();
+        const int linha = static_cast<int>(std::find(ids.begin(), ids.end(), recurso) - ids.begin());
+        ui::CellStyle estilo;
+        console.janela->view_RecursoCustomDrawCell(v, linha, pendentes, false, estilo);
+        return estilo.text;
+    };
+    EXPECT_EQ(corDoTexto(4), QColor(0xB0, 0x00, 0x00));
+    EXPECT_EQ(corDoTexto(6), QColor(Qt::black));
+
+    // A click sorts ascending, a second click descending; the current row stays.
+    console.vaiPara(6);
+    console.janela->view_RecursoTitleClick(v, pendentes);
+    EXPECT_EQ(console.ids().back(), 4);
+    EXPECT_EQ(v.SortOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(console.campo("ID_INTEGRACAO_RECURSO"), "6");
+    console.janela->view_RecursoTitleClick(v, pendentes);
+    EXPECT_EQ(console.ids().front(), 4);
+    EXPECT_EQ(v.SortOrder(), Qt::DescendingOrder);
+
+    // A refresh reads the log again, in the chosen order.
+    banco.executa(
+        "UPDATE keran_mat.integracao_log SET resolve_integracao = 1 WHERE id_integracao_log = 910003");
+    console.janela->B_Localiza->click();
+    console.vaiPara(5);
+    EXPECT_EQ(console.campo("FALHAS_PENDENTES"), "1");
+    EXPECT_EQ(console.ids().front(), 4);
+    EXPECT_TRUE(console.lib.erros().isEmpty()) << console.lib.erros().join('\n').toStdString();
+}
+
+TEST(ConsoleSaude, TheBannerNamesBrokenAndOverdueJobsAndFollowsRefresh) {
+    BancoTeste banco;
+    Console console(banco);
+    QLabel* aviso = console.janela->lbAvisoJobs;
+    // The demo's invoice job is broken.
+    EXPECT_TRUE(aviso->isVisible());
+    EXPECT_EQ(aviso->text(), q("1 job parado ou atrasado: Notas Fiscais de Saída (parado)."));
+
+    // Thirty days late is far more than two 15-minute intervals: no runner is running.
+    // Five minutes late on a 2.5-minute interval is exactly two intervals: not yet.
+    banco.executa("BEGIN DBMS_JOB.NEXT_DATE(1, SYSDATE - 30); DBMS_JOB.NEXT_DATE(2, SYSDATE - 4/1440); END;");
+    console.janela->B_Localiza->click();
+    EXPECT_EQ(aviso->text(), q("2 jobs parados ou atrasados: Notas Fiscais de Saída (parado), Saldo "
+                               "Almoxarifado (atrasado). Jobs atrasados indicam que a fila de jobs não está "
+                               "em execução."));
+
+    banco.executa("BEGIN DBMS_JOB.NEXT_DATE(1, SYSDATE + 1); DBMS_JOB.BROKEN(3, FALSE); END;");
+    console.janela->B_Localiza->click();
+    EXPECT_FALSE(aviso->isVisible());
+}
+
+// The audit rows written since the fixture, oldest first: action|resource|outcome|user.
+std::vector<std::string> auditoria(BancoTeste& banco) {
+    return banco.linhas("select acao, recurso, resultado, usuario from keran_mat.integracao_auditoria "
+                        "order by id_integracao_auditoria");
+}
+
+TEST(ConsoleAuditoria, ActionsLeaveARowWithTheirOutcome) {
+    BancoTeste banco;
+    banco.executa("UPDATE keran_mat.integracao_recurso SET stored_procedure = 'KERAN_MAT.PRC_INTEG_NFE' "
+                  "WHERE id_integracao_recurso = 8");
+    pacoteDeJobsQueFalha(banco, "INSTR(p_what, 'FALHA_TESTE') > 0");
+    Console console(banco);
+    {
+        ui::DialogScript boxes;
+        console.vaiPara(5);
+        console.janela->B_Executar->click();
+        console.vaiPara(8);
+        console.janela->B_Executar->click();
+        console.vaiPara(7);
+        console.janela->B_IniciarJob->click();
+    }
+    {
+        // A save the job package refuses: rolled back, and recorded as a failure.
+        ui::DialogScript boxes({ui::mrNo});
+        ui::ModalScript telas;
+        telas.Then([&](ui::Form& f) {
+            TF_ConsoleIntegracaoDetalhe& e = editor(f);
+            digita(e.DBE_StoredProcedure, QStringLiteral("KERAN_MAT.FALHA_TESTE"));
+            e.B_Grava->click();
+            digita(e.DBE_StoredProcedure, QStringLiteral("KERAN_MAT.PRC_INTEG_ESTOQUE"));
+            digita(e.DBE_Frequencia, QStringLiteral("20"));
+            e.B_Grava->click();
+            EXPECT_FALSE(e.isVisible());
+        });
+        console.vaiPara(4);
+        console.janela->B_Altera->click();
+    }
+    EXPECT_EQ(auditoria(banco), (std::vector<std::string>{
+                                    "Executar agora|Tabela de Preços|Sucesso|GESTOR",
+                                    "Executar agora|Reprocessar Almoxarifado|Falha|GESTOR",
+                                    "Restaurar job|Notas Fiscais de Saída|Sucesso|GESTOR",
+                                    "Gravar recurso|Saldo Almoxarifado|Falha|GESTOR",
+                                    "Gravar recurso|Saldo Almoxarifado|Sucesso|GESTOR",
+                                }));
+    // A failure's detail says what was tried and the error the user saw.
+    const auto falhas = banco.linhas("select detalhe from keran_mat.integracao_auditoria "
+                                     "where resultado = 'Falha' order by id_integracao_auditoria");
+    ASSERT_EQ(falhas.size(), 2u);
+    EXPECT_EQ(
+        falhas[0].rfind(
+            "KERAN_MAT.PRC_INTEG_NFE - Erro: ORA-20110: Serviço de notas fiscais indisponível no momento.",
+            0),
+        0u)
+        << falhas[0];
+    EXPECT_EQ(falhas[1].rfind("Alteração - ORA-20099: Falha de teste no pacote de jobs.", 0), 0u)
+        << falhas[1];
+    EXPECT_EQ(banco.valor("select detalhe from keran_mat.integracao_auditoria where acao = 'Gravar recurso' "
+                          "and resultado = 'Sucesso'"),
+              "Alteração: FREQUENCIA");
+}
+
+TEST(ConsoleAuditoria, UsersCannotChangeOrDeleteAuditRows) {
+    BancoTeste banco;
+    Console console(banco);
+    auditoria::Registra({"Teste", data::Variant(4), "Saldo Almoxarifado", "linha de teste"}, true);
+    const auto antes = auditoria(banco);
+    ASSERT_EQ(antes.size(), 1u);
+    const char* const comandos[] = {
+        "update keran_mat.integracao_auditoria set resultado = 'Falha'",
+        "delete from keran_mat.integracao_auditoria",
+        "insert into keran_mat.integracao_auditoria (data_hora, usuario, acao, resultado) "
+        "values (sysdate, 'OUTRO', 'Forjada', 'Sucesso')",
+    };
+    for (const char* comando : comandos) {
+        data::Query q("Data_Base");
+        q.SQL().Add(comando);
+        EXPECT_ANY_THROW(q.ExecSQL()) << comando;
+    }
+    EXPECT_EQ(auditoria(banco), antes);
+}
+
+TEST(ConsoleAuditoria, TheAuditWindowListsAPeriodByUser) {
+    BancoTeste banco;
+    banco.executa("INSERT INTO keran_mat.integracao_auditoria (data_hora, usuario, acao, recurso, resultado) "
+                  "VALUES (SYSDATE - 30, 'GESTOR', 'Executar agora', 'Antiga', 'Sucesso')");
+    banco.executa("INSERT INTO keran_mat.integracao_auditoria (data_hora, usuario, acao, recurso, resultado) "
+                  "VALUES (SYSDATE - 1, 'OPERADOR', 'Carga inicial', 'Ontem', 'Falha')");
+    banco.executa("INSERT INTO keran_mat.integracao_auditoria (data_hora, usuario, acao, recurso, resultado) "
+                  "VALUES (SYSDATE, 'GESTOR', 'Restaurar job', 'Hoje', 'Sucesso')");
+    Console console(banco);
+    ui::ModalScript telas;
+    telas.Then([&](ui::Form& f) {
+        auto& janela = dynamic_cast<TF_ConsoleIntegracaoAuditoria&>(f);
+        auto recursos = [&] {
+            std::vector<std::string> out;
+            for (janela.Q_Auditoria.First(); !janela.Q_Auditoria.Eof(); janela.Q_Auditoria.Next())
+                out.push_back(janela.Q_Auditoria.FieldByName("RECURSO").AsString());
+            return out;
+        };
+        EXPECT_EQ(recursos(), (std::vector<std::string>{"Hoje", "Ontem"}));
+        janela.edtUsuario->setText(QStringLiteral("operador"));
+        janela.B_Localiza->click();
+        EXPECT_EQ(recursos(), (std::vector<std::string>{"Ontem"}));
+        janela.edtUsuario->clear();
+        janela.edtDataInicial->setDate(janela.edtDataInicial->date().addDays(-40));
+        janela.B_Localiza->click();
+        EXPECT_EQ(recursos(), (std::vector<std::string>{"Hoje", "Ontem", "Antiga"}));
+        ui::CellStyle estilo;
+        janela.view_AuditoriaCustomDrawCell(*janela.view_Auditoria, 1, 0, false, estilo);
+        EXPECT_EQ(estilo.background, QColor(0xFF, 0xD6, 0xD6));
+        f.Close();
+    });
+    console.janela->B_Auditoria->click();
+    EXPECT_EQ(telas.Shown(), 1);
+    EXPECT_TRUE(console.lib.erros().isEmpty()) << console.lib.erros().join('\n').toStdString();
 }
 
 } // namespace

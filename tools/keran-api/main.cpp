@@ -10,8 +10,11 @@
 // result's fields, one per line, NAME=VALUE with line breaks written as \r and \n.
 // The read time-out comes from [api] timeout_ms (default 120000). Exit status: 0 when
 // the operation returned, 1 with its message when it raised, 2 for a usage error.
+// Every run that reached the database leaves a row in the audit trail: the operation
+// and its arguments, and whether it succeeded.
 #include "api/U_RudeveviZAV.h"
 #include "platform/config/config.h"
+#include "session/Auditoria.h"
 #include "tools/common/signed_session.h"
 
 #include <charconv>
@@ -147,11 +150,21 @@ int main(int argc, char** argv) {
 
         data::Database database("Data_Base");
         database.SetHandle(s.session());
+        std::string detalhe = operation;
+        for (const auto& [opcao, valor] : values)
+            detalhe += " " + opcao + " " + valor;
+        if (excluir)
+            detalhe += " --excluir";
+        const auditoria::Acao registro{auditoria::kKeranApi, {}, {}, detalhe};
         TResultado r;
         {
             tRudeveviZav cliente(database, std::chrono::milliseconds(timeout));
-            r = run(cliente);
+            auditoria::RegistraSeFalhar(registro, [&] { r = run(cliente); });
         }
+        if (r.result)
+            auditoria::Registra(registro, true);
+        else
+            auditoria::RegistraFalha(registro, r.mensagemRetorno);
         database.SetHandle(nullptr);
 
         std::cout << "result=" << (r.result ? "true" : "false") << "\n"
