@@ -10,6 +10,7 @@
 #include "forms/C_PesquisaGlobal2.h"
 #define KERAN_TEM_PESQUISA 1
 #endif
+#include "bench/sessao_gestor.h"
 #include "hostdb_support.h"
 #include "platform/ui/application.h"
 #include "platform/ui/testing.h"
@@ -72,13 +73,9 @@ struct Base {
         }
         system->commit();
 
-        db = kdb_open(p.c_str());
-        sessao = kdb_connect(db, "GESTOR", hostdb_test::testPasswords().at("GESTOR").c_str());
-        kdb_session_cpp(sessao)->execute("SET ROLE KERAN_USER IDENTIFIED BY " +
-                                         hostdb_test::testPasswords().at("KERAN_USER"));
-        ui::Application::Instance();
-        DataModule_Library = new TDataModule_Library();
-        DataModule_Library->Database1.SetHandle(sessao);
+        const auto s = bench_support::AbreSessaoGestor(p);
+        db = s.db;
+        sessao = s.sessao;
 #ifdef KERAN_TEM_PESQUISA
         F_PesquisaGlobal2 = new TF_PesquisaGlobal2();
 #endif

@@ -6,6 +6,7 @@
 //   BM_ListaSemSaude  the list as it was, without the health columns (the baseline);
 //   BM_ListaComSaude  the list with the health columns, plus the banner's query.
 // The difference of the two is what the health adds to opening the console.
+#include "bench/sessao_gestor.h"
 #include "console/ConsultasConsole.h"
 #include "console/TextosConsole.h"
 #include "engine/kdb_c.h"
@@ -87,13 +88,9 @@ struct Base {
                 {{"1", bloco}});
         system->commit();
 
-        db = kdb_open(p.c_str());
-        sessao = kdb_connect(db, "GESTOR", hostdb_test::testPasswords().at("GESTOR").c_str());
-        kdb_session_cpp(sessao)->execute("SET ROLE KERAN_USER IDENTIFIED BY " +
-                                         hostdb_test::testPasswords().at("KERAN_USER"));
-        ui::Application::Instance();
-        DataModule_Library = new TDataModule_Library();
-        DataModule_Library->Database1.SetHandle(sessao);
+        const auto s = bench_support::AbreSessaoGestor(p);
+        db = s.db;
+        sessao = s.sessao;
     }
 };
 

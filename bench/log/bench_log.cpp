@@ -8,6 +8,7 @@
 //
 // The database is built once, with one INSERT ... SELECT per table from a row generator,
 // and kept in the build folder (KERAN_BENCH_LOG_CACHE) for later runs.
+#include "bench/sessao_gestor.h"
 #include "engine/kdb_c.h"
 #include "hostdb_support.h"
 #include "log/ConsultasLog.h"
@@ -100,10 +101,9 @@ struct Base {
             Gera(p);
             std::ofstream(cache / "pronto") << "1000000 entries, 5000000 sub-items\n";
         }
-        db = kdb_open(p.c_str());
-        sessao = kdb_connect(db, "GESTOR", hostdb_test::testPasswords().at("GESTOR").c_str());
-        kdb_session_cpp(sessao)->execute("SET ROLE KERAN_USER IDENTIFIED BY " +
-                                         hostdb_test::testPasswords().at("KERAN_USER"));
+        const auto s = bench_support::AbreSessaoGestor(p);
+        db = s.db;
+        sessao = s.sessao;
         ui::Application::Instance().SetExceptionHandler([](std::exception_ptr e) {
             try {
                 std::rethrow_exception(e);
@@ -111,8 +111,6 @@ struct Base {
                 std::fprintf(stderr, "bench_log: %s\n", x.what());
             }
         });
-        DataModule_Library = new TDataModule_Library();
-        DataModule_Library->Database1.SetHandle(sessao);
     }
 
     // The viewer of a resource, shown once, on the custom period.
