@@ -548,6 +548,8 @@ private:
                               textual(expr(*e.args[1], scope));
             if (e.args.size() > 2)
                 out += " ESCAPE " + textual(expr(*e.args[2], scope));
+            else if (pg_)
+                out += " ESCAPE ''"; // the server's default escape is the backslash
             return {out + ")", Type::Number, 0, true};
         }
         case ExprKind::In: {
@@ -795,8 +797,9 @@ private:
                 return "(" + a.sql + ")::numeric";
             return a.sql;
         case ServerParameter::Text:
+            // A number reads as the engine writes it (".5", not "0.5").
             if (a.type == Type::Number || a.type == Type::Date)
-                return print(a.type == Type::Date ? "kdb_datetext" : "kdb_to_char", {a}, Type::Varchar2).sql;
+                return "kdb_text(" + a.sql + ")";
             if (a.type == Type::Unknown || a.type == Type::Blob)
                 return "(" + a.sql + ")::text";
             return a.sql;
@@ -1094,6 +1097,8 @@ private:
         arity(e, 1, 2);
         if (!e.subquery)
             throw oraError(ora::MissingKeyword);
+        if (pg_)
+            return serverListagg(e, scope);
         std::vector<Emitted> args = {convertTo(expr(*e.args[0], scope), Type::Varchar2),
                                      e.args.size() > 1 ? expr(*e.args[1], scope) : Emitted{"NULL"}};
         for (const OrderItem& item : e.subquery->orderBy) {
@@ -1102,6 +1107,28 @@ private:
             args.push_back({std::to_string((item.descending ? 1 : 0) + (nullsFirst ? 2 : 0)), Type::Number});
         }
         return print("kdb_listagg", args, Type::Varchar2);
+    }
+
+    // The server's own string_agg, ordered as the engine orders: texts by their bytes,
+    // NULLs last unless asked first.
+    Emitted serverListagg(const Expr& e, Scope& scope) {
+        auto text = [&](const Emitted& v) {
+            if (v.type == Type::Number || v.type == Type::Date)
+                return "kdb_text(" + v.sql + ")";
+            return v.type == Type::Unknown ? "(" + v.sql + ")::text" : v.sql;
+        };
+        std::string out = "string_agg(" + text(expr(*e.args[0], scope)) + ", " +
+                          (e.args.size() > 1 ? text(expr(*e.args[1], scope)) : "NULL::text");
+        const auto& order = e.subquery->orderBy;
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            const OrderItem& item = order[k];
+            Emitted key = expr(*item.expr, scope);
+            bool collated = key.type == Type::Varchar2 || key.type == Type::Char || key.type == Type::Clob;
+            bool nullsFirst = item.nullsFirst.value_or(item.descending);
+            out += (k ? ", " : " ORDER BY ") + key.sql + (collated ? " COLLATE \"C\"" : "") +
+                   (item.descending ? " DESC" : "") + (nullsFirst ? " NULLS FIRST" : " NULLS LAST");
+        }
+        return {out + ")", Type::Varchar2, 0};
     }
 
     // A literal the storage reads exactly (a 64-bit integer, up to 15 digits) stands as
@@ -1270,9 +1297,10 @@ private:
         return std::nullopt;
     }
 
+    // The server's kdb_rownum_limit takes its bounds as text and reads them as numbers.
     std::string boundSql(const Expr& e, Scope& scope) {
         Emitted v = expr(e, scope);
-        return pg_ && v.type != Type::Number ? "(" + v.sql + ")::numeric" : v.sql;
+        return pg_ ? "(" + v.sql + ")::text" : v.sql;
     }
 
     // A condition with ROWNUM that is not a plain bound: the rows are counted as they
@@ -1299,8 +1327,10 @@ private:
             const Source& outer = scope.parent->sources[0];
             outerColumn = ", " + sourceColumnSql(*scope.parent, outer, outer.columns[0]);
         }
+        // The server runs an uncorrelated scalar sub-query once per execution (a
+        // correlated one once per outer row).
         if (pg_)
-            return "(kdb_rownum_reset(" + counter + outerColumn + ") <> 0) AND " +
+            return "((SELECT kdb_rownum_reset(" + counter + outerColumn + ")) <> 0) AND " +
                    (plainSql.empty() ? "" : plainSql + " AND ") + "(kdb_rownum_accept(" + counter + ", " +
                    (all.empty() ? "1" : "(" + all + ")::integer") + ") <> 0)";
         return "kdb_rownum_reset(" + counter + outerColumn + ") AND " +
@@ -1512,7 +1542,9 @@ private:
             for (std::size_t i = 0; i < scope.sources.size(); ++i) {
                 if (onConds.count(i))
                     continue;
-                from += (first ? "" : ", ") + scope.sources[i].fromSql;
+                // On the server a join's condition sees only the tables joined before
+                // it when commas separate them.
+                from += (first ? "" : pg_ ? " CROSS JOIN " : ", ") + scope.sources[i].fromSql;
                 first = false;
                 placed[i] = true;
             }
