@@ -1117,7 +1117,7 @@ private:
                 return "kdb_text(" + v.sql + ")";
             return v.type == Type::Unknown ? "(" + v.sql + ")::text" : v.sql;
         };
-        std::string out = "string_agg(" + text(expr(*e.args[0], scope)) + ", " +
+        std::string out = "string_agg(" + text(convertTo(expr(*e.args[0], scope), Type::Varchar2)) + ", " +
                           (e.args.size() > 1 ? text(expr(*e.args[1], scope)) : "NULL::text");
         const auto& order = e.subquery->orderBy;
         for (std::size_t k = 0; k < order.size(); ++k) {
@@ -1738,7 +1738,7 @@ private:
     // On the server a number or a date stored into a text column is written as Oracle
     // writes it.
     std::string stored(const Emitted& v, const ColumnInfo* column) const {
-        if (!column)
+        if (!column || (pg_ && v.sql == "NULL"))
             return v.sql;
         bool textual = v.type == Type::Unknown || v.type == Type::Varchar2 || v.type == Type::Char;
         if (column->type == Type::Date && textual)
