@@ -27,10 +27,7 @@
 #include "engine/plsql/parser.h"
 #include "engine/plsql/plsql.h"
 #include "engine/sql/parser.h"
-#if __has_include("tests/engine/server_database.h")
 #include "tests/engine/server_database.h"
-#define KDB_TEST_SERVER 1
-#endif
 
 #include <algorithm>
 #include <cctype>
@@ -330,9 +327,7 @@ struct Runner {
         }
         char tmpl[] = "/tmp/kdb-sqltest-XXXXXX";
         if (server) {
-#ifdef KDB_TEST_SERVER
             db = createTestServerDatabase("system");
-#endif
             if (!db) {
                 std::cerr << "cannot create a server database\n";
                 return 1;
@@ -430,12 +425,7 @@ struct Runner {
 int main(int argc, char** argv) {
     bool server = argc > 1 && std::string_view(argv[1]) == "--server";
     if (server) {
-#ifdef KDB_TEST_SERVER
-        const char* url = testServerUrl();
-#else
-        const char* url = nullptr;
-#endif
-        if (!url) {
+        if (!testServerUrl()) {
             std::cout << "SKIP: KERAN_PG_URL names no PostgreSQL server (scripts/pg-server start DIR "
                          "prints one); the scripts run on SQLite only\n";
             return kSkipped;
