@@ -403,10 +403,10 @@ BEGIN
         n := abs(exponent)::bigint;
         WHILE n > 0 LOOP
             IF n % 2 = 1 THEN
-                result := kdb_norm(result * square);
+                result := kdb_mul(result, square);
             END IF;
             IF n > 1 THEN
-                square := kdb_norm(square * square);
+                square := kdb_mul(square, square);
             END IF;
             n := n / 2;
         END LOOP;

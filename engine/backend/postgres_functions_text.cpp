@@ -286,13 +286,14 @@ BEGIN
         END CASE;
     END LOOP;
     RETURN CASE WHEN caseless THEN 'i' ELSE 'c' END
-        || CASE WHEN dot_all AND multiline THEN 'w' WHEN dot_all THEN 's' WHEN multiline THEN 'n' ELSE 'p' END
+        || CASE WHEN multiline THEN 'w' ELSE 's' END
         || CASE WHEN extended THEN 'x' ELSE '' END;
 END $f$;
 
 -- A pattern as the server reads the engine's: a backslash inside a bracket expression
--- is an ordinary character, as in POSIX; with 'x' a '#' is one too.
-CREATE OR REPLACE FUNCTION kdb_regexp_pattern(p text, flags text) RETURNS text
+-- is an ordinary character, as in POSIX; '.' matches a newline only under 'n'; with
+-- 'x' a '#' is an ordinary character.
+CREATE OR REPLACE FUNCTION kdb_regexp_pattern(p text, parameter text) RETURNS text
 LANGUAGE plpgsql IMMUTABLE AS $f$
 DECLARE
     out text := '';
@@ -301,8 +302,10 @@ DECLARE
     c text;
     kind text;
     close_at integer;
+    dot_all boolean := strpos(coalesce(parameter, ''), 'n') > 0;
+    extended boolean := strpos(coalesce(parameter, ''), 'x') > 0;
 BEGIN
-    IF strpos(p, '[') = 0 AND (strpos(p, '#') = 0 OR strpos(flags, 'x') = 0) THEN
+    IF strpos(p, '[') = 0 AND (dot_all OR strpos(p, '.') = 0) AND (NOT extended OR strpos(p, '#') = 0) THEN
         RETURN p;
     END IF;
     WHILE i <= n LOOP
@@ -312,8 +315,13 @@ BEGIN
             i := i + 2;
             CONTINUE;
         END IF;
-        IF c = '#' AND strpos(flags, 'x') > 0 THEN
+        IF c = '#' AND extended THEN
             out := out || '\#';
+            i := i + 1;
+            CONTINUE;
+        END IF;
+        IF c = '.' AND NOT dot_all THEN
+            out := out || '[^\n]';
             i := i + 1;
             CONTINUE;
         END IF;
@@ -385,7 +393,7 @@ BEGIN
         RETURN NULL;
     END IF;
     flags := kdb_regexp_flags(parameter);
-    RETURN CASE WHEN regexp_like(s, kdb_regexp_pattern(pattern, flags), flags) THEN 1 ELSE 0 END;
+    RETURN CASE WHEN regexp_like(s, kdb_regexp_pattern(pattern, parameter), flags) THEN 1 ELSE 0 END;
 END $f$;
 CREATE OR REPLACE FUNCTION kdb_regexp_like(s text, pattern text) RETURNS numeric
 LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_regexp_like(s, pattern, NULL) $f$;
@@ -400,7 +408,7 @@ BEGIN
         RETURN NULL;
     END IF;
     flags := kdb_regexp_flags(parameter);
-    RETURN nullif(regexp_substr(s, kdb_regexp_pattern(pattern, flags), kdb_at_least(pos, 1),
+    RETURN nullif(regexp_substr(s, kdb_regexp_pattern(pattern, parameter), kdb_at_least(pos, 1),
                                 kdb_at_least(occurrence, 1), flags, kdb_group(grp)), '');
 END $f$;
 CREATE OR REPLACE FUNCTION kdb_regexp_substr(s text, pattern text, pos numeric, occurrence numeric,
@@ -423,7 +431,7 @@ BEGIN
         RETURN NULL;
     END IF;
     flags := kdb_regexp_flags(parameter);
-    RETURN regexp_instr(s, kdb_regexp_pattern(pattern, flags), kdb_at_least(pos, 1),
+    RETURN regexp_instr(s, kdb_regexp_pattern(pattern, parameter), kdb_at_least(pos, 1),
                         kdb_at_least(occurrence, 1), kdb_at_least(after, 0), flags, kdb_group(grp));
 END $f$;
 CREATE OR REPLACE FUNCTION kdb_regexp_instr(s text, pattern text, pos numeric, occurrence numeric,
@@ -460,7 +468,7 @@ BEGIN
         RETURN NULL;
     END IF;
     flags := kdb_regexp_flags(parameter);
-    RETURN nullif(regexp_replace(s, kdb_regexp_pattern(pattern, flags),
+    RETURN nullif(regexp_replace(s, kdb_regexp_pattern(pattern, parameter),
                                  kdb_regexp_replacement(coalesce(replacement, '')), kdb_at_least(pos, 1),
                                  kdb_at_least(occurrence, 0), flags), '');
 END $f$;
@@ -486,7 +494,7 @@ BEGIN
         RETURN NULL;
     END IF;
     flags := kdb_regexp_flags(parameter);
-    RETURN regexp_count(s, kdb_regexp_pattern(pattern, flags), kdb_at_least(pos, 1), flags);
+    RETURN regexp_count(s, kdb_regexp_pattern(pattern, parameter), kdb_at_least(pos, 1), flags);
 END $f$;
 CREATE OR REPLACE FUNCTION kdb_regexp_count(s text, pattern text, pos numeric) RETURNS numeric
 LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_regexp_count(s, pattern, pos, NULL) $f$;

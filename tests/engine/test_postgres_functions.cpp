@@ -277,6 +277,22 @@ TEST_F(ServerFunctions, NumberFunctions) {
                                                                             {n("12"), n("10")},
                                                                             {n("1234.5678"), n("2.9")},
                                                                             {null, n("1")}});
+    same({"kdb_exp", "kdb_sinh", "kdb_cosh", "kdb_tanh", "kdb_ln", "kdb_sqrt"},
+         {{n("300")}, {n("-800")}, {n("1000")}, {n("1E-120")}, {n("1E+125")}});
+    same({"kdb_power"}, {{n("10"), n("400")},
+                         {n("10"), n("400.5")},
+                         {n("10"), n("-400.5")},
+                         {n("0"), n("-1.5")},
+                         {n("0"), n("-1")},
+                         {n("0"), n("0")},
+                         {n("-2"), n("1001")},
+                         {n("1.1"), n("999")},
+                         {n("-0.5"), n("-3")}});
+    same({"kdb_number", "kdb_number_in", "kdb_to_number"}, {{t("1e126")},
+                                                            {t("9.99e125")},
+                                                            {t("1e-131")},
+                                                            {t("12345678901234567890123456789012345678901")},
+                                                            {t(" ")}});
     same({"kdb_number", "kdb_number_in", "kdb_to_number"},
          {{t("  12.5 ")}, {t("-.5")}, {t("1e3")}, {t("+7")}, {t("abc")}, {t("1.2.3")}, {t(".")}, {t("1,5")}});
 }
@@ -391,6 +407,16 @@ TEST_F(ServerFunctions, RegularExpressions) {
           {"kdb_regexp_like", {t("a\nb"), t("^b$")}},
           {"kdb_regexp_like", {t("a\nb"), t("^b$"), t("m")}},
           {"kdb_regexp_like", {t("abc"), t("a b c"), t("x")}},
+          {"kdb_regexp_like", {t("a#b"), t("a#b"), t("x")}},
+          {"kdb_regexp_like", {t("a\nb"), t("a[^x]b")}},
+          {"kdb_regexp_like", {t("a\nb"), t("a\\sb")}},
+          {"kdb_regexp_like", {t("a\nb"), t("a.b"), t("nm")}},
+          {"kdb_regexp_like", {t("a\nb\n"), t("b$")}},
+          {"kdb_regexp_like", {t("a.b"), t("a[.]b")}},
+          {"kdb_regexp_count", {t("a\nb\nc"), t("^."), n("1"), t("m")}},
+          {"kdb_regexp_substr", {t("one two  three"), t("[^ ]+"), n("1"), n("3")}},
+          {"kdb_regexp_substr", {t("aaa"), t("a+?")}},
+          {"kdb_regexp_substr", {t("x1y22z333"), t("\\d{2,}")}},
           {"kdb_regexp_like", {t("123"), t("^\\d+$")}},
           {"kdb_regexp_like", {t("a\\b"), t("[\\]")}},
           {"kdb_regexp_like", {t("abc"), t("[[:alpha:]]+")}},
