@@ -1,13 +1,10 @@
 #include "engine/sql/emit.h"
 
+#include "engine/backend/postgres_functions.h"
 #include "engine/scope_exit.h"
 #include "engine/sql/function_table.h"
 #include "engine/sql/lexer.h"
 #include "engine/sql/parser.h"
-#if __has_include("engine/backend/postgres_functions.h")
-#include "engine/backend/postgres_functions.h"
-#define KDB_SERVER_FUNCTIONS 1
-#endif
 
 #include <algorithm>
 #include <atomic>
@@ -83,40 +80,16 @@ using Type = ColumnType;
 
 constexpr int kUnimplementedFeature = 3001;
 
-// What a function of the server takes: the printer converts each argument to it.
-enum class ServerParameter { Numeric, Text, Bytea, Any };
+using backend::ServerFunction;
+using ServerParameter = backend::ServerType;
 
-struct ServerSignature {
-    std::vector<ServerParameter> parameters;
-    bool variadic = false;
-
-    std::optional<ServerParameter> parameter(std::size_t i) const {
-        if (i < parameters.size())
-            return parameters[i];
-        if (variadic && !parameters.empty())
-            return parameters.back();
-        return std::nullopt;
-    }
-};
-
-// The server's signature of a storage function; nullopt when the server has none.
-std::optional<ServerSignature> serverSignature(const std::string& storageName) {
-#ifdef KDB_SERVER_FUNCTIONS
-    const backend::ServerFunction* f = backend::serverFunction(storageName);
-    if (!f)
-        return std::nullopt;
-    ServerSignature signature;
-    signature.variadic = f->variadic;
-    for (backend::ServerType t : f->parameters)
-        signature.parameters.push_back(t == backend::ServerType::Numeric ? ServerParameter::Numeric
-                                       : t == backend::ServerType::Text  ? ServerParameter::Text
-                                       : t == backend::ServerType::Bytea ? ServerParameter::Bytea
-                                                                         : ServerParameter::Any);
-    return signature;
-#else
-    (void)storageName;
+// The type of a server function's parameter `i`; nullopt past its last one.
+std::optional<ServerParameter> parameterOf(const ServerFunction& f, std::size_t i) {
+    if (i < f.parameters.size())
+        return f.parameters[i];
+    if (f.variadic && !f.parameters.empty())
+        return f.parameters.back();
     return std::nullopt;
-#endif
 }
 
 struct Emitted {
@@ -168,8 +141,9 @@ std::string displayName(const std::vector<Identifier>& parts) {
 }
 
 // The name Oracle gives an expression column without an alias: its text in upper
-// case with the blanks removed (quoted literals kept as written).
-std::string expressionName(const std::string& text) {
+// case with the blanks removed (quoted literals kept as written), at most 30 bytes. A
+// server takes only whole UTF-8 characters in a name (`wholeCharacters`).
+std::string expressionName(const std::string& text, bool wholeCharacters) {
     std::string out;
     char quote = 0;
     for (char c : text) {
@@ -184,7 +158,12 @@ std::string expressionName(const std::string& text) {
             out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
         }
     }
-    return out.substr(0, 30);
+    if (out.size() <= 30)
+        return out;
+    std::size_t end = 30;
+    while (wholeCharacters && end > 0 && (static_cast<unsigned char>(out[end]) & 0xC0) == 0x80)
+        --end;
+    return out.substr(0, end);
 }
 
 class Emitter {
@@ -776,16 +755,16 @@ private:
     // the server's function declares, converted as Oracle converts it.
     Emitted print(const std::string& fn, const std::vector<Emitted>& args, Type type, int size = 0) const {
         std::string out = fn + "(";
-        std::optional<ServerSignature> signature = pg_ ? serverSignature(fn) : std::nullopt;
+        const ServerFunction* signature = pg_ ? backend::serverFunction(fn) : nullptr;
         for (std::size_t i = 0; i < args.size(); ++i)
             out += (i ? ", " : "") + (signature ? serverArgument(*signature, args, i) : args[i].sql);
         return {out + ")", type, size};
     }
 
-    std::string serverArgument(const ServerSignature& signature, const std::vector<Emitted>& args,
+    std::string serverArgument(const ServerFunction& signature, const std::vector<Emitted>& args,
                                std::size_t i) const {
         const Emitted& a = args[i];
-        std::optional<ServerParameter> declared = signature.parameter(i);
+        std::optional<ServerParameter> declared = parameterOf(signature, i);
         if (!declared)
             return a.sql;
         bool textual = a.type == Type::Varchar2 || a.type == Type::Char || a.type == Type::Clob;
@@ -813,7 +792,8 @@ private:
             if (a.type != Type::Unknown)
                 return a.sql;
             for (std::size_t k = 0; k < args.size(); ++k)
-                if (k != i && args[k].type != Type::Unknown && signature.parameter(k) == ServerParameter::Any)
+                if (k != i && args[k].type != Type::Unknown &&
+                    parameterOf(signature, k) == ServerParameter::Any)
                     return "(" + a.sql + ")::" + serverType(args[k].type);
             return "(" + a.sql + ")::text";
         }
@@ -853,7 +833,7 @@ private:
                 (f == "MAX" || f == "MIN" || (f == "MEDIAN" && a.type == Type::Date)) ? a.type : Type::Number;
             std::string argument = a.sql;
             if (pg_)
-                if (std::optional<ServerSignature> signature = serverSignature(fn))
+                if (const ServerFunction* signature = backend::serverFunction(fn))
                     argument = serverArgument(*signature, {a}, 0);
             return {fn + "(" + (e.distinct ? "DISTINCT " : "") + argument + ")", t, a.size};
         }
@@ -1615,7 +1595,7 @@ private:
             else if (item.expr->kind == ExprKind::Name)
                 info.name = item.expr->name.back().name;
             else
-                info.name = expressionName(item.sourceText);
+                info.name = expressionName(item.sourceText, pg_);
             info.type = v.type;
             info.size = v.size;
             if (!items.empty())
