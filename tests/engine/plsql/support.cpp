@@ -87,6 +87,18 @@ constexpr ServerSkip kServerSkips[] = {
     // Stored programs and views over another schema read with their owner's rights;
     // the server checks the session's own login role.
     {"Privileges.EachActorMayDoWhatItsGrantsAllow", "owner's rights of programs and views on the server"},
+    {"HostBlocks.ManualExecutionAndInitialLoad", "owner's rights of programs on the server"},
+    {"HostBlocks.ReExecutionCallsTheResolveCompanion", "owner's rights of programs on the server"},
+    {"HostBlocks.LogWriteInsertsAndSettlesEarlierFailures", "owner's rights of programs on the server"},
+    // A stored PL/SQL function cannot be called from SQL the server runs.
+    {"Stored.PackageVariablesLivePerSession", "a stored function called from SQL"},
+    {"Stored.FunctionsAreCalledFromSql", "a stored function called from SQL"},
+    {"Stored.FunctionThatQueriesKeepsEveryRowOfTheOuterQuery", "a stored function called from SQL"},
+    {"Stored.ClosingASessionThatRanStoredCodeRollsBackAndFreesTheTable", "a stored function called from SQL"},
+    {"Stored.ReplacingAUnitReachesOtherSessions", "a stored function called from SQL"},
+    {"BlockCases.RunsAsOracleDoes/recursion_through_sql", "a stored function called from SQL"},
+    {"HostBlocks.SessionSetUpSetsTheCompany", "a stored function called from SQL"},
+    {"HostBlocks.ErrorTranslationAndAccountingInconsistencies", "a stored function called from SQL"},
 };
 
 } // namespace
