@@ -116,11 +116,8 @@ private:
             }
             session_.setDateLanguage(nls);
             // The server's date functions read the language from the session's settings.
-            if (session_.onServer()) {
-                auto c = session_.connection().prepare("SELECT set_config('kdb.date_language', ?1, false)");
-                c->bind(0, Value(nls));
-                c->step();
-            }
+            if (server())
+                bindExec("SELECT set_config('kdb.date_language', ?1, false)", {Value(nls)});
         }
     }
 
