@@ -56,7 +56,7 @@ LANGUAGE sql IMMUTABLE AS $f$ SELECT nullif(length(s), 0)::numeric $f$;
 
 -- A count or position argument as the engine reads it: truncated to an integer.
 CREATE OR REPLACE FUNCTION kdb_whole(x numeric) RETURNS bigint
-LANGUAGE sql IMMUTABLE STRICT AS $f$
+LANGUAGE sql IMMUTABLE AS $f$
 SELECT greatest(-4000000000000000000, least(4000000000000000000, trunc(x)))::bigint
 $f$;
 
