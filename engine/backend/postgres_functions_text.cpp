@@ -9,17 +9,20 @@ namespace kdb::backend {
 std::string_view serverTextFunctionsSql() {
     return R"sql(
 -- Case mapping of ASCII and the Latin-1 letters (á, ç, õ...), what Portuguese and
--- Spanish text needs; other letters stay as they are, whatever the server's locale.
+-- Spanish text needs; other letters stay as they are, whatever the server's locale
+-- (the "C" collation maps ASCII alone).
 CREATE OR REPLACE FUNCTION kdb_upper(s text) RETURNS text
 LANGUAGE sql IMMUTABLE AS $f$
-SELECT translate(s, 'abcdefghijklmnopqrstuvwxyzàáâãäåæçèéêëìíîïðñòóôõöøùúûüýþ',
-                    'ABCDEFGHIJKLMNOPQRSTUVWXYZÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖØÙÚÛÜÝÞ')
+SELECT CASE WHEN octet_length(s) = length(s) THEN upper(s COLLATE "C")
+            ELSE translate(upper(s COLLATE "C"), 'àáâãäåæçèéêëìíîïðñòóôõöøùúûüýþ',
+                           'ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖØÙÚÛÜÝÞ') END
 $f$;
 
 CREATE OR REPLACE FUNCTION kdb_lower(s text) RETURNS text
 LANGUAGE sql IMMUTABLE AS $f$
-SELECT translate(s, 'ABCDEFGHIJKLMNOPQRSTUVWXYZÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖØÙÚÛÜÝÞ',
-                    'abcdefghijklmnopqrstuvwxyzàáâãäåæçèéêëìíîïðñòóôõöøùúûüýþ')
+SELECT CASE WHEN octet_length(s) = length(s) THEN lower(s COLLATE "C")
+            ELSE translate(lower(s COLLATE "C"), 'ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖØÙÚÛÜÝÞ',
+                           'àáâãäåæçèéêëìíîïðñòóôõöøùúûüýþ') END
 $f$;
 
 -- The first letter of each word in upper case, the rest in lower case; a word is a
