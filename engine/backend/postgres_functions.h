@@ -32,7 +32,8 @@
 //   `(SELECT kdb_rownum_reset('rownum7'))`, which the server runs once. Counters live in
 //   the session's settings (`kdb_rownum.<token>`).
 // - kdb_sysdate is the statement's start in the session's time zone (the server
-//   session's TimeZone must be the engine's local zone), to the second;
+//   session's TimeZone must be the engine's local zone), to the second: printed as
+//   `(SELECT kdb_sysdate())` a scan computes it once rather than for every row;
 //   kdb_user is `current_setting('kdb.user')`; kdb_date_language is
 //   `current_setting('kdb.date_language')` when the session set it (ALTER SESSION SET
 //   NLS_DATE_LANGUAGE), "NLS_DATE_LANGUAGE = AMERICAN" otherwise.
