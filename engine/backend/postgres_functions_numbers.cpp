@@ -1018,9 +1018,14 @@ SELECT CASE WHEN state[2] = 0 THEN NULL ELSE kdb_quotient(kdb_norm(state[1]), st
 $f$;
 
 CREATE OR REPLACE FUNCTION kdb_avg_step(state numeric[], x numeric) RETURNS numeric[]
-LANGUAGE sql IMMUTABLE AS $f$
-SELECT CASE WHEN x IS NULL THEN state ELSE ARRAY[state[1] + x, state[2] + 1] END
-$f$;
+LANGUAGE plpgsql IMMUTABLE AS $f$
+BEGIN
+    IF x IS NOT NULL THEN
+        state[1] := state[1] + x;
+        state[2] := state[2] + 1;
+    END IF;
+    RETURN state;
+END $f$;
 
 -- AVG: the sum over the count, a mean that does not end kept to 15 significant digits.
 -- kdb_div(kdb_sum(x), count(x)) gives the same, faster.
