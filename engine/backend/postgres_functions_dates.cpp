@@ -855,12 +855,18 @@ BEGIN
     RETURN kdb_date_number(CASE WHEN up THEN period.next ELSE period.first END);
 END $f$;
 
+-- TRUNC to the day stays inline: the day, or the next one when the time rounds to
+-- midnight.
 CREATE OR REPLACE FUNCTION kdb_trunc_date(x numeric, format text) RETURNS numeric
-LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_trunc_date_of(x::float8, format) $f$;
+LANGUAGE sql IMMUTABLE AS $f$
+SELECT CASE WHEN upper(format) IN ('', 'DD', 'DDD', 'J') AND x >= -693593 AND x < 2958465 THEN
+                floor(x) + CASE WHEN (x::float8 - floor(x::float8)) * 86400::float8 >= 86399.5::float8 THEN 1 ELSE 0 END
+            ELSE kdb_trunc_date_of(x::float8, format) END
+$f$;
 CREATE OR REPLACE FUNCTION kdb_trunc_date(x text, format text) RETURNS numeric
 LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_trunc_date_of(kdb_as_date(x), format) $f$;
 CREATE OR REPLACE FUNCTION kdb_trunc_date(x numeric) RETURNS numeric
-LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_trunc_date_of(x::float8, '') $f$;
+LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_trunc_date(x, '') $f$;
 CREATE OR REPLACE FUNCTION kdb_trunc_date(x text) RETURNS numeric
 LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_trunc_date_of(kdb_as_date(x), '') $f$;
 CREATE OR REPLACE FUNCTION kdb_round_date(x numeric, format text) RETURNS numeric
@@ -874,7 +880,7 @@ LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_round_date_of(kdb_as_date(x), '') $f$;
 
 -- TRUNC of a text: a date when a format follows, else the number it reads as.
 CREATE OR REPLACE FUNCTION kdb_trunc(a numeric, format text) RETURNS numeric
-LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_trunc_date_of(a::float8, format) $f$;
+LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_trunc_date(a, format) $f$;
 CREATE OR REPLACE FUNCTION kdb_trunc(a text, format text) RETURNS numeric
 LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_trunc_date_of(kdb_as_date(a), format) $f$;
 CREATE OR REPLACE FUNCTION kdb_trunc(a text, p numeric) RETURNS numeric

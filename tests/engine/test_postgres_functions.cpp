@@ -499,7 +499,8 @@ TEST_F(ServerFunctions, ChoicesAndPredicates) {
 TEST_F(ServerFunctions, DateArithmetic) {
     const std::vector<Value> dates = {
         d(2024, 1, 31),     d(2024, 2, 29, 13, 45, 30), d(2023, 2, 28), d(2023, 12, 31, 23, 59, 59),
-        d(2024, 3, 15, 12), d(1899, 12, 29, 6),         d(2000, 1, 1)};
+        d(2024, 3, 15, 12), d(1899, 12, 29, 6),         d(2000, 1, 1),  Value(45000.9999999),
+        Value(-0.25)};
     std::vector<Call> calls;
     for (const Value& date : dates) {
         for (const char* months : {"1", "-1", "12", "0.9", "-13", "25"})
