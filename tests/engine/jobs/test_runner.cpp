@@ -16,7 +16,9 @@ namespace {
 class Runner : public ::testing::Test {
 protected:
     void SetUp() override {
-        db = kdb::Database::create(dir.path(), "SysPw1");
+        if (auto why = serverSkipReason(); !why.empty())
+            GTEST_SKIP() << why;
+        db = createDatabase(dir.path(), "SysPw1");
         system = db->connect("SYSTEM", "SysPw1");
         runScript(*system, R"(CREATE USER app IDENTIFIED BY AppPw1;
 CREATE TABLE app.execucoes (job NUMBER, quando DATE);
@@ -41,9 +43,13 @@ END;
         return scalar(*system,
                       std::string("SELECT ") + column + " FROM DBA_JOBS WHERE JOB = " + std::to_string(n));
     }
+    // The runner's way in as a job's owner, on either storage.
+    std::unique_ptr<kdb::Session::Impl> trusted(const std::string& user) const {
+        return db->onServer() ? kdb::jobs::signInTrustedOnServer(db->url(), "SysPw1", user)
+                              : kdb::jobs::signInTrusted(dir.path(), user);
+    }
     kdb::jobs::JobQueue queue(std::vector<std::string>& log) {
-        auto path = dir.path();
-        return kdb::jobs::JobQueue([path](const std::string& u) { return kdb::jobs::signInTrusted(path, u); },
+        return kdb::jobs::JobQueue([this](const std::string& u) { return trusted(u); },
                                    [&log](const std::string& l) { log.push_back(l); });
     }
     TempDir dir;
@@ -79,7 +85,7 @@ TEST_F(Runner, RunsDueUnbrokenJobsInNextDateOrder) {
 
 TEST_F(Runner, FailuresBackOffDoublingAndBreakTheJobAtSixteen) {
     submit(5, "app.falha;", "SYSDATE", "'SYSDATE + 1'");
-    auto s = kdb::jobs::signInTrusted(dir.path(), "APP");
+    auto s = trusted("APP");
     double minutes = 1;
     for (int i = 1; i <= 16; ++i) {
         auto o = kdb::jobs::runJob(*s, 5);
@@ -99,7 +105,7 @@ TEST_F(Runner, FailuresBackOffDoublingAndBreakTheJobAtSixteen) {
 
 TEST_F(Runner, WhatReadsAndSetsTheJobVariables) {
     submit(6, "app.marca(job); next_date := SYSDATE + 2; broken := TRUE;", "SYSDATE", "'SYSDATE + 1'");
-    auto s = kdb::jobs::signInTrusted(dir.path(), "APP");
+    auto s = trusted("APP");
     EXPECT_TRUE(kdb::jobs::runJob(*s, 6).ok);
     EXPECT_EQ(scalar(*system, "SELECT MAX(job) FROM app.execucoes"), Value(6));
     EXPECT_NEAR(job(6, "NEXT_DATE").number(), nowSerial() + 2, 5.0 / 86400);
@@ -117,7 +123,7 @@ TEST_F(Runner, RunExecutesAJobNowAndMendsIt) {
 
 TEST_F(Runner, JobMarkedRunningByADeadRunnerRunsAgain) {
     submit(8, "app.marca(job);", "SYSDATE - 1/1440", "'SYSDATE + 1'");
-    auto s = kdb::jobs::signInTrusted(dir.path(), "SYSTEM");
+    auto s = trusted("SYSTEM");
     kdb::plsql::catalog::exec(*s, "UPDATE main.KDB_JOBS SET THIS_DATE = NEXT_DATE WHERE JOB = 8");
     std::vector<std::string> log;
     std::atomic<bool> stop{false};
@@ -136,10 +142,10 @@ END;
 /
 )");
     submit(9, "app.quem;", "SYSDATE", "'SYSDATE + 1'");
-    auto s = kdb::jobs::signInTrusted(dir.path(), "APP");
+    auto s = trusted("APP");
     EXPECT_TRUE(kdb::jobs::runJob(*s, 9).ok);
     EXPECT_EQ(scalar(*system, "SELECT job FROM app.execucoes"), Value(1));
-    EXPECT_THROW(kdb::jobs::signInTrusted(dir.path(), "NINGUEM"), kdb::Error);
+    EXPECT_THROW(trusted("NINGUEM"), kdb::Error);
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 
 #include "engine/dates.h"
 #include "engine/script.h"
+#include "tests/engine/server_database.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -57,8 +60,54 @@ const std::map<std::string, std::string>& passwords() {
     return p;
 }
 
+bool onServerStorage() {
+    return serverStorageRequested();
+}
+
+std::shared_ptr<kdb::Database> createDatabase(const fs::path& dir, std::string_view systemPassword) {
+    if (!onServerStorage())
+        return kdb::Database::create(dir, systemPassword);
+    if (!testServerUrl())
+        throw std::runtime_error("KERAN_STORAGE=postgres needs KERAN_PG_URL (scripts/pg-server start DIR)");
+    return createTestServerDatabase(systemPassword);
+}
+
+namespace {
+
+// Tests that do not pass on the server yet, with the reason: "Suite.Test" or "Suite.*".
+struct ServerSkip {
+    const char* test;
+    const char* reason;
+};
+constexpr ServerSkip kServerSkips[] = {
+    {"JobQueueProcess.*", "runs keran-jobqueue on a database directory"},
+    {"StorageFaults.*", "makes faults in the embedded storage's files"},
+};
+
+} // namespace
+
+std::string serverSkipReason() {
+    if (!onServerStorage())
+        return {};
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!info)
+        return {};
+    std::string suite = info->test_suite_name(), name = info->name();
+    // Parameterised suites carry an instantiation prefix ("Cases/BlockCases").
+    if (auto slash = suite.rfind('/'); slash != std::string::npos)
+        suite = suite.substr(slash + 1);
+    if (auto slash = name.find('/'); slash != std::string::npos)
+        name = name.substr(0, slash);
+    for (const auto& skip : kServerSkips) {
+        std::string test = skip.test;
+        if (test == suite + ".*" || test == suite + "." + name)
+            return "not yet on the PostgreSQL storage: " + std::string(skip.reason);
+    }
+    return {};
+}
+
 std::shared_ptr<kdb::Database> buildHostDatabase(const fs::path& dir) {
-    auto db = kdb::Database::create(dir, passwords().at("SYSTEM"));
+    auto db = createDatabase(dir, passwords().at("SYSTEM"));
     auto system = db->connect("SYSTEM", passwords().at("SYSTEM"));
     fs::path root = KERAN_SOURCE_DIR;
     std::vector<fs::path> files;
