@@ -69,7 +69,8 @@ inline void dropServerDatabase(const std::string& database) {
 
 // Whether the server database exists.
 inline bool serverDatabaseExists(const std::string& database) {
-    auto c = admin()->prepare("SELECT count(*) FROM pg_database WHERE datname = ?1::text");
+    auto a = admin();
+    auto c = a->prepare("SELECT count(*) FROM pg_database WHERE datname = ?1::text");
     c->bind(0, kdb::Value(database));
     c->step();
     return c->column(0, false).number() > 0;
@@ -78,9 +79,10 @@ inline bool serverDatabaseExists(const std::string& database) {
 // Ends the server sessions of `user` (every user when empty) on the database, as a
 // crashed server or a cut cable would; returns how many there were.
 inline int terminateSessions(const std::string& database, const std::string& user = "") {
-    auto c = admin()->prepare("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
-                              "WHERE datname = ?1::text AND (coalesce(?2::text, '') = '' OR usename = "
-                              "?1::text || '$' || ?2::text)");
+    auto a = admin();
+    auto c = a->prepare("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                        "WHERE datname = ?1::text AND (coalesce(?2::text, '') = '' OR usename = "
+                        "?1::text || '$' || ?2::text)");
     c->bind(0, kdb::Value(database));
     c->bind(1, kdb::Value(user));
     c->step();
@@ -89,8 +91,9 @@ inline int terminateSessions(const std::string& database, const std::string& use
 
 // How many server sessions `user` has on the database.
 inline int sessionsOf(const std::string& database, const std::string& user) {
-    auto c = admin()->prepare("SELECT count(*) FROM pg_stat_activity WHERE datname = ?1::text AND usename = "
-                              "?1::text || '$' || ?2::text");
+    auto a = admin();
+    auto c = a->prepare("SELECT count(*) FROM pg_stat_activity WHERE datname = ?1::text AND usename = "
+                        "?1::text || '$' || ?2::text");
     c->bind(0, kdb::Value(database));
     c->bind(1, kdb::Value(user));
     c->step();

@@ -5,9 +5,11 @@
 // goes to standard output. On a database directory a lock file keeps a second runner
 // out; on a server (`[database] server`) any number of runners, on any machines, share
 // the queue, each due job claimed under a row lock so it never runs twice at once. A
-// job that is running when the signal arrives finishes before the runner exits. A lost
-// server connection (ORA-03113) stops the runner with status 1: the server rolled back
-// the job that was running, and another runner takes it at its next date.
+// job that is running when the signal arrives finishes before the runner exits. On a
+// server the runner signs in with SYSTEM's password ([user:SYSTEM]) and runs each job
+// with its owner's rights. A lost server connection (ORA-03113) stops the runner with
+// status 1: the server rolled back the job that was running, and another runner takes
+// it at its next date.
 //
 // --minute-seconds N  length in seconds of the minute that failure back-off counts
 //                     in (default 60: retries after 1, 2, 4 ... minutes); tests use
@@ -92,9 +94,16 @@ int runOnDirectory(const config::Config& settings, const kdb::jobs::QueueOptions
 }
 
 int runOnServer(const config::Config& settings, const kdb::jobs::QueueOptions& options) {
-    auto db = tools::openDatabase(settings);
-    (void)options;
-    throw std::runtime_error("job runners on a server are not available in this build (" + db->url() + ")");
+    // The runner signs in with SYSTEM's own login and takes each job owner's role.
+    const std::string password = settings.userPassword("SYSTEM").value_or("");
+    if (password.empty())
+        throw std::runtime_error(
+            "the configuration has no password for SYSTEM ([user:SYSTEM] password), which "
+            "a job runner on a server signs in with");
+    const std::string url = tools::openDatabase(settings)->url();
+    return runQueue(
+        [&](const std::string& user) { return kdb::jobs::signInTrustedOnServer(url, password, user); },
+        options, url);
 }
 
 } // namespace

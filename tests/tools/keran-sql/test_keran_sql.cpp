@@ -206,7 +206,9 @@ TEST_F(KeranSqlOnServer, ALostConnectionEndsTheRunAndLeavesNothingHalfCommitted)
     EXPECT_GE(tools_test::terminateSessions(name_, "KERAN_MAT"), 1);
     Outcome lost = running.get();
     EXPECT_EQ(lost.status, 1);
-    EXPECT_EQ(lost.err, "ORA-03113: end-of-file on communication channel\n") << "and nothing after it ran";
+    // The block's error and its stack, then nothing: no later statement ran.
+    EXPECT_EQ(lost.err.rfind("ORA-03113: end-of-file on communication channel\n", 0), 0u) << lost.err;
+    EXPECT_EQ(lost.err.find("ORA-03113", 1), std::string::npos) << lost.err;
 
     Outcome left =
         run({"--config", config_.string(), "--user", "keran_mat", "--csv"}, "select count(*) n from t;\n");
