@@ -27,6 +27,8 @@ public:
     // Inside a stored program names resolve in its owner's schema.
     std::string currentSchema() override { return plsql::currentUser(session_); }
 
+    backend::Dialect dialect() override { return session_.connection().dialect(); }
+
     std::optional<sql::TableInfo> findTable(const std::string& schema, const std::string& name,
                                             bool orShared) override {
         if (auto t = lookup(schema, name))

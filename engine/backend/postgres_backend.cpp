@@ -72,6 +72,24 @@ std::string uniqueColumns(const std::string& table, const std::string& detail) {
     std::string state = r ? field(r, PG_DIAG_SQLSTATE) : "";
     std::string message = r ? field(r, PG_DIAG_MESSAGE_PRIMARY) : "";
     std::string table = r ? field(r, PG_DIAG_TABLE_NAME) : "";
+    // An Oracle error a server function of the engine raised: its text is the engine's.
+    if (state == "KD000" && message.size() > 10 && message.rfind("ORA-", 0) == 0)
+        throw Error(std::atoi(message.substr(4, 5).c_str()), message);
+    // A pattern the server's regular expressions refuse, named as the engine does.
+    if (state == "2201B") {
+        auto has = [&](const char* words) { return message.find(words) != std::string::npos; };
+        if (has("parentheses"))
+            throw oraError(ora::RegexpUnmatchedParenthesis, "unmatched parentheses in regular expression");
+        if (has("brackets"))
+            throw oraError(ora::RegexpUnmatchedBracket, "unmatched bracket in regular expression");
+        if (has("backreference"))
+            throw oraError(ora::RegexpInvalidBackReference, "invalid back reference in regular expression");
+        if (has("character range"))
+            throw oraError(ora::RegexpInvalidRange, "invalid range in regular expression");
+        if (has("character class"))
+            throw oraError(ora::RegexpInvalidClass, "invalid character class in regular expression");
+        throw oraError(ora::RegexpInternal, "regular expression internal error");
+    }
     if (state == "23505")
         throw Failure(FailureKind::Unique, uniqueColumns(table, field(r, PG_DIAG_MESSAGE_DETAIL)));
     if (state == "23502")

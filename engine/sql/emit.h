@@ -1,7 +1,9 @@
-// Compiles a parsed statement to the storage's SQL (SQLite): names resolved against
-// the catalogue, Oracle's rules for outer joins, NULLs, dates and functions applied.
+// Compiles a parsed statement to the storage's SQL, in the dialect of the database's
+// storage (SQLite or PostgreSQL): names resolved against the catalogue, Oracle's rules
+// for outer joins, NULLs, dates and functions applied.
 #pragma once
 
+#include "engine/backend/backend.h"
 #include "engine/kdb.h"
 #include "engine/sql/ast.h"
 
@@ -37,6 +39,8 @@ class Catalog {
 public:
     virtual ~Catalog() = default;
     virtual std::string currentSchema() = 0;
+    // The dialect the statements are printed in: the storage's.
+    virtual backend::Dialect dialect() { return backend::Dialect::Sqlite; }
     // Looks `name` up in `schema`; with `orShared` a miss there falls back to the
     // shared objects of SYSTEM (DUAL-like catalogue views such as DBA_JOBS).
     virtual std::optional<TableInfo> findTable(const std::string& schema, const std::string& name,
