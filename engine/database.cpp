@@ -1,4 +1,5 @@
 #include "engine/backend/postgres.h"
+#include "engine/backend/postgres_functions.h"
 #include "engine/database_state.h"
 #include "engine/kdb_c.h"
 #include "engine/plsql/plsql.h"
@@ -192,7 +193,7 @@ std::shared_ptr<Database> Database::createOnServer(std::string_view adminUrl, st
         session->impl().connection().execute(
             "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA main TO " + everyone);
         // The storage functions the printed statements call, in schema public.
-        // TODO(server functions): kdb::backend::installServerFunctions(session->impl().connection());
+        backend::installServerFunctions(session->impl().connection());
     } catch (const backend::Failure&) {
         throw oraError(ora::CreateDatabaseFailed, "CREATE DATABASE failed");
     }

@@ -115,6 +115,9 @@ private:
                                "Cannot access NLS data files or invalid environment specified");
             }
             session_.setDateLanguage(nls);
+            // The server's date functions read the language from the session's settings.
+            if (server())
+                bindExec("SELECT set_config('kdb.date_language', ?1, false)", {Value(nls)});
         }
     }
 

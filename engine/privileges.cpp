@@ -16,8 +16,8 @@ constexpr const char* kTable = "CREATE TABLE IF NOT EXISTS main.KDB_OBJECT_GRANT
 
 // The server's own grant of the same privileges on a table or sequence, to the grantee's
 // login role (PUBLIC: the database's role every user's role belongs to), so the role
-// reaches on the server what it reaches through the engine. Views are the engine's
-// own and have none; a grantee that is an engine role has no server role.
+// reaches on the server what it reaches through the engine (an engine role is a server
+// role too). Views are the engine's own and have none.
 void serverGrant(Session::Impl& s, bool give, const std::string& schema, const std::string& name,
                  unsigned privilege, const std::string& grantee) {
     if (!s.onServer())
@@ -32,9 +32,9 @@ void serverGrant(Session::Impl& s, bool give, const std::string& schema, const s
     bool sequence = c->column(0, false).toString() == "S";
     c.reset();
     if (grantee != "PUBLIC") {
-        auto user = s.connection().prepare("SELECT 1 FROM main.KDB_USERS WHERE NAME = ?1");
-        user->bind(0, Value(grantee));
-        if (!user->step())
+        auto known = s.connection().prepare("SELECT 1 FROM pg_roles WHERE rolname = ?1");
+        known->bind(0, Value(s.database().loginRole(grantee)));
+        if (!known->step())
             return;
     }
     std::string list;

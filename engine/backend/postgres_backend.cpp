@@ -98,6 +98,9 @@ std::string uniqueColumns(const std::string& table, const std::string& detail) {
         throw Failure(FailureKind::Check, field(r, PG_DIAG_CONSTRAINT_NAME));
     if (state == "42P01")
         throw Failure(FailureKind::NoTable, quotedName(message));
+    // No privilege on the object reads as no object, as in the engine's own checks.
+    if (state == "42501")
+        throw Failure(FailureKind::NoTable, quotedName(message));
     if (state == "42703")
         throw Failure(FailureKind::NoColumn, quotedName(message));
     if (state == "42601")

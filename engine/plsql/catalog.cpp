@@ -2,6 +2,7 @@
 
 #include "engine/database_state.h"
 #include "engine/privileges.h"
+#include "engine/sql/emit.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -72,6 +73,14 @@ void ensureDefaultRoles(Session::Impl& s) {
         return;
     s.connection().execute("CREATE TABLE IF NOT EXISTS main.KDB_DEFAULT_ROLES (grantee TEXT NOT NULL,"
                            " role TEXT NOT NULL, mode TEXT NOT NULL, PRIMARY KEY (grantee, role))");
+}
+
+// On a server an engine role is a role of the server (`<database>$<ROLE>`, no login)
+// and a grant of a role the server's membership, so a user's role reaches on the server
+// what its roles are granted. The server counts every role granted, enabled or not,
+// and a role's password is the engine's alone: the engine's checks stay the finer ones.
+std::string serverRole(Session::Impl& s, const std::string& name) {
+    return sql::quoteIdentifier(s.database().loginRole(name == "PUBLIC" ? "$PUBLIC" : name));
 }
 
 bool hasTable(Session::Impl& s, const char* name) {
@@ -247,6 +256,12 @@ bool roleExists(Session::Impl& s, const std::string& role) {
 void createRole(Session::Impl& s, const std::string& role, const std::string& password) {
     exec(s, "INSERT INTO main.KDB_ROLES (name, password) VALUES (?1, ?2)",
          {Value(role), password.empty() ? Value() : Value(hashPassword(password))});
+    if (s.onServer()) {
+        if (query(s, "SELECT 1 FROM pg_roles WHERE rolname = ?1", {Value(s.database().loginRole(role))})
+                .empty())
+            s.connection().execute("CREATE ROLE " + serverRole(s, role) + " NOLOGIN");
+        s.connection().execute("GRANT " + serverRole(s, role) + " TO " + serverRole(s, "SYSTEM"));
+    }
     bumpVersion(s);
 }
 
@@ -258,6 +273,8 @@ bool dropRole(Session::Impl& s, const std::string& role) {
     privileges::dropGranteeGrants(s, role);
     ensureDefaultRoles(s);
     exec(s, "DELETE FROM main.KDB_DEFAULT_ROLES WHERE role = ?1", {Value(role)});
+    if (s.onServer() && any)
+        s.connection().execute("DROP OWNED BY " + serverRole(s, role) + "; DROP ROLE " + serverRole(s, role));
     bumpVersion(s);
     return any;
 }
@@ -279,6 +296,8 @@ bool checkRolePassword(Session::Impl& s, const std::string& role, const std::str
 void grantRole(Session::Impl& s, const std::string& role, const std::string& grantee) {
     exec(s, "INSERT INTO main.KDB_ROLE_GRANTS (grantee, role) VALUES (?1, ?2) ON CONFLICT DO NOTHING",
          {Value(grantee), Value(role)});
+    if (s.onServer())
+        s.connection().execute("GRANT " + serverRole(s, role) + " TO " + serverRole(s, grantee));
     bumpVersion(s);
 }
 
@@ -310,6 +329,8 @@ std::vector<std::string> directRoles(Session::Impl& s, const std::string& grante
 void revokeRole(Session::Impl& s, const std::string& role, const std::string& grantee) {
     exec(s, "DELETE FROM main.KDB_ROLE_GRANTS WHERE grantee = ?1 AND role = ?2",
          {Value(grantee), Value(role)});
+    if (s.onServer())
+        s.connection().execute("REVOKE " + serverRole(s, role) + " FROM " + serverRole(s, grantee));
     // Granted again later, the role is default only when the mode says so.
     ensureDefaultRoles(s);
     exec(s, "DELETE FROM main.KDB_DEFAULT_ROLES WHERE grantee = ?1 AND role = ?2",

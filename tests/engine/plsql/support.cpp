@@ -80,8 +80,25 @@ struct ServerSkip {
     const char* reason;
 };
 constexpr ServerSkip kServerSkips[] = {
+    // The embedded storage's own files and processes.
     {"JobQueueProcess.*", "runs keran-jobqueue on a database directory"},
     {"StorageFaults.*", "makes faults in the embedded storage's files"},
+    {"KilledProcesses.*", "checks the embedded storage's files after a kill"},
+    // Stored programs and views over another schema read with their owner's rights;
+    // the server checks the session's own login role.
+    {"Privileges.EachActorMayDoWhatItsGrantsAllow", "owner's rights of programs and views on the server"},
+    {"HostBlocks.ManualExecutionAndInitialLoad", "owner's rights of programs on the server"},
+    {"HostBlocks.ReExecutionCallsTheResolveCompanion", "owner's rights of programs on the server"},
+    {"HostBlocks.LogWriteInsertsAndSettlesEarlierFailures", "owner's rights of programs on the server"},
+    // A stored PL/SQL function cannot be called from SQL the server runs.
+    {"Stored.PackageVariablesLivePerSession", "a stored function called from SQL"},
+    {"Stored.FunctionsAreCalledFromSql", "a stored function called from SQL"},
+    {"Stored.FunctionThatQueriesKeepsEveryRowOfTheOuterQuery", "a stored function called from SQL"},
+    {"Stored.ClosingASessionThatRanStoredCodeRollsBackAndFreesTheTable", "a stored function called from SQL"},
+    {"Stored.ReplacingAUnitReachesOtherSessions", "a stored function called from SQL"},
+    {"BlockCases.RunsAsOracleDoes/recursion_through_sql", "a stored function called from SQL"},
+    {"HostBlocks.SessionSetUpSetsTheCompany", "a stored function called from SQL"},
+    {"HostBlocks.ErrorTranslationAndAccountingInconsistencies", "a stored function called from SQL"},
 };
 
 } // namespace
@@ -93,14 +110,14 @@ std::string serverSkipReason() {
     if (!info)
         return {};
     std::string suite = info->test_suite_name(), name = info->name();
-    // Parameterised suites carry an instantiation prefix ("Cases/BlockCases").
+    // Parameterised suites carry an instantiation prefix ("Cases/BlockCases") and a
+    // case suffix ("RunsAsOracleDoes/dates"): an entry names either the case or all.
     if (auto slash = suite.rfind('/'); slash != std::string::npos)
         suite = suite.substr(slash + 1);
-    if (auto slash = name.find('/'); slash != std::string::npos)
-        name = name.substr(0, slash);
+    std::string all = name.substr(0, name.find('/'));
     for (const auto& skip : kServerSkips) {
         std::string test = skip.test;
-        if (test == suite + ".*" || test == suite + "." + name)
+        if (test == suite + ".*" || test == suite + "." + name || test == suite + "." + all)
             return "not yet on the PostgreSQL storage: " + std::string(skip.reason);
     }
     return {};

@@ -81,6 +81,10 @@ void PrintTo(const BlockCase& c, std::ostream* os) {
 // The cases only read the fixture's rows: one database serves them all.
 class BlockCases : public ::testing::TestWithParam<BlockCase> {
 protected:
+    void SetUp() override {
+        if (auto why = serverSkipReason(); !why.empty())
+            GTEST_SKIP() << why;
+    }
     static void SetUpTestSuite() {
         dir = new TempDir();
         db = createDatabase(dir->path(), "SysPw1");
