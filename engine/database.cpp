@@ -322,7 +322,10 @@ kdb_database* kdb_open(const char* directory) {
     return guarded([&]() -> kdb_database* {
         if (!directory)
             throw kdb::oraError(kdb::ora::NotAvailable, "ORACLE not available");
-        return new kdb_database{kdb::Database::open(directory)};
+        const std::string_view location(directory);
+        const bool server = location.starts_with("postgresql://") || location.starts_with("postgres://");
+        return new kdb_database{server ? kdb::Database::openServer(location)
+                                       : kdb::Database::open(directory)};
     });
 }
 

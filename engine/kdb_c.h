@@ -11,6 +11,7 @@ extern "C" {
 typedef struct kdb_database kdb_database;
 typedef struct kdb_session kdb_session;
 
+/* A database directory, or the URL of a database on a server (postgresql://...). */
 kdb_database* kdb_open(const char* directory);
 void kdb_close(kdb_database* db);
 kdb_session* kdb_connect(kdb_database* db, const char* user, const char* password);

@@ -17,8 +17,11 @@ InstallationSettings loadInstallationSettings(const std::filesystem::path& file)
         throw std::runtime_error("No configuration file: set KERAN_CONFIG");
     const config::Config cfg = config::Config::load(file);
     InstallationSettings s;
-    s.databasePath = cfg.databasePath();
-    if (s.databasePath.empty())
+    if (auto server = cfg.databaseServer())
+        s.databaseServer = *server;
+    else
+        s.databasePath = cfg.databasePath();
+    if (s.databasePath.empty() && s.databaseServer.empty())
         throw std::runtime_error("The configuration file has no database path ([database] path)");
     s.user = cfg.value("database", "user");
     if (s.user.empty())

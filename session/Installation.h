@@ -3,7 +3,8 @@
 // role password. They come from the configuration file named by KERAN_CONFIG:
 //
 //   [database]
-//   path = /var/lib/keran/db     ; the database directory
+//   path = /var/lib/keran/db     ; the database directory, or instead
+//   server = postgresql://host:5432/keran   ; a database on a PostgreSQL server
 //   user = INTEGRACAO            ; the account of a self-made connection
 //   role_password = ...          ; password of the application role KERAN_USER
 //   [user:INTEGRACAO]
@@ -20,7 +21,8 @@
 namespace session {
 
 struct InstallationSettings {
-    std::filesystem::path databasePath;
+    std::filesystem::path databasePath; // empty when the database is on a server
+    std::string databaseServer;         // the server database's URL, or empty
     std::string user;
     std::string password;
     std::string rolePassword;

@@ -88,8 +88,9 @@ void TDataModule_Library::DataModuleCreate(void* /*Sender*/) {
 
 void TDataModule_Library::Database1BeforeConnect(data::Database& Sender) {
     const session::InstallationSettings s = session::loadInstallationSettings(session::configurationFile());
-    Sender.SetConnectionSettings({s.databasePath, s.user, s.password});
-    Sender.Params().SetValues("SERVER NAME", s.databasePath.string());
+    Sender.SetConnectionSettings({s.databasePath, s.user, s.password, s.databaseServer});
+    Sender.Params().SetValues("SERVER NAME",
+                              s.databaseServer.empty() ? s.databasePath.string() : s.databaseServer);
     Sender.Params().SetValues("USER NAME", s.user);
     rolePassword_ = s.rolePassword;
 }

@@ -8,6 +8,7 @@
 //
 // The database is built once, with one INSERT ... SELECT per table from a row generator,
 // and kept in the build folder (KERAN_BENCH_LOG_CACHE) for later runs.
+#include "bench/dados_log.h"
 #include "bench/sessao_gestor.h"
 #include "engine/kdb_c.h"
 #include "hostdb_support.h"
@@ -34,46 +35,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kRecursoSimples = 2;  // logs no sub-items
-constexpr int kRecursoSubItens = 1; // logs five sub-items per entry
+constexpr int kRecursoSimples = 2;                                // logs no sub-items
+constexpr int kRecursoSubItens = bench_support::kRecursoSubItens; // logs five sub-items per entry
 const double kInicio = hostdb_test::serialOf(2025, 1, 6);
 
 void Gera(const fs::path& p) {
     const auto inicio = std::chrono::steady_clock::now();
     hostdb_test::buildDatabase(p, {hostdb_test::sourceDir() / "hostdb" / "demo" / "00_usuarios_demo.sql"});
     auto system = kdb::Database::open(p)->connect("SYSTEM", hostdb_test::testPasswords().at("SYSTEM"));
-    system->execute("INSERT INTO keran_mat.integracao_api (id_integracao_api, nome, url, usuario, senha) "
-                    "VALUES (1, 'RUDEVEVIZAV', 'http://127.0.0.1:9', 'keran', 'bench')");
-    system->execute("INSERT INTO keran_mat.integracao_api (id_integracao_api, nome) VALUES (2, 'KERAN_ERP')");
-    for (int r = 1; r <= 100; ++r)
-        system->execute(
-            "INSERT INTO keran_mat.integracao_recurso (id_integracao_recurso, id_integracao_api, "
-            "nome_recurso, stored_procedure, forma_consumo, metodo, resolve_automatico, carga_inicial, "
-            "gravar_log_subitem) VALUES (:1, 2, :2, :3, 'P', 'D', 1, 0, :4)",
-            {{"1", r},
-             {"2", "Recurso " + std::to_string(r)},
-             {"3", "KERAN_MAT.PRC_" + std::to_string(r)},
-             {"4", r == kRecursoSubItens ? 1 : 0}});
-    system->execute("CREATE TABLE keran_mat.bench_digito (n NUMBER)");
-    for (int n = 0; n < 10; ++n)
-        system->execute("INSERT INTO keran_mat.bench_digito (n) VALUES (:1)", {{"1", n}});
-    // Entry i = a + 10b + ... + 100000f: resource a + 10b + 1, minute c + 10d + 100e + 1000f.
-    system->execute(
-        "INSERT INTO keran_mat.integracao_log"
-        " (id_integracao_log, id_integracao_recurso, timestamp_log, data_criacao_log, identificador, chave,"
-        "  situacao, json_envio, json_retorno, mensagem_retorno, resolve_integracao, id_resolve_integracao,"
-        "  informacoes)"
-        " SELECT x.i + 1, x.r + 1, :inicio + x.m / 1440, :inicio + x.m / 1440,"
-        "        'enviarRecebimento (Ordem Compra Gado)', x.i,"
-        "        DECODE(x.a, 0, 'Falha na Execução', 'Executada'),"
-        "        '{\"id_ordem_compra_gado\":' || x.i || ',\"itens\":[1,2,3]}', "
-        "'{\"result\":1,\"status\":\"OK\"}',"
-        "        DECODE(x.a, 0, 'Falha de comunicação', 'OK'), DECODE(x.a, 0, 1, 0), NULL, NULL"
-        "   FROM (SELECT a.n + 10 * b.n + 100 * c.n + 1000 * d.n + 10000 * e.n + 100000 * f.n i,"
-        "                a.n + 10 * b.n r, c.n + 10 * d.n + 100 * e.n + 1000 * f.n m, a.n a"
-        "           FROM keran_mat.bench_digito a, keran_mat.bench_digito b, keran_mat.bench_digito c,"
-        "                keran_mat.bench_digito d, keran_mat.bench_digito e, keran_mat.bench_digito f) x",
-        {{"inicio", kdb::Value::date(kInicio)}});
+    bench_support::GeraLog(*system, kInicio);
     system->execute(
         "INSERT INTO keran_mat.integracao_log_item"
         " (id_integracao_log_item, id_integracao_log, chave, situacao, arquivo_envio, arquivo_retorno,"

@@ -1,5 +1,6 @@
 #include "platform/config/config.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,51 @@ std::string trim(std::string_view s) {
         return {};
     std::size_t e = s.find_last_not_of(" \t\r\n");
     return std::string(s.substr(b, e - b + 1));
+}
+
+// Checks a server URL without echoing it: a refused one may hold a password.
+void checkServerUrl(std::string_view url) {
+    const std::string form = "[database] server must read postgresql://HOST[:PORT]/DATABASE";
+    std::string_view rest;
+    for (std::string_view scheme : {"postgresql://", "postgres://"})
+        if (url.substr(0, scheme.size()) == scheme)
+            rest = url.substr(scheme.size());
+    if (rest.empty())
+        throw ConfigError(form);
+    const std::size_t slash = rest.find('/');
+    const std::string_view authority = rest.substr(0, slash);
+    if (authority.find('@') != std::string_view::npos)
+        throw ConfigError("[database] server must not name a login or a password: each user signs in with "
+                          "their own password ([user:NAME] password)");
+    const std::string_view tail =
+        slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+    if (tail.find('?') != std::string_view::npos || tail.find('#') != std::string_view::npos ||
+        rest.find('?') != std::string_view::npos)
+        throw ConfigError("[database] server may name only the host, the port and the database: each user "
+                          "signs in with their own password ([user:NAME] password)");
+    std::string_view host = authority, port;
+    if (!host.empty() && host.front() == '[') {
+        const std::size_t close = host.find(']');
+        if (close == std::string_view::npos)
+            throw ConfigError(form);
+        port = host.substr(close + 1);
+        host = host.substr(0, close + 1);
+        if (!port.empty() && port.front() != ':')
+            throw ConfigError(form);
+        port = port.empty() ? port : port.substr(1);
+    } else if (const std::size_t colon = host.find(':'); colon != std::string_view::npos) {
+        port = host.substr(colon + 1);
+        host = host.substr(0, colon);
+    }
+    const bool portOk = port.size() <= 5 &&
+                        std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+                        (port.empty() || std::stoi(std::string(port)) <= 65535);
+    const bool nameOk = !tail.empty() && std::all_of(tail.begin(), tail.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+               c == '$' || c == '-';
+    });
+    if (host.empty() || authority.back() == ':' || !portOk || !nameOk)
+        throw ConfigError(form);
 }
 
 } // namespace
@@ -118,12 +164,25 @@ long long Config::integer(std::string_view section, std::string_view key, long l
 
 std::filesystem::path Config::databasePath() const {
     auto p = get("database", "path");
-    if (!p || p->empty())
+    if (!p || p->empty()) {
+        if (auto server = get("database", "server"); server && !server->empty())
+            throw ConfigError("[database] names a server, not a directory, in " + file_.string());
         throw ConfigError("[database] path is missing in " + file_.string());
+    }
     std::filesystem::path path(*p);
     if (path.is_relative() && !file_.empty())
         path = file_.parent_path() / path;
     return path;
+}
+
+std::optional<std::string> Config::databaseServer() const {
+    auto url = get("database", "server");
+    if (!url || url->empty())
+        return std::nullopt;
+    if (auto p = get("database", "path"); p && !p->empty())
+        throw ConfigError("[database] names both a path and a server in " + file_.string() + "; keep one");
+    checkServerUrl(*url);
+    return url;
 }
 
 std::optional<std::string> Config::userPassword(std::string_view user) const {

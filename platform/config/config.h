@@ -1,5 +1,5 @@
 // The configuration file shared by the tools and the library: an INI file with the
-// sections [database] (path, role_password), [user:NAME] (password) and [api]
+// sections [database] (path or server, role_password), [user:NAME] (password) and [api]
 // (timeout_ms). It holds passwords, so a file that users other than its owner can
 // read is refused.
 #pragma once
@@ -35,6 +35,12 @@ public:
 
     // [database] path; a relative path is taken from the file's directory.
     std::filesystem::path databasePath() const;
+    // [database] server: the URL of a database on a PostgreSQL server,
+    // postgresql://HOST[:PORT]/DATABASE, in place of a path; nullopt when the file names
+    // a directory. The URL may name the host, port and database only: each user signs in
+    // with their own password, so a URL holding a login, a password or a password file is
+    // refused (ConfigError), as is a file naming both a path and a server.
+    std::optional<std::string> databaseServer() const;
     // [user:NAME] password for a database account (name case ignored).
     std::optional<std::string> userPassword(std::string_view user) const;
     std::optional<std::string> rolePassword() const;

@@ -66,11 +66,12 @@ void Database::Open() {
         return;
     if (BeforeConnect)
         BeforeConnect(*this);
-    if (settings_.path.empty())
+    if (settings_.path.empty() && settings_.server.empty())
         throw Error("Database '" + name_ + "' has no connection settings");
     if (settings_.user.empty())
         throw Error("Database '" + name_ + "' has no user to sign in with");
-    ownDatabase_ = kdb::Database::open(settings_.path);
+    ownDatabase_ = settings_.server.empty() ? kdb::Database::open(settings_.path)
+                                            : kdb::Database::openServer(settings_.server);
     try {
         ownSession_ = ownDatabase_->connect(settings_.user, settings_.password);
     } catch (...) {

@@ -23,6 +23,7 @@ struct ConnectionSettings {
     std::filesystem::path path; // the database directory
     std::string user;
     std::string password;
+    std::string server; // a database on a PostgreSQL server (its URL) in place of `path`
 };
 
 class Database {

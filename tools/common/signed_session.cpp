@@ -2,6 +2,7 @@
 
 #include "engine/kdb.h"
 #include "platform/http/http.h"
+#include "tools/common/configured_database.h"
 
 #include <algorithm>
 #include <cctype>
@@ -24,8 +25,8 @@ SignedSession::SignedSession(const config::Config& config, const std::string& us
     if (password.empty())
         throw std::runtime_error("the configuration has no password for " + user);
     try {
-        const std::string dir = config.databasePath().string();
-        db_ = kdb_open(dir.c_str());
+        const std::string location = databaseLocation(config);
+        db_ = kdb_open(location.c_str());
         if (!db_)
             throw std::runtime_error(kdb_last_error());
         session_ = kdb_connect(db_, user.c_str(), password.c_str());

@@ -8,10 +8,10 @@
 
 namespace tools {
 
-// Opens the configuration's database and signs in as `user` with the password the
-// configuration holds for it; anyone but SYSTEM also enables the application role, as
-// the ERP's own sessions do. Passwords are wiped from memory once used. Throws with the
-// engine's text when the database or the sign-in refuses; closes both when destroyed.
+// Opens the configuration's database (its directory or its server) and signs in as `user` with the password
+// the configuration holds for it; anyone but SYSTEM also enables the application role, as the ERP's own
+// sessions do. Passwords are wiped from memory once used. Throws with the engine's text when the database or
+// the sign-in refuses; closes both when destroyed.
 class SignedSession {
 public:
     SignedSession(const config::Config& config, const std::string& user);

@@ -22,6 +22,7 @@
 #include "platform/config/config.h"
 #include "platform/data/database.h"
 #include "platform/ui/application.h"
+#include "tools/common/configured_database.h"
 #include "tools/keran-host/browse_window.h"
 
 #include <QApplication>
@@ -135,14 +136,14 @@ int browse(kdb_session* session, const Options& o) {
 
 int run(const Options& o) {
     const config::Config config = config::Config::load(o.config);
-    const std::filesystem::path dbPath = config.databasePath();
-    if (dbPath.empty())
+    const std::string location = tools::databaseLocation(config);
+    if (location.empty())
         throw std::runtime_error("the configuration file has no [database] path");
     const std::optional<std::string> password = config.userPassword(o.user);
     if (!password)
         throw std::runtime_error("the configuration file has no password for user " + o.user);
 
-    kdb_database* db = kdb_open(dbPath.c_str());
+    kdb_database* db = kdb_open(location.c_str());
     if (!db)
         throw std::runtime_error(std::string("cannot open the database: ") + kdb_last_error());
     kdb_session* session = kdb_connect(db, o.user.c_str(), password->c_str());
@@ -174,7 +175,7 @@ int run(const Options& o) {
     }
     if (!o.browse.empty())
         return browse(session, o);
-    writeHandOver(*kdb_session_cpp(session), o, dbPath.string());
+    writeHandOver(*kdb_session_cpp(session), o, location);
 
     const std::string libraryPath = o.library.empty() ? defaultLibrary() : o.library;
     cleanup.library = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);

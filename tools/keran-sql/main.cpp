@@ -1,9 +1,14 @@
 // keran-sql: the engine's SQL shell. Runs the given scripts (or standard input)
 // statement by statement, prints result sets, prints errors as their ORA text on
-// standard error and exits with 1 when any statement failed. Passwords come only
-// from the configuration file.
+// standard error and exits with 1 when any statement failed; a lost server connection
+// (ORA-03113) ends the run at once. Passwords come only from the configuration file.
+//
+// --create makes the configured database: a directory, or a database on a server,
+// whose administrator's URL (its login may create databases and roles) is read from the
+// first line of standard input so it never shows on a command line.
 #include "engine/kdb.h"
 #include "platform/config/config.h"
+#include "tools/common/configured_database.h"
 #include "tools/keran-sql/script.h"
 
 #include <algorithm>
@@ -13,6 +18,12 @@
 #include <sstream>
 
 namespace {
+
+// The session is gone (ORA-03113): nothing more can run, and the server has rolled back
+// whatever was not committed.
+struct ConnectionLost {
+    std::string text;
+};
 
 struct Options {
     std::optional<std::string> config;
@@ -91,6 +102,8 @@ private:
                           << " affected\n";
             return true;
         } catch (const kdb::Error& e) {
+            if (tools::connectionLost(e))
+                throw ConnectionLost{e.what()};
             std::cerr << e.what() << "\n";
         } catch (const std::exception& e) {
             std::cerr << kdb::oraError(kdb::ora::Internal,
@@ -178,6 +191,17 @@ int main(int argc, char** argv) {
             if (!password || password->empty())
                 throw std::runtime_error("no password for SYSTEM ([user:SYSTEM] password) in " +
                                          cfg.file().string());
+            if (auto server = cfg.databaseServer()) {
+                std::string adminUrl;
+                if (!std::getline(std::cin, adminUrl) || adminUrl.empty())
+                    throw std::runtime_error("--create on a server reads the server administrator's URL from "
+                                             "standard input");
+                // The configuration checked the URL: its database is what follows the last '/'.
+                const std::string name = server->substr(server->rfind('/') + 1);
+                auto db = kdb::Database::createOnServer(adminUrl, name, *password);
+                std::cout << "database created at " << db->url() << "\n";
+                return 0;
+            }
             kdb::Database::create(cfg.databasePath(), *password);
             std::cout << "database created at " << cfg.databasePath().string() << "\n";
             return 0;
@@ -189,7 +213,7 @@ int main(int argc, char** argv) {
         auto password = cfg.userPassword(o.user);
         if (!password)
             throw std::runtime_error("no password for user " + o.user + " in " + cfg.file().string());
-        auto db = kdb::Database::open(cfg.databasePath());
+        auto db = tools::openDatabase(cfg);
         auto session = db->connect(o.user, *password);
         Shell shell(*session, o.csv);
         bool ok = true;
@@ -212,6 +236,8 @@ int main(int argc, char** argv) {
         }
         // Work left uncommitted by the script is rolled back, as when a session ends.
         return ok ? 0 : 1;
+    } catch (const ConnectionLost& e) {
+        std::cerr << e.text << "\n";
     } catch (const kdb::Error& e) {
         std::cerr << e.what() << "\n";
     } catch (const std::exception& e) {

@@ -1,75 +1,24 @@
 // keran-jobqueue as a real process: jobs run on their interval, failing jobs end
 // broken, removed jobs stop, one runner per database, signals and kills; and two
 // processes creating the same job number at once.
+#include "tests/engine/jobs/process.h"
 #include "tests/engine/plsql/support.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
-extern char** environ;
-
+using namespace jobs_test;
 using namespace plsql_test;
 using kdb::Value;
 
 namespace {
 
 using namespace std::chrono_literals;
-
-class Process {
-public:
-    Process(std::vector<std::string> args, const fs::path& output) {
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Process() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    // Sends a signal and waits for the exit status (-1 when killed by a signal).
-    int stop(int signal) {
-        kill(pid_, signal);
-        return wait();
-    }
-    int wait() {
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    pid_t pid() const { return pid_; }
-
-private:
-    pid_t pid_ = -1;
-};
-
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 class JobQueueProcess : public ::testing::Test {
 protected:

@@ -54,4 +54,50 @@ TEST_F(ConfigFile, ReportsMalformedLinesAndMissingFiles) {
     EXPECT_THROW(config::Config::parse("[api]\ntimeout_ms=soon\n").apiTimeoutMs(), config::ConfigError);
 }
 
+TEST_F(ConfigFile, NamesADatabaseServerByHostPortAndDatabaseOnly) {
+    const struct {
+        const char* url;
+        bool accepted;
+        const char* message; // part of the refusal
+    } cases[] = {
+        {"postgresql://127.0.0.1:55432/keran_demo", true, ""},
+        {"postgres://db.example/keran", true, ""},
+        {"postgresql://[::1]:5432/keran", true, ""},
+        {"postgresql://gestor:Segredo1@127.0.0.1:55432/keran", false, "must not name a login or a password"},
+        {"postgresql://gestor@127.0.0.1/keran", false, "must not name a login or a password"},
+        {"postgresql://127.0.0.1/keran?password=Segredo1", false, "only the host, the port and the database"},
+        {"postgresql://127.0.0.1/keran?passfile=/tmp/pgpass", false,
+         "only the host, the port and the database"},
+        {"postgresql://127.0.0.1:99999/keran", false, "postgresql://HOST[:PORT]/DATABASE"},
+        {"postgresql://127.0.0.1:/keran", false, "postgresql://HOST[:PORT]/DATABASE"},
+        {"postgresql://127.0.0.1", false, "postgresql://HOST[:PORT]/DATABASE"},
+        {"host=127.0.0.1 dbname=keran", false, "postgresql://HOST[:PORT]/DATABASE"},
+    };
+    for (const auto& c : cases) {
+        const auto cfg = config::Config::parse(std::string("[database]\nserver = ") + c.url + "\n");
+        if (c.accepted) {
+            EXPECT_EQ(cfg.databaseServer(), c.url);
+            continue;
+        }
+        try {
+            cfg.databaseServer();
+            ADD_FAILURE() << c.url << " was accepted";
+        } catch (const config::ConfigError& e) {
+            const std::string text = e.what();
+            EXPECT_NE(text.find(c.message), std::string::npos) << c.url << ": " << text;
+            // The refusal never repeats what it refused: it may hold a password.
+            EXPECT_EQ(text.find("Segredo1"), std::string::npos) << text;
+        }
+    }
+}
+
+TEST_F(ConfigFile, TellsAServerFromADirectory) {
+    EXPECT_FALSE(config::Config::parse("[database]\npath = /srv/keran\n").databaseServer().has_value());
+    const auto server = config::Config::parse("[database]\nserver = postgresql://127.0.0.1/k\n");
+    EXPECT_THROW(server.databasePath(), config::ConfigError);
+    const auto both =
+        config::Config::parse("[database]\npath = /srv/keran\nserver = postgresql://127.0.0.1/k\n");
+    EXPECT_THROW(both.databaseServer(), config::ConfigError);
+}
+
 } // namespace
