@@ -227,6 +227,15 @@ TEST_F(ServerDatabase, AUserReadsAnotherSchemaOnlyWithAGrantOnTheServerToo) {
     owner->execute("REVOKE SELECT ON secrets FROM reader");
     EXPECT_FALSE(read("\"SECRETS\""));
 
+    // A program runs with its owner's rights: whoever may execute it reaches the
+    // owner's rows through it.
+    owner->execute(
+        "CREATE OR REPLACE PROCEDURE note(p IN VARCHAR2) IS BEGIN INSERT INTO notes VALUES (p); END;");
+    EXPECT_NE(oraCode([&] { reader->execute("BEGIN owner1.note('theirs'); END;"); }), 0);
+    owner->execute("GRANT EXECUTE ON note TO reader");
+    reader->execute("BEGIN owner1.note('theirs'); END;");
+    EXPECT_EQ(scalar(*owner, "SELECT COUNT(*) FROM notes").toString(), "2");
+
     // A user's role reaches no other engine database on the same server.
     auto other = createTestServerDatabase("Other#1");
     std::string otherName = other->url().substr(other->url().rfind('/') + 1);

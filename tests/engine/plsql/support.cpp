@@ -84,12 +84,12 @@ constexpr ServerSkip kServerSkips[] = {
     {"JobQueueProcess.*", "runs keran-jobqueue on a database directory"},
     {"StorageFaults.*", "makes faults in the embedded storage's files"},
     {"KilledProcesses.*", "checks the embedded storage's files after a kill"},
-    // Stored programs and views over another schema read with their owner's rights;
-    // the server checks the session's own login role.
-    {"Privileges.EachActorMayDoWhatItsGrantsAllow", "owner's rights of programs and views on the server"},
-    {"HostBlocks.ManualExecutionAndInitialLoad", "owner's rights of programs on the server"},
-    {"HostBlocks.ReExecutionCallsTheResolveCompanion", "owner's rights of programs on the server"},
-    {"HostBlocks.LogWriteInsertsAndSettlesEarlierFailures", "owner's rights of programs on the server"},
+    // Views are the engine's: the server checks the reader's own grants on the tables.
+    {"Privileges.EachActorMayDoWhatItsGrantsAllow",
+     "a view over another schema read with its owner's grants"},
+    // A PL/SQL DATE variable bound into TO_CHAR / TO_DATE reads as a number there.
+    {"HostBlocks.ManualExecutionAndInitialLoad", "a DATE variable bound into TO_CHAR"},
+    {"HostBlocks.ReExecutionCallsTheResolveCompanion", "a DATE variable bound into TO_CHAR"},
     // A stored PL/SQL function cannot be called from SQL the server runs.
     {"Stored.PackageVariablesLivePerSession", "a stored function called from SQL"},
     {"Stored.FunctionsAreCalledFromSql", "a stored function called from SQL"},
