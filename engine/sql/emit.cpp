@@ -215,6 +215,7 @@ public:
         t.params = params_;
         t.writes = writes_ || st.kind != StatementKind::Select;
         t.accesses = accesses_;
+        t.engineCalls = engineCalls_;
         return t;
     }
 
@@ -429,7 +430,8 @@ private:
         }
         std::string dotted = storedName(parts);
         if (catalog_.isStoredFunction(dotted)) {
-            refuseStoredCall(dotted);
+            if (pg_)
+                return engineCall(dotted, {});
             return {"kdb_call(" + quoteLiteral(dotted) + ")", Type::Unknown, 0};
         }
         throw oraError(ora::InvalidIdentifier, displayName(parts) + ": invalid identifier");
@@ -1169,12 +1171,50 @@ private:
         return pg_ ? " AS " + quoteIdentifier("KDB$D" + std::to_string(++subqueries_)) : "";
     }
 
-    // A stored program of the engine runs in the engine, which the server cannot call
-    // back from inside a statement.
-    void refuseStoredCall(const std::string& dotted) const {
-        if (pg_)
-            throw oraError(kUnimplementedFeature, "unimplemented feature: function " + dotted +
-                                                      " called from SQL on a server database");
+    // A stored program of the engine runs in the engine, which a server cannot call back
+    // from inside a statement: a call whose arguments are the same for every row runs
+    // once before the statement and reaches it as a parameter; any other is refused.
+    Emitted engineCall(const std::string& dotted, const std::vector<ExprPtr>& args) {
+        EngineCall call;
+        call.function = dotted;
+        for (const auto& a : args) {
+            EngineCall::Argument argument;
+            if (!engineArgument(*a, argument))
+                throw oraError(kUnimplementedFeature, "unimplemented feature: function " + dotted +
+                                                          " called from SQL on a server database with "
+                                                          "arguments that change from row to row");
+            call.arguments.push_back(std::move(argument));
+        }
+        std::string sql = bindParam("KDB$CALL" + std::to_string(engineCalls_.size() + 1));
+        call.parameter = params_.size() - 1;
+        engineCalls_.push_back(std::move(call));
+        return {sql, Type::Unknown, 0};
+    }
+
+    bool engineArgument(const Expr& e, EngineCall::Argument& out) {
+        switch (e.kind) {
+        case ExprKind::Number:
+            out.literal = Value(Decimal::parse(e.text));
+            return true;
+        case ExprKind::String:
+            out.literal = Value(e.text);
+            return true;
+        case ExprKind::Null:
+            return true;
+        case ExprKind::Bind:
+            bindParam(e.text);
+            out.parameter =
+                static_cast<int>(std::find(params_.begin(), params_.end(), e.text) - params_.begin());
+            return true;
+        case ExprKind::Unary:
+            if (e.text == "-" && e.args[0]->kind == ExprKind::Number) {
+                out.literal = Value(Decimal::parse("-" + e.args[0]->text));
+                return true;
+            }
+            return false;
+        default:
+            return false;
+        }
     }
 
     static int literalSize(const Expr& e) {
@@ -1192,7 +1232,8 @@ private:
         std::string dotted = storedName(e.name);
         if (!catalog_.isStoredFunction(dotted))
             throw oraError(ora::InvalidIdentifier, displayName(e.name) + ": invalid identifier");
-        refuseStoredCall(dotted);
+        if (pg_)
+            return engineCall(dotted, e.args);
         std::string out = "kdb_call(" + quoteLiteral(dotted);
         for (const auto& a : e.args)
             out += ", " + expr(*a, scope).sql;
@@ -1864,6 +1905,7 @@ private:
     std::vector<Access> accesses_;
     int viewDepth_ = 0;
     std::vector<std::string> params_;
+    std::vector<EngineCall> engineCalls_;
     bool writes_ = false;
     int subqueries_ = 0;
     std::string rownumSql_ = "row_number() OVER ()"; // what ROWNUM reads in the query being compiled
@@ -1871,6 +1913,10 @@ private:
 };
 
 } // namespace
+
+bool isEngineCallParameter(const std::string& name) {
+    return name.rfind("KDB$CALL", 0) == 0;
+}
 
 Translation translate(const SqlStatement& statement, Catalog& catalog) {
     return Emitter(catalog).run(statement);
