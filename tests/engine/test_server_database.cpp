@@ -160,6 +160,9 @@ TEST_F(ServerDatabase, TablesSequencesIndexesAndViewsRoundTrip) {
               ora::UniqueViolated);
     EXPECT_EQ(oraCode([&] { shop->execute("CREATE INDEX items_name ON items (price)"); }), ora::NameInUse);
 
+    shop->execute("ALTER TABLE items ADD CONSTRAINT items_uk UNIQUE (name)");
+    EXPECT_EQ(oraCode([&] { shop->execute("INSERT INTO items (name) VALUES ('pen')"); }),
+              ora::UniqueViolated);
     shop->execute("ALTER TABLE items ADD (note VARCHAR2(5))");
     shop->execute("UPDATE items SET note = 'ok' WHERE name = 'pen'");
     EXPECT_EQ(scalar(*shop, "SELECT note FROM items WHERE id = 1").toString(), "ok");
