@@ -90,15 +90,15 @@ constexpr ServerSkip kServerSkips[] = {
     {"HostBlocks.ManualExecutionAndInitialLoad", "owner's rights of programs on the server"},
     {"HostBlocks.ReExecutionCallsTheResolveCompanion", "owner's rights of programs on the server"},
     {"HostBlocks.LogWriteInsertsAndSettlesEarlierFailures", "owner's rights of programs on the server"},
-    // A stored PL/SQL function cannot be called from SQL the server runs.
-    {"Stored.PackageVariablesLivePerSession", "a stored function called from SQL"},
-    {"Stored.FunctionsAreCalledFromSql", "a stored function called from SQL"},
-    {"Stored.FunctionThatQueriesKeepsEveryRowOfTheOuterQuery", "a stored function called from SQL"},
-    {"Stored.ClosingASessionThatRanStoredCodeRollsBackAndFreesTheTable", "a stored function called from SQL"},
-    {"Stored.ReplacingAUnitReachesOtherSessions", "a stored function called from SQL"},
-    {"BlockCases.RunsAsOracleDoes/recursion_through_sql", "a stored function called from SQL"},
-    {"HostBlocks.SessionSetUpSetsTheCompany", "a stored function called from SQL"},
-    {"HostBlocks.ErrorTranslationAndAccountingInconsistencies", "a stored function called from SQL"},
+    // A stored PL/SQL function runs in the engine: SQL on the server calls it only with
+    // arguments that are the same for every row (it runs once, before the statement).
+    {"Stored.FunctionThatQueriesKeepsEveryRowOfTheOuterQuery", "a stored function called from SQL per row"},
+    {"Stored.ClosingASessionThatRanStoredCodeRollsBackAndFreesTheTable",
+     "a stored function called from SQL per row"},
+    {"BlockCases.RunsAsOracleDoes/recursion_through_sql", "a stored function called from SQL per row"},
+    // The server's TO_CHAR does not yet take a date format for a date held as a serial.
+    {"HostBlocks.ErrorTranslationAndAccountingInconsistencies",
+     "TO_CHAR of a date variable with a date format"},
 };
 
 } // namespace
