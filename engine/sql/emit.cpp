@@ -551,7 +551,8 @@ private:
                     Type::Number, 0, true};
         }
         case ExprKind::IsNull:
-            return {"(" + expr(*e.args[0], scope).sql + (e.negated ? " IS NOT NULL)" : " IS NULL)"),
+            return {"(" + typedParameter(expr(*e.args[0], scope)) +
+                        (e.negated ? " IS NOT NULL)" : " IS NULL)"),
                     Type::Number, 0, true};
         case ExprKind::Exists:
             return {"EXISTS (" + select(*e.subquery, &scope, nullptr) + ")", Type::Number, 0, true};
@@ -700,7 +701,24 @@ private:
             return;
         for (Emitted* o : operands)
             if (o->type == Type::Unknown && o->sql != "NULL")
-                o->sql = "(" + o->sql + ")::" + serverType(known);
+                o->sql = serverType(known) == "text" ? "kdb_text(" + o->sql + ")"
+                                                     : "(" + o->sql + ")::" + serverType(known);
+    }
+
+    // DECODE's NULL-safe match on the server, where a parameter alone has no type.
+    std::string serverMatch(Emitted subject, Emitted search) const {
+        if (search.sql == "NULL")
+            return "(" + typedParameter(subject) + " IS NULL)";
+        alignUnknown({&subject, &search});
+        return typedParameter(subject) + " IS NOT DISTINCT FROM " + typedParameter(search);
+    }
+
+    // A parameter that nothing around it gives a type, read on the server as the
+    // engine's text of its value.
+    std::string typedParameter(const Emitted& v) const {
+        bool bare = pg_ && v.sql.size() > 1 && v.sql[0] == '?' &&
+                    v.sql.find_first_not_of("0123456789", 1) == std::string::npos;
+        return bare ? "kdb_text(" + v.sql + ")" : v.sql;
     }
 
     static std::string serverType(Type t) {
@@ -723,7 +741,7 @@ private:
         if (v.type == Type::Number || v.type == Type::Date)
             return convertTo(v, Type::Varchar2).sql;
         if (v.type == Type::Unknown && v.sql != "NULL")
-            return "(" + v.sql + ")::text";
+            return "kdb_text(" + v.sql + ")";
         return v.sql;
     }
 
@@ -778,11 +796,11 @@ private:
                 return "(" + a.sql + ")::numeric";
             return a.sql;
         case ServerParameter::Text:
-            // A number reads as the engine writes it (".5", not "0.5").
-            if (a.type == Type::Number || a.type == Type::Date)
-                return "kdb_text(" + a.sql + ")";
-            if (a.type == Type::Unknown || a.type == Type::Blob)
-                return "(" + a.sql + ")::text";
+            // A number reads as the engine writes it (".5", not "0.5"), also when only the
+            // value bound tells it is one.
+            if (a.type == Type::Number || a.type == Type::Date || a.type == Type::Unknown ||
+                a.type == Type::Blob)
+                return a.sql == "NULL" ? a.sql : "kdb_text(" + a.sql + ")";
             return a.sql;
         case ServerParameter::Bytea:
             if (a.type != Type::Blob && a.sql != "NULL")
@@ -910,10 +928,7 @@ private:
                     type = result.type;
                 size = std::max(size, result.size);
                 // DECODE matches NULL to NULL
-                Emitted compared = subject;
-                if (pg_)
-                    alignUnknown({&compared, &search});
-                out += " WHEN " + compared.sql + (pg_ ? " IS NOT DISTINCT FROM " : " IS ") + search.sql +
+                out += " WHEN " + (pg_ ? serverMatch(subject, search) : subject.sql + " IS " + search.sql) +
                        " THEN " + result.sql;
             }
             if (i < e.args.size()) {
@@ -1097,7 +1112,7 @@ private:
         auto text = [&](const Emitted& v) {
             if (v.type == Type::Number || v.type == Type::Date)
                 return "kdb_text(" + v.sql + ")";
-            return v.type == Type::Unknown ? "(" + v.sql + ")::text" : v.sql;
+            return v.type == Type::Unknown ? "kdb_text(" + v.sql + ")" : v.sql;
         };
         std::string out = "string_agg(" + text(convertTo(expr(*e.args[0], scope), Type::Varchar2)) + ", " +
                           (e.args.size() > 1 ? text(expr(*e.args[1], scope)) : "NULL::text");
@@ -1765,9 +1780,12 @@ private:
         if (column->type == Type::Date && textual)
             return print("kdb_date_in", {v}, Type::Date).sql;
         if (pg_ &&
-            (column->type == Type::Varchar2 || column->type == Type::Char || column->type == Type::Clob) &&
-            (v.type == Type::Number || v.type == Type::Date))
-            return print(v.type == Type::Date ? "kdb_datetext" : "kdb_to_char", {v}, Type::Varchar2).sql;
+            (column->type == Type::Varchar2 || column->type == Type::Char || column->type == Type::Clob)) {
+            if (v.type == Type::Number || v.type == Type::Date)
+                return print(v.type == Type::Date ? "kdb_datetext" : "kdb_to_char", {v}, Type::Varchar2).sql;
+            if (v.type == Type::Unknown)
+                return "kdb_text(" + v.sql + ")";
+        }
         if (column->type != Type::Number)
             return v.sql;
         Emitted number = textual ? print("kdb_number_in", {v}, Type::Number) : v;

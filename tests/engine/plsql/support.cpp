@@ -87,18 +87,17 @@ constexpr ServerSkip kServerSkips[] = {
     // Views are the engine's: the server checks the reader's own grants on the tables.
     {"Privileges.EachActorMayDoWhatItsGrantsAllow",
      "a view over another schema read with its owner's grants"},
-    // A PL/SQL DATE variable bound into TO_CHAR / TO_DATE reads as a number there.
-    {"HostBlocks.ManualExecutionAndInitialLoad", "a DATE variable bound into TO_CHAR"},
-    {"HostBlocks.ReExecutionCallsTheResolveCompanion", "a DATE variable bound into TO_CHAR"},
-    // A stored PL/SQL function cannot be called from SQL the server runs.
-    {"Stored.PackageVariablesLivePerSession", "a stored function called from SQL"},
-    {"Stored.FunctionsAreCalledFromSql", "a stored function called from SQL"},
-    {"Stored.FunctionThatQueriesKeepsEveryRowOfTheOuterQuery", "a stored function called from SQL"},
-    {"Stored.ClosingASessionThatRanStoredCodeRollsBackAndFreesTheTable", "a stored function called from SQL"},
-    {"Stored.ReplacingAUnitReachesOtherSessions", "a stored function called from SQL"},
-    {"BlockCases.RunsAsOracleDoes/recursion_through_sql", "a stored function called from SQL"},
-    {"HostBlocks.SessionSetUpSetsTheCompany", "a stored function called from SQL"},
-    {"HostBlocks.ErrorTranslationAndAccountingInconsistencies", "a stored function called from SQL"},
+    // A stored PL/SQL function runs in the engine: SQL on the server calls it only with
+    // arguments that are the same for every row (it runs once, before the statement).
+    {"Stored.FunctionThatQueriesKeepsEveryRowOfTheOuterQuery", "a stored function called from SQL per row"},
+    {"Stored.ClosingASessionThatRanStoredCodeRollsBackAndFreesTheTable",
+     "a stored function called from SQL per row"},
+    {"BlockCases.RunsAsOracleDoes/recursion_through_sql", "a stored function called from SQL per row"},
+    // The server's TO_CHAR does not yet take a date format for a date held as a serial.
+    {"HostBlocks.ErrorTranslationAndAccountingInconsistencies",
+     "TO_CHAR of a date variable with a date format"},
+    {"HostBlocks.ManualExecutionAndInitialLoad", "TO_CHAR of a date variable with a date format"},
+    {"HostBlocks.ReExecutionCallsTheResolveCompanion", "TO_CHAR of a date variable with a date format"},
 };
 
 } // namespace
