@@ -215,6 +215,7 @@ public:
         t.params = params_;
         t.writes = writes_ || st.kind != StatementKind::Select;
         t.accesses = accesses_;
+        t.engineCalls = engineCalls_;
         return t;
     }
 
@@ -429,7 +430,8 @@ private:
         }
         std::string dotted = storedName(parts);
         if (catalog_.isStoredFunction(dotted)) {
-            refuseStoredCall(dotted);
+            if (pg_)
+                return engineCall(dotted, {});
             return {"kdb_call(" + quoteLiteral(dotted) + ")", Type::Unknown, 0};
         }
         throw oraError(ora::InvalidIdentifier, displayName(parts) + ": invalid identifier");
@@ -549,7 +551,8 @@ private:
                     Type::Number, 0, true};
         }
         case ExprKind::IsNull:
-            return {"(" + expr(*e.args[0], scope).sql + (e.negated ? " IS NOT NULL)" : " IS NULL)"),
+            return {"(" + typedParameter(expr(*e.args[0], scope)) +
+                        (e.negated ? " IS NOT NULL)" : " IS NULL)"),
                     Type::Number, 0, true};
         case ExprKind::Exists:
             return {"EXISTS (" + select(*e.subquery, &scope, nullptr) + ")", Type::Number, 0, true};
@@ -698,7 +701,24 @@ private:
             return;
         for (Emitted* o : operands)
             if (o->type == Type::Unknown && o->sql != "NULL")
-                o->sql = "(" + o->sql + ")::" + serverType(known);
+                o->sql = serverType(known) == "text" ? "kdb_text(" + o->sql + ")"
+                                                     : "(" + o->sql + ")::" + serverType(known);
+    }
+
+    // DECODE's NULL-safe match on the server, where a parameter alone has no type.
+    std::string serverMatch(Emitted subject, Emitted search) const {
+        if (search.sql == "NULL")
+            return "(" + typedParameter(subject) + " IS NULL)";
+        alignUnknown({&subject, &search});
+        return typedParameter(subject) + " IS NOT DISTINCT FROM " + typedParameter(search);
+    }
+
+    // A parameter that nothing around it gives a type, read on the server as the
+    // engine's text of its value.
+    std::string typedParameter(const Emitted& v) const {
+        bool bare = pg_ && v.sql.size() > 1 && v.sql[0] == '?' &&
+                    v.sql.find_first_not_of("0123456789", 1) == std::string::npos;
+        return bare ? "kdb_text(" + v.sql + ")" : v.sql;
     }
 
     static std::string serverType(Type t) {
@@ -721,7 +741,7 @@ private:
         if (v.type == Type::Number || v.type == Type::Date)
             return convertTo(v, Type::Varchar2).sql;
         if (v.type == Type::Unknown && v.sql != "NULL")
-            return "(" + v.sql + ")::text";
+            return "kdb_text(" + v.sql + ")";
         return v.sql;
     }
 
@@ -776,11 +796,11 @@ private:
                 return "(" + a.sql + ")::numeric";
             return a.sql;
         case ServerParameter::Text:
-            // A number reads as the engine writes it (".5", not "0.5").
-            if (a.type == Type::Number || a.type == Type::Date)
-                return "kdb_text(" + a.sql + ")";
-            if (a.type == Type::Unknown || a.type == Type::Blob)
-                return "(" + a.sql + ")::text";
+            // A number reads as the engine writes it (".5", not "0.5"), also when only the
+            // value bound tells it is one.
+            if (a.type == Type::Number || a.type == Type::Date || a.type == Type::Unknown ||
+                a.type == Type::Blob)
+                return a.sql == "NULL" ? a.sql : "kdb_text(" + a.sql + ")";
             return a.sql;
         case ServerParameter::Bytea:
             if (a.type != Type::Blob && a.sql != "NULL")
@@ -908,10 +928,7 @@ private:
                     type = result.type;
                 size = std::max(size, result.size);
                 // DECODE matches NULL to NULL
-                Emitted compared = subject;
-                if (pg_)
-                    alignUnknown({&compared, &search});
-                out += " WHEN " + compared.sql + (pg_ ? " IS NOT DISTINCT FROM " : " IS ") + search.sql +
+                out += " WHEN " + (pg_ ? serverMatch(subject, search) : subject.sql + " IS " + search.sql) +
                        " THEN " + result.sql;
             }
             if (i < e.args.size()) {
@@ -1095,7 +1112,7 @@ private:
         auto text = [&](const Emitted& v) {
             if (v.type == Type::Number || v.type == Type::Date)
                 return "kdb_text(" + v.sql + ")";
-            return v.type == Type::Unknown ? "(" + v.sql + ")::text" : v.sql;
+            return v.type == Type::Unknown ? "kdb_text(" + v.sql + ")" : v.sql;
         };
         std::string out = "string_agg(" + text(convertTo(expr(*e.args[0], scope), Type::Varchar2)) + ", " +
                           (e.args.size() > 1 ? text(expr(*e.args[1], scope)) : "NULL::text");
@@ -1169,12 +1186,50 @@ private:
         return pg_ ? " AS " + quoteIdentifier("KDB$D" + std::to_string(++subqueries_)) : "";
     }
 
-    // A stored program of the engine runs in the engine, which the server cannot call
-    // back from inside a statement.
-    void refuseStoredCall(const std::string& dotted) const {
-        if (pg_)
-            throw oraError(kUnimplementedFeature, "unimplemented feature: function " + dotted +
-                                                      " called from SQL on a server database");
+    // A stored program of the engine runs in the engine, which a server cannot call back
+    // from inside a statement: a call whose arguments are the same for every row runs
+    // once before the statement and reaches it as a parameter; any other is refused.
+    Emitted engineCall(const std::string& dotted, const std::vector<ExprPtr>& args) {
+        EngineCall call;
+        call.function = dotted;
+        for (const auto& a : args) {
+            EngineCall::Argument argument;
+            if (!engineArgument(*a, argument))
+                throw oraError(kUnimplementedFeature, "unimplemented feature: function " + dotted +
+                                                          " called from SQL on a server database with "
+                                                          "arguments that change from row to row");
+            call.arguments.push_back(std::move(argument));
+        }
+        std::string sql = bindParam("KDB$CALL" + std::to_string(engineCalls_.size() + 1));
+        call.parameter = params_.size() - 1;
+        engineCalls_.push_back(std::move(call));
+        return {sql, Type::Unknown, 0};
+    }
+
+    bool engineArgument(const Expr& e, EngineCall::Argument& out) {
+        switch (e.kind) {
+        case ExprKind::Number:
+            out.literal = Value(Decimal::parse(e.text));
+            return true;
+        case ExprKind::String:
+            out.literal = Value(e.text);
+            return true;
+        case ExprKind::Null:
+            return true;
+        case ExprKind::Bind:
+            bindParam(e.text);
+            out.parameter =
+                static_cast<int>(std::find(params_.begin(), params_.end(), e.text) - params_.begin());
+            return true;
+        case ExprKind::Unary:
+            if (e.text == "-" && e.args[0]->kind == ExprKind::Number) {
+                out.literal = Value(Decimal::parse("-" + e.args[0]->text));
+                return true;
+            }
+            return false;
+        default:
+            return false;
+        }
     }
 
     static int literalSize(const Expr& e) {
@@ -1192,7 +1247,8 @@ private:
         std::string dotted = storedName(e.name);
         if (!catalog_.isStoredFunction(dotted))
             throw oraError(ora::InvalidIdentifier, displayName(e.name) + ": invalid identifier");
-        refuseStoredCall(dotted);
+        if (pg_)
+            return engineCall(dotted, e.args);
         std::string out = "kdb_call(" + quoteLiteral(dotted);
         for (const auto& a : e.args)
             out += ", " + expr(*a, scope).sql;
@@ -1724,9 +1780,12 @@ private:
         if (column->type == Type::Date && textual)
             return print("kdb_date_in", {v}, Type::Date).sql;
         if (pg_ &&
-            (column->type == Type::Varchar2 || column->type == Type::Char || column->type == Type::Clob) &&
-            (v.type == Type::Number || v.type == Type::Date))
-            return print(v.type == Type::Date ? "kdb_datetext" : "kdb_to_char", {v}, Type::Varchar2).sql;
+            (column->type == Type::Varchar2 || column->type == Type::Char || column->type == Type::Clob)) {
+            if (v.type == Type::Number || v.type == Type::Date)
+                return print(v.type == Type::Date ? "kdb_datetext" : "kdb_to_char", {v}, Type::Varchar2).sql;
+            if (v.type == Type::Unknown)
+                return "kdb_text(" + v.sql + ")";
+        }
         if (column->type != Type::Number)
             return v.sql;
         Emitted number = textual ? print("kdb_number_in", {v}, Type::Number) : v;
@@ -1864,6 +1923,7 @@ private:
     std::vector<Access> accesses_;
     int viewDepth_ = 0;
     std::vector<std::string> params_;
+    std::vector<EngineCall> engineCalls_;
     bool writes_ = false;
     int subqueries_ = 0;
     std::string rownumSql_ = "row_number() OVER ()"; // what ROWNUM reads in the query being compiled
@@ -1871,6 +1931,10 @@ private:
 };
 
 } // namespace
+
+bool isEngineCallParameter(const std::string& name) {
+    return name.rfind("KDB$CALL", 0) == 0;
+}
 
 Translation translate(const SqlStatement& statement, Catalog& catalog) {
     return Emitter(catalog).run(statement);
