@@ -1,3 +1,5 @@
+#include "engine/backend/postgres.h"
+#include "engine/backend/postgres_functions.h"
 #include "engine/database_state.h"
 #include "engine/kdb_c.h"
 #include "engine/plsql/plsql.h"
@@ -28,6 +30,45 @@ CREATE TABLE KDB_VIEWS (SCHEMA_NAME TEXT, NAME TEXT, TEXT TEXT NOT NULL, PRIMARY
 CREATE TABLE KDB_VIEW_COLUMNS (SCHEMA_NAME TEXT, VIEW_NAME TEXT, POSITION INTEGER, NAME TEXT, TYPE INTEGER, SIZE INTEGER);
 CREATE TABLE KDB_COUNTERS (NAME TEXT PRIMARY KEY, VALUE INTEGER NOT NULL);
 )";
+
+// The same catalogue on a server, in its schema `main`, with the server's types. Users
+// are the server's login roles: the server keeps their passwords, so KDB_USERS holds
+// names only. The identity function gives a row inserted with its key empty the
+// table's highest key + 1, as the trigger of the embedded storage does.
+constexpr const char* kServerCatalogue = R"(
+CREATE SCHEMA IF NOT EXISTS main;
+CREATE TABLE main.KDB_USERS (NAME TEXT PRIMARY KEY, CREATED NUMERIC);
+CREATE TABLE main.KDB_SCHEMAS (NAME TEXT PRIMARY KEY, FILE TEXT NOT NULL);
+CREATE TABLE main.KDB_SEQUENCES (SCHEMA_NAME TEXT, NAME TEXT, NEXT_VALUE NUMERIC NOT NULL, INCREMENT NUMERIC NOT NULL, PRIMARY KEY (SCHEMA_NAME, NAME));
+CREATE TABLE main.KDB_CONSTRAINTS (SCHEMA_NAME TEXT, TABLE_NAME TEXT, NAME TEXT, KIND TEXT, COLUMNS TEXT);
+CREATE TABLE main.KDB_TEMP_TABLES (SCHEMA_NAME TEXT, NAME TEXT, DDL TEXT NOT NULL, PRESERVE NUMERIC NOT NULL, PRIMARY KEY (SCHEMA_NAME, NAME));
+CREATE TABLE main.KDB_VIEWS (SCHEMA_NAME TEXT, NAME TEXT, TEXT TEXT NOT NULL, PRIMARY KEY (SCHEMA_NAME, NAME));
+CREATE TABLE main.KDB_VIEW_COLUMNS (SCHEMA_NAME TEXT, VIEW_NAME TEXT, POSITION NUMERIC, NAME TEXT, TYPE NUMERIC, SIZE NUMERIC);
+CREATE TABLE main.KDB_COUNTERS (NAME TEXT PRIMARY KEY, VALUE NUMERIC NOT NULL);
+CREATE FUNCTION main.kdb_identity() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $f$
+DECLARE
+    next numeric;
+BEGIN
+    IF to_jsonb(NEW) ->> TG_ARGV[0] IS NULL THEN
+        EXECUTE format('SELECT coalesce(max(%I), 0) + 1 FROM %I.%I', TG_ARGV[0], TG_TABLE_SCHEMA, TG_TABLE_NAME)
+            INTO next;
+        NEW := jsonb_populate_record(NEW, jsonb_build_object(TG_ARGV[0], next));
+    END IF;
+    RETURN NEW;
+END
+$f$;
+)";
+
+// A server database's name: it prefixes every login role of the database, so it stays
+// short and plain.
+bool plainServerName(std::string_view name) {
+    if (name.empty() || name.size() > 40 || (name[0] >= '0' && name[0] <= '9'))
+        return false;
+    for (char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
+    return true;
+}
 
 std::unique_ptr<backend::Connection> openMain(const DatabaseState& state) {
     try {
@@ -87,6 +128,88 @@ std::shared_ptr<Database> Database::create(const std::filesystem::path& dir,
     return db;
 }
 
+std::shared_ptr<Database> Database::createOnServer(std::string_view adminUrl, std::string_view name,
+                                                   std::string_view systemPassword) {
+    if (systemPassword.empty())
+        throw oraError(ora::InvalidPassword);
+    if (!plainServerName(name))
+        throw oraError(ora::CreateDatabaseFailed,
+                       "CREATE DATABASE failed: a server database name is lower-case letters, digits and _");
+    std::string url = backend::serverDatabaseUrl(adminUrl, name);
+    if (url.empty())
+        throw oraError(ora::NoListener);
+    auto state = std::make_shared<DatabaseState>();
+    state->serverUrl = url;
+    state->serverName = std::string(name);
+    std::string database = sql::quoteIdentifier(state->serverName);
+    std::string system = sql::quoteIdentifier(state->loginRole("SYSTEM"));
+    std::string everyone = sql::quoteIdentifier(state->loginRole("$PUBLIC"));
+    {
+        auto admin = backend::openPostgres({std::string(adminUrl), "", ""});
+        try {
+            admin->execute("CREATE DATABASE " + database);
+        } catch (const backend::Failure& f) {
+            throw oraError(ora::CreateDatabaseFailed, f.detail() == "SQLSTATE 42P04"
+                                                          ? "CREATE DATABASE failed: database exists"
+                                                          : "CREATE DATABASE failed");
+        }
+        try {
+            // SYSTEM owns the database and manages its users' roles; every user's role is a
+            // member of the database's PUBLIC role, which alone may connect and reach the
+            // catalogue.
+            backend::setServerLogin(*admin, state->loginRole("SYSTEM"), systemPassword);
+            admin->execute("DO $r$BEGIN CREATE ROLE " + everyone +
+                           " NOLOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END$r$");
+            admin->execute("ALTER ROLE " + system + " LOGIN CREATEROLE; ALTER DATABASE " + database +
+                           " OWNER TO " + system + "; REVOKE ALL ON DATABASE " + database +
+                           " FROM PUBLIC; GRANT CONNECT, " + "TEMPORARY ON DATABASE " + database + " TO " +
+                           everyone + "; GRANT " + everyone + " TO " + system + "; ALTER DATABASE " +
+                           database + " SET search_path = public");
+        } catch (const backend::Failure&) {
+            throw oraError(ora::CreateDatabaseFailed, "CREATE DATABASE failed");
+        }
+    }
+    {
+        auto conn = backend::openPostgres({url, state->loginRole("SYSTEM"), std::string(systemPassword)});
+        try {
+            conn->execute("BEGIN");
+            conn->execute("CREATE SCHEMA main; GRANT USAGE ON SCHEMA main TO " + everyone +
+                          "; REVOKE CREATE ON SCHEMA public FROM PUBLIC");
+            conn->execute(kServerCatalogue);
+            conn->execute("INSERT INTO main.KDB_USERS (NAME, CREATED) VALUES ('SYSTEM', NULL)");
+            conn->execute("COMMIT");
+        } catch (const backend::Failure&) {
+            throw oraError(ora::CreateDatabaseFailed, "CREATE DATABASE failed");
+        }
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->state = state;
+    std::shared_ptr<Database> db(new Database(std::move(impl)));
+    auto session = db->connect("SYSTEM", systemPassword);
+    try {
+        plsql::installCatalog(session->impl());
+        // Every user's session keeps the catalogue; SYSTEM's own tables, made later in
+        // the same schema, are reached only through grants.
+        session->impl().connection().execute(
+            "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA main TO " + everyone);
+        // The storage functions the printed statements call, in schema public.
+        backend::installServerFunctions(session->impl().connection());
+    } catch (const backend::Failure&) {
+        throw oraError(ora::CreateDatabaseFailed, "CREATE DATABASE failed");
+    }
+    return db;
+}
+
+std::shared_ptr<Database> Database::openServer(std::string_view url) {
+    auto impl = std::make_unique<Impl>();
+    impl->state = std::make_shared<DatabaseState>();
+    impl->state->serverName = backend::serverDatabaseName(url);
+    impl->state->serverUrl = backend::serverDatabaseUrl(url, impl->state->serverName);
+    if (impl->state->serverName.empty() || impl->state->serverUrl.empty())
+        throw oraError(ora::NoListener);
+    return std::shared_ptr<Database>(new Database(std::move(impl)));
+}
+
 std::shared_ptr<Database> Database::open(const std::filesystem::path& dir) {
     if (!std::filesystem::exists(DatabaseState::mainFile(dir)))
         throw oraError(ora::NotAvailable, "ORACLE not available");
@@ -98,6 +221,8 @@ std::shared_ptr<Database> Database::open(const std::filesystem::path& dir) {
 
 std::unique_ptr<Session> Database::connect(std::string_view user, std::string_view password) {
     std::string name = userName(user);
+    if (impl_->state->onServer())
+        return connectToServer(name, password);
     auto conn = openMain(*impl_->state);
     PasswordHash stored;
     try {
@@ -130,8 +255,37 @@ std::unique_ptr<Session> Database::connect(std::string_view user, std::string_vi
     }
 }
 
+// The server checks the password: the session signs in as the user's own login role.
+std::unique_ptr<Session> Database::connectToServer(const std::string& name, std::string_view password) {
+    if (password.empty() || name.empty())
+        throw oraError(ora::LogonDenied);
+    auto conn = backend::openPostgres(
+        {impl_->state->serverUrl, impl_->state->loginRole(name), std::string(password)});
+    try {
+        // Server functions read the engine user from the session's settings.
+        auto c = conn->prepare(
+            "SELECT set_config('kdb.user', ?1, false), set_config('search_path', 'public', false)");
+        c->bind(0, Value(name));
+        c->step();
+        c.reset();
+        auto impl = std::make_unique<Session::Impl>(impl_->state, std::move(conn), name);
+        plsql::signIn(*impl);
+        return std::unique_ptr<Session>(new Session(std::move(impl)));
+    } catch (const backend::Failure&) {
+        throw oraError(ora::NotAvailable, "ORACLE not available");
+    }
+}
+
 const std::filesystem::path& Database::path() const {
     return impl_->state->directory;
+}
+
+bool Database::onServer() const {
+    return impl_->state->onServer();
+}
+
+const std::string& Database::url() const {
+    return impl_->state->serverUrl;
 }
 
 } // namespace kdb

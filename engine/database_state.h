@@ -1,5 +1,5 @@
-// What every session of one open database shares: where it lives and the cache of
-// translated statements.
+// What every session of one open database shares: where it lives (a directory or a
+// database on a server) and the cache of translated statements.
 #pragma once
 
 #include "engine/sql/emit.h"
@@ -15,6 +15,12 @@ namespace kdb {
 struct DatabaseState {
     std::filesystem::path directory;
     int busyTimeoutMs = 30000;
+    // A database on a server: its address (host, port, database; never a login) and
+    // the server database's name, which prefixes the login roles of its users.
+    std::string serverUrl;
+    std::string serverName;
+    bool onServer() const { return !serverUrl.empty(); }
+    std::string loginRole(const std::string& user) const { return serverName + "$" + user; }
 
     // Translations keyed by user and statement text. Any DDL clears it, because
     // a translation depends on the tables and views it names.

@@ -1,6 +1,7 @@
 // DDL and transaction statements, carried out by the engine: it keeps the Oracle
 // catalogue (constraint names, sequences, views, temporary tables, users) in main.db
 // next to the storage's own schema.
+#include "engine/backend/postgres.h"
 #include "engine/database_state.h"
 #include "engine/plsql/plsql.h"
 #include "engine/privileges.h"
@@ -9,6 +10,7 @@
 #include "engine/statement_sql.h"
 #include "engine/users.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace kdb {
@@ -33,6 +35,28 @@ std::string typeTextOf(const ColumnInfo& c) {
     default:
         return "VARCHAR2(" + std::to_string(c.size > 0 ? c.size : 4000) + ")";
     }
+}
+
+// A column's type on a server: numbers and day serials are NUMERIC (with the declared
+// precision and scale), text is TEXT (lengths stay the engine's checks), BLOB is BYTEA.
+std::string serverTypeOf(const sql::ColumnDef& def) {
+    if (def.type == "VARCHAR2" || def.type == "CHAR" || def.type == "CLOB" || def.type == "NVARCHAR2" ||
+        def.type == "VARCHAR" || def.type == "NCHAR" || def.type == "NCLOB" || def.type == "LONG")
+        return "TEXT";
+    if (def.type == "BLOB" || def.type == "RAW")
+        return "BYTEA";
+    if (def.type == "NUMBER" && def.size > 0)
+        return "NUMERIC(" + std::to_string(def.size) + (def.scale ? "," + std::to_string(*def.scale) : "") +
+               ")";
+    return "NUMERIC";
+}
+
+// A text written as a literal of the server's SQL (for COMMENT, which takes no parameters).
+std::string serverLiteral(const std::string& text) {
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("''") : std::string(1, c);
+    return out + "'";
 }
 
 class DdlStatement final : public Statement::Impl {
@@ -91,10 +115,33 @@ private:
                                "Cannot access NLS data files or invalid environment specified");
             }
             session_.setDateLanguage(nls);
+            // The server's date functions read the language from the session's settings.
+            if (server())
+                bindExec("SELECT set_config('kdb.date_language', ?1, false)", {Value(nls)});
         }
     }
 
     auto& conn() { return session_.connection(); }
+    bool server() const { return session_.onServer(); }
+    // The server login role of an engine user, written as an identifier.
+    std::string role(const std::string& user) const {
+        return quoteIdentifier(session_.database().loginRole(user));
+    }
+    // The server schema holding a schema's objects.
+    static std::string serverSchema(const std::string& schema) {
+        return schema == "SYSTEM" ? "main" : schema;
+    }
+    // Objects SYSTEM creates in another user's schema belong to that user, as the schema
+    // does, so the user's login role reaches them on the server too.
+    void giveToOwner(const std::string& kind, const std::string& qualified, const std::string& schema) {
+        if (server() && schema != "SYSTEM" && schema != session_.user())
+            exec("ALTER " + kind + " " + qualified + " OWNER TO " + role(schema));
+    }
+    bool serverRelation(const std::string& schema, const std::string& name, const char* kinds) {
+        return exists("SELECT 1 FROM pg_class WHERE relname = ?1 AND position(relkind::text IN ?3) > 0 AND "
+                      "relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = ?2)",
+                      {Value(name), Value(schema), Value(std::string(kinds))});
+    }
 
     // Unqualified names are in the schema of whoever runs the statement (inside a
     // stored program, its owner).
@@ -152,7 +199,9 @@ private:
     }
 
     std::string newConstraintName() {
-        bindExec("INSERT OR IGNORE INTO main.KDB_COUNTERS (NAME, VALUE) VALUES ('CONSTRAINT', 0)", {});
+        bindExec(
+            "INSERT INTO main.KDB_COUNTERS (NAME, VALUE) VALUES ('CONSTRAINT', 0) ON CONFLICT DO NOTHING",
+            {});
         bindExec("UPDATE main.KDB_COUNTERS SET VALUE = VALUE + 1 WHERE NAME = 'CONSTRAINT'", {});
         auto c = conn().prepare("SELECT VALUE FROM main.KDB_COUNTERS WHERE NAME = 'CONSTRAINT'");
         c->step();
@@ -212,7 +261,8 @@ private:
     }
 
     std::string columnSql(const sql::ColumnDef& def, bool notNull) {
-        std::string out = quoteIdentifier(def.name.name) + " " + def.typeText();
+        std::string out =
+            quoteIdentifier(def.name.name) + " " + (server() ? serverTypeOf(def) : def.typeText());
         if (notNull && !def.identity)
             out += " NOT NULL";
         if (def.defaultValue) {
@@ -239,8 +289,10 @@ private:
             throw oraError(ora::NameInUse);
         std::string storageName = st_.temporary ? schema + "$" + table : table;
         std::string qualified =
-            st_.temporary ? "temp." + quoteIdentifier(storageName)
+            st_.temporary ? (server() ? "pg_temp." : "temp.") + quoteIdentifier(storageName)
                           : quoteIdentifier(session_.storageSchema(schema)) + "." + quoteIdentifier(table);
+        if (server() && !st_.temporary && session_.storageSchema(schema).empty())
+            throw oraError(ora::UserNotFound, "user '" + schema + "' does not exist");
         std::string selectSql;
         if (st_.select) {
             std::vector<ColumnInfo> cols;
@@ -303,10 +355,29 @@ private:
             recordConstraint(schema, table, name, pk ? "P" : "U", c.columns);
         }
         std::string ddl = (st_.temporary ? "CREATE TEMP TABLE IF NOT EXISTS " : "CREATE TABLE ") + qualified +
-                          " (" + body + ");";
+                          " (" + body + ")";
+        if (server()) {
+            // Every session has its own rows of a temporary table, cleared at commit or
+            // kept for the session; the engine's declared types ride on column comments.
+            if (st_.temporary)
+                ddl += st_.preserveRows ? " ON COMMIT PRESERVE ROWS" : " ON COMMIT DELETE ROWS";
+            ddl += ";";
+            for (const auto& def : st_.columnDefs)
+                ddl += " COMMENT ON COLUMN " + qualified + "." + quoteIdentifier(def.name.name) + " IS " +
+                       serverLiteral(def.typeText()) + ";";
+            for (const auto& def : st_.columnDefs)
+                if (def.identity)
+                    ddl += " CREATE OR REPLACE TRIGGER " +
+                           quoteIdentifier(storageName + "$" + def.name.name + "$IDENTITY") +
+                           " BEFORE INSERT ON " + qualified +
+                           " FOR EACH ROW EXECUTE FUNCTION main.kdb_identity(" +
+                           serverLiteral(def.name.name) + ");";
+        } else {
+            ddl += ";";
+        }
         // Identity columns: a row inserted with the key empty receives the next number.
         for (const auto& def : st_.columnDefs) {
-            if (!def.identity)
+            if (!def.identity || server())
                 continue;
             std::string col = quoteIdentifier(def.name.name);
             std::string trigger = quoteIdentifier(storageName + "$" + def.name.name + "$IDENTITY");
@@ -324,6 +395,8 @@ private:
                 "INSERT INTO main.KDB_TEMP_TABLES (SCHEMA_NAME, NAME, DDL, PRESERVE) VALUES (?1, ?2, ?3, ?4)",
                 {Value(schema), Value(table), Value(ddl), Value(st_.preserveRows ? 1 : 0)});
         exec(ddl);
+        if (!st_.temporary)
+            giveToOwner("TABLE", qualified, schema);
         if (!selectSql.empty())
             exec("INSERT INTO " + qualified + " " + selectSql);
     }
@@ -352,7 +425,7 @@ private:
 
     void truncateTable() {
         sql::TableInfo info = existingTable();
-        exec("DELETE FROM " + info.storage);
+        exec((server() ? "TRUNCATE TABLE " : "DELETE FROM ") + info.storage);
     }
 
     void alterTable() {
@@ -364,6 +437,19 @@ private:
                         throw oraError(ora::ColumnExists);
                 exec("ALTER TABLE " + info.storage + " ADD COLUMN " +
                      columnSql(def, def.notNull && def.defaultValue));
+                if (server()) {
+                    std::string comment = "COMMENT ON COLUMN " + info.storage + "." +
+                                          quoteIdentifier(def.name.name) + " IS " +
+                                          serverLiteral(def.typeText());
+                    exec(comment);
+                    if (info.temporary)
+                        bindExec(
+                            "UPDATE main.KDB_TEMP_TABLES SET DDL = DDL || ' ALTER TABLE ' || ?3 || ' ADD "
+                            "COLUMN IF NOT EXISTS ' || ?4 || '; ' || ?5 || ';' WHERE SCHEMA_NAME = ?1 AND "
+                            "NAME = ?2",
+                            {Value(info.schema), Value(info.name), Value(info.storage),
+                             Value(columnSql(def, def.notNull && def.defaultValue)), Value(comment)});
+                }
             }
         } else if (st_.alterAction == "DROP COLUMN") {
             for (const auto& col : st_.dropColumns)
@@ -380,8 +466,14 @@ private:
             std::string storageSchema =
                 info.temporary ? "temp" : quoteIdentifier(session_.storageSchema(info.schema));
             std::string table = info.temporary ? info.schema + "$" + info.name : info.name;
-            exec("CREATE UNIQUE INDEX " + storageSchema + "." + quoteIdentifier(name) + " ON " +
-                 quoteIdentifier(table) + " (" + cols + ")");
+            // The server names an index in its table's schema.
+            if (server())
+                exec("CREATE UNIQUE INDEX " +
+                     quoteIdentifier(info.temporary ? info.schema + "$" + name : name) + " ON " +
+                     info.storage + " (" + cols + ")");
+            else
+                exec("CREATE UNIQUE INDEX " + storageSchema + "." + quoteIdentifier(name) + " ON " +
+                     quoteIdentifier(table) + " (" + cols + ")");
             recordConstraint(info.schema, info.name, name,
                              c.kind == sql::TableConstraint::Kind::PrimaryKey ? "P" : "U", c.columns);
         }
@@ -457,12 +549,20 @@ private:
             info.temporary ? "temp" : quoteIdentifier(session_.storageSchema(info.schema));
         std::string table = info.temporary ? info.schema + "$" + info.name : info.name;
         std::string indexName = info.temporary ? info.schema + "$" + name : name;
-        if (exists("SELECT 1 FROM " + storageSchema + ".sqlite_master WHERE type = 'index' AND name = ?1",
-                   {Value(indexName)}))
+        bool taken = server()
+                         ? !info.temporary && serverRelation(serverSchema(info.schema), indexName, "irSvm")
+                         : exists("SELECT 1 FROM " + storageSchema +
+                                      ".sqlite_master WHERE type = 'index' AND name = ?1",
+                                  {Value(indexName)});
+        if (taken)
             throw oraError(ora::NameInUse);
-        std::string ddl = std::string(st_.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") +
-                          (info.temporary ? "IF NOT EXISTS " : "") + storageSchema + "." +
-                          quoteIdentifier(indexName) + " ON " + quoteIdentifier(table) + " (" + cols + ");";
+        std::string ddl =
+            server() ? std::string(st_.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") +
+                           (info.temporary ? "IF NOT EXISTS " : "") + quoteIdentifier(indexName) + " ON " +
+                           info.storage + " (" + cols + ");"
+                     : std::string(st_.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") +
+                           (info.temporary ? "IF NOT EXISTS " : "") + storageSchema + "." +
+                           quoteIdentifier(indexName) + " ON " + quoteIdentifier(table) + " (" + cols + ");";
         if (info.temporary)
             bindExec(
                 "UPDATE main.KDB_TEMP_TABLES SET DDL = DDL || ' ' || ?3 WHERE SCHEMA_NAME = ?1 AND NAME = ?2",
@@ -477,9 +577,12 @@ private:
         std::string name = st_.indexName.back().name;
         requireOwner(schema);
         std::string storage = session_.storageSchema(schema);
-        if (storage.empty() || !exists("SELECT 1 FROM " + quoteIdentifier(storage) +
-                                           ".sqlite_master WHERE type = 'index' AND name = ?1",
-                                       {Value(name)}))
+        bool found =
+            !storage.empty() && (server() ? serverRelation(storage, name, "i")
+                                          : exists("SELECT 1 FROM " + quoteIdentifier(storage) +
+                                                       ".sqlite_master WHERE type = 'index' AND name = ?1",
+                                                   {Value(name)}));
+        if (!found)
             throw oraError(ora::IndexNotFound);
         exec("DROP INDEX " + quoteIdentifier(storage) + "." + quoteIdentifier(name));
         bindExec("DELETE FROM main.KDB_CONSTRAINTS WHERE SCHEMA_NAME = ?1 AND NAME = ?2",
@@ -497,6 +600,16 @@ private:
         bindExec("INSERT INTO main.KDB_SEQUENCES (SCHEMA_NAME, NAME, NEXT_VALUE, INCREMENT) VALUES (?1, ?2, "
                  "?3, ?4)",
                  {Value(schema), Value(name), Value(st_.start), Value(st_.increment)});
+        if (server()) {
+            // A server sequence: numbers never repeat across sessions and are not undone.
+            auto whole = [](double v) { return std::to_string(static_cast<long long>(std::llround(v))); };
+            std::string qualified = quoteIdentifier(serverSchema(schema)) + "." + quoteIdentifier(name);
+            std::string bounds = st_.increment < 0 ? " MAXVALUE " + whole(std::max(st_.start, -1.0))
+                                                   : " MINVALUE " + whole(std::min(st_.start, 1.0));
+            exec("CREATE SEQUENCE " + qualified + " START WITH " + whole(st_.start) + " INCREMENT BY " +
+                 whole(st_.increment) + bounds);
+            giveToOwner("SEQUENCE", qualified, schema);
+        }
     }
 
     void dropSequence() {
@@ -508,12 +621,23 @@ private:
         requireOwner(schema, name, true);
         bindExec("DELETE FROM main.KDB_SEQUENCES WHERE SCHEMA_NAME = ?1 AND NAME = ?2",
                  {Value(schema), Value(name)});
+        if (server())
+            exec("DROP SEQUENCE IF EXISTS " + quoteIdentifier(serverSchema(schema)) + "." +
+                 quoteIdentifier(name));
         privileges::dropObjectGrants(session_, schema, name);
     }
 
     void storePassword(const std::string& user, bool insert) {
         if (st_.password.empty())
             throw oraError(ora::InvalidPassword);
+        if (server()) {
+            // The server keeps the password, as a SCRAM verifier made in this process.
+            if (insert)
+                bindExec("INSERT INTO main.KDB_USERS (NAME, CREATED) VALUES (?1, ?2)",
+                         {Value(user), Value::date(session_.sysdate())});
+            backend::setServerLogin(conn(), session_.database().loginRole(user), st_.password);
+            return;
+        }
         PasswordHash h = hashPassword(st_.password);
         if (insert)
             bindExec("INSERT INTO main.KDB_USERS (NAME, SALT, HASH, ITERATIONS, CREATED) VALUES (?1, ?2, ?3, "
@@ -531,6 +655,13 @@ private:
         if (userExists(user))
             throw oraError(ora::NameConflict);
         storePassword(user, true);
+        if (server()) {
+            // The user's schema is the server's, owned by the user's role; SYSTEM is a
+            // member of every user's role, as it holds every privilege in the engine.
+            exec("ALTER ROLE " + role(user) + " LOGIN; GRANT " + role("$PUBLIC") + " TO " + role(user) +
+                 "; GRANT " + role(user) + " TO " + role("SYSTEM") + "; CREATE SCHEMA IF NOT EXISTS " +
+                 quoteIdentifier(user) + " AUTHORIZATION " + role(user));
+        }
     }
 
     void alterUser() {
@@ -549,16 +680,28 @@ private:
             throw oraError(ora::InsufficientPrivileges);
         if (!userExists(user))
             throw oraError(ora::UserNotFound, "user '" + user + "' does not exist");
-        if (exists("SELECT 1 FROM main.KDB_SCHEMAS WHERE NAME = ?1", {Value(user)}))
+        bool hasObjects =
+            server()
+                ? exists("SELECT 1 FROM pg_class WHERE relnamespace = (SELECT oid FROM pg_namespace WHERE "
+                         "nspname = ?1)",
+                         {Value(user)}) ||
+                      exists("SELECT 1 FROM main.KDB_SEQUENCES WHERE SCHEMA_NAME = ?1 UNION ALL SELECT 1 "
+                             "FROM main.KDB_VIEWS WHERE SCHEMA_NAME = ?1",
+                             {Value(user)})
+                : exists("SELECT 1 FROM main.KDB_SCHEMAS WHERE NAME = ?1", {Value(user)});
+        if (hasObjects)
             throw oraError(ora::CascadeRequired, "CASCADE must be specified to drop '" + user + "'");
         bindExec("DELETE FROM main.KDB_USERS WHERE NAME = ?1", {Value(user)});
         // The user's grants and default roles go too: a user created again under the
         // name starts with none and with DEFAULT ROLE ALL.
         for (const char* table : {"KDB_ROLE_GRANTS", "KDB_EXECUTE_GRANTS", "KDB_DEFAULT_ROLES"})
-            if (exists("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?1",
-                       {Value(std::string(table))}))
+            if (server() || exists("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?1",
+                                   {Value(std::string(table))}))
                 bindExec(std::string("DELETE FROM main.") + table + " WHERE grantee = ?1", {Value(user)});
         privileges::dropGranteeGrants(session_, user);
+        // The login role goes with its schema and whatever the server granted it.
+        if (server())
+            exec("DROP OWNED BY " + role(user) + "; DROP ROLE " + role(user));
     }
 
     Session::Impl& session_;

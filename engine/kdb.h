@@ -1,5 +1,6 @@
 // The embedded database engine's C++ API: the only header that layers above the
-// engine include. It runs Oracle-dialect SQL and PL/SQL on SQLite storage.
+// engine include. It runs Oracle-dialect SQL and PL/SQL on SQLite storage or on a
+// PostgreSQL server.
 #pragma once
 
 #include "engine/decimal.h"
@@ -140,23 +141,36 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// A database is a directory: main.db plus one file per schema, attached by name.
+// A database is a directory (main.db plus one file per schema, attached by name) or a
+// database on a PostgreSQL server, whose schemas are the server's.
 class Database : public std::enable_shared_from_this<Database> {
 public:
     // Creates an empty database with the administrative user SYSTEM.
     static std::shared_ptr<Database> create(const std::filesystem::path& dir,
                                             std::string_view systemPassword);
     static std::shared_ptr<Database> open(const std::filesystem::path& dir);
+    // A database on a PostgreSQL server. `adminUrl` is a libpq URL whose login may create
+    // databases and roles (the throwaway server's URL names a passfile); `name` is the new
+    // server database. The returned database's url() names host, port and database only.
+    static std::shared_ptr<Database> createOnServer(std::string_view adminUrl, std::string_view name,
+                                                    std::string_view systemPassword);
+    // Opens a database on a server by URL (host, port, dbname; no user, no password).
+    static std::shared_ptr<Database> openServer(std::string_view url);
     ~Database();
 
-    // ORA-01017 for an unknown user or a wrong password.
+    // ORA-01017 for an unknown user or a wrong password. On a server every user is a
+    // login role of the server (`<database>$<USER>`) and the server checks the password;
+    // an unreachable server is ORA-12541.
     std::unique_ptr<Session> connect(std::string_view user, std::string_view password);
-    const std::filesystem::path& path() const;
+    const std::filesystem::path& path() const; // empty for a database on a server
+    bool onServer() const;
+    const std::string& url() const; // "" for a directory database
 
     struct Impl;
 
 private:
     explicit Database(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Session> connectToServer(const std::string& name, std::string_view password);
     std::unique_ptr<Impl> impl_;
 };
 

@@ -1,5 +1,7 @@
 #include "engine/privileges.h"
 
+#include "engine/database_state.h"
+
 #include <algorithm>
 
 namespace kdb::privileges {
@@ -12,6 +14,57 @@ constexpr const char* kTable = "CREATE TABLE IF NOT EXISTS main.KDB_OBJECT_GRANT
                                " NAME TEXT NOT NULL, GRANTEE TEXT NOT NULL, PRIVILEGES INTEGER NOT NULL,"
                                " PRIMARY KEY (SCHEMA_NAME, NAME, GRANTEE))";
 
+// The server's own grant of the same privileges on a table or sequence, to the grantee's
+// login role (PUBLIC: the database's role every user's role belongs to), so the role
+// reaches on the server what it reaches through the engine (an engine role is a server
+// role too). Views are the engine's own and have none.
+void serverGrant(Session::Impl& s, bool give, const std::string& schema, const std::string& name,
+                 unsigned privilege, const std::string& grantee) {
+    if (!s.onServer())
+        return;
+    auto c = s.connection().prepare("SELECT c.relkind::text, n.nspname FROM pg_class c JOIN pg_namespace n "
+                                    "ON n.oid = c.relnamespace WHERE "
+                                    "c.relname = ?1 AND n.nspname = ?2 AND c.relkind IN ('r', 'p', 'S')");
+    c->bind(0, Value(name));
+    c->bind(1, Value(schema == "SYSTEM" ? std::string("main") : schema));
+    if (!c->step())
+        return;
+    bool sequence = c->column(0, false).toString() == "S";
+    c.reset();
+    if (grantee != "PUBLIC") {
+        auto known = s.connection().prepare("SELECT 1 FROM pg_roles WHERE rolname = ?1");
+        known->bind(0, Value(s.database().loginRole(grantee)));
+        if (!known->step())
+            return;
+    }
+    std::string list;
+    auto add = [&](unsigned bit, const char* word) {
+        if (privilege & bit)
+            list += (list.empty() ? "" : ", ") + std::string(word);
+    };
+    if (sequence) {
+        add(Access::Select, "USAGE, SELECT");
+    } else {
+        add(Access::Select, "SELECT");
+        add(Access::Insert, "INSERT");
+        add(Access::Update, "UPDATE");
+        add(Access::Delete, "DELETE");
+    }
+    if (list.empty())
+        return;
+    std::string role =
+        sql::quoteIdentifier(s.database().loginRole(grantee == "PUBLIC" ? "$PUBLIC" : grantee));
+    std::string object = (sequence ? "SEQUENCE " : "TABLE ") +
+                         sql::quoteIdentifier(schema == "SYSTEM" ? "main" : schema) + "." +
+                         sql::quoteIdentifier(name);
+    if (give)
+        s.connection().execute("GRANT USAGE ON SCHEMA " +
+                               sql::quoteIdentifier(schema == "SYSTEM" ? "main" : schema) + " TO " + role +
+                               "; GRANT " + list + " ON " + object + " TO " + role);
+    else
+        s.connection().execute("REVOKE " + list + " ON " + object + " FROM " + role);
+}
+
 bool counts(const Rights& rights, const std::string& grantee) {
     return grantee == rights.user || grantee == "PUBLIC" ||
            std::find(rights.roles.begin(), rights.roles.end(), grantee) != rights.roles.end();
@@ -20,6 +73,10 @@ bool counts(const Rights& rights, const std::string& grantee) {
 } // namespace
 
 void install(Session::Impl& s) {
+    // On a server the table is made with the database, and only SYSTEM may create
+    // tables in the catalogue's schema.
+    if (s.onServer() && !s.isAdministrator())
+        return;
     s.connection().execute(kTable);
 }
 
@@ -63,20 +120,23 @@ void grant(Session::Impl& s, const std::string& schema, const std::string& name,
     install(s);
     auto c = s.connection().prepare(
         "INSERT INTO main.KDB_OBJECT_GRANTS (SCHEMA_NAME, NAME, GRANTEE, PRIVILEGES) VALUES (?1, ?2, ?3, ?4) "
-        "ON CONFLICT (SCHEMA_NAME, NAME, GRANTEE) DO UPDATE SET PRIVILEGES = PRIVILEGES | "
+        "ON CONFLICT (SCHEMA_NAME, NAME, GRANTEE) DO UPDATE SET PRIVILEGES = KDB_OBJECT_GRANTS.PRIVILEGES | "
         "excluded.PRIVILEGES");
     c->bind(0, Value(schema));
     c->bind(1, Value(name));
     c->bind(2, Value(grantee));
     c->bind(3, Value(static_cast<double>(privilege)));
     c->step();
+    c.reset();
+    serverGrant(s, true, schema, name, privilege, grantee);
 }
 
 void revoke(Session::Impl& s, const std::string& schema, const std::string& name, unsigned privilege,
             const std::string& grantee) {
     install(s);
-    auto c = s.connection().prepare("UPDATE main.KDB_OBJECT_GRANTS SET PRIVILEGES = PRIVILEGES & ~?4 "
-                                    "WHERE SCHEMA_NAME = ?1 AND NAME = ?2 AND GRANTEE = ?3");
+    auto c = s.connection().prepare(
+        "UPDATE main.KDB_OBJECT_GRANTS SET PRIVILEGES = PRIVILEGES & ~CAST(?4 AS INTEGER) "
+        "WHERE SCHEMA_NAME = ?1 AND NAME = ?2 AND GRANTEE = ?3");
     c->bind(0, Value(schema));
     c->bind(1, Value(name));
     c->bind(2, Value(grantee));
@@ -84,6 +144,7 @@ void revoke(Session::Impl& s, const std::string& schema, const std::string& name
     c->step();
     c.reset();
     s.connection().execute("DELETE FROM main.KDB_OBJECT_GRANTS WHERE PRIVILEGES = 0");
+    serverGrant(s, false, schema, name, privilege, grantee);
 }
 
 void dropObjectGrants(Session::Impl& s, const std::string& schema, const std::string& name) {

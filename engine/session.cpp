@@ -27,6 +27,8 @@ public:
     // Inside a stored program names resolve in its owner's schema.
     std::string currentSchema() override { return plsql::currentUser(session_); }
 
+    backend::Dialect dialect() override { return session_.connection().dialect(); }
+
     std::optional<sql::TableInfo> findTable(const std::string& schema, const std::string& name,
                                             bool orShared) override {
         if (auto t = lookup(schema, name))
@@ -75,10 +77,11 @@ private:
             if (c->step()) {
                 info.temporary = true;
                 std::string storageName = schema + "$" + name;
-                info.storage = "temp." + sql::quoteIdentifier(storageName);
-                if (!readColumns(info, "temp", storageName)) {
+                std::string temp = session_.onServer() ? "pg_temp" : "temp";
+                info.storage = temp + "." + sql::quoteIdentifier(storageName);
+                if (!readColumns(info, temp, storageName)) {
                     session_.createTemporaryTables();
-                    readColumns(info, "temp", storageName);
+                    readColumns(info, temp, storageName);
                 }
                 return info;
             }
@@ -113,8 +116,19 @@ private:
     }
 
     bool readColumns(sql::TableInfo& info, const std::string& storage, const std::string& table) {
+        // On a server the engine's declared type is the column's comment; the server's
+        // own type (NUMERIC, TEXT...) says less.
         auto c =
-            session_.connection().prepare("SELECT name, type FROM pragma_table_info(?1, ?2) ORDER BY cid");
+            session_.onServer()
+                ? session_.connection().prepare(
+                      "SELECT a.attname, coalesce(col_description(a.attrelid, a.attnum), "
+                      "format_type(a.atttypid, a.atttypmod)) FROM pg_attribute a JOIN pg_class t ON t.oid = "
+                      "a.attrelid WHERE t.relname = ?1 AND t.relnamespace = CASE WHEN ?2 = 'pg_temp' THEN "
+                      "pg_my_temp_schema() ELSE (SELECT oid FROM pg_namespace WHERE nspname = ?2) END AND "
+                      "t.relkind IN ('r', 'p', 'v') AND a.attnum > 0 AND NOT a.attisdropped ORDER BY "
+                      "a.attnum")
+                : session_.connection().prepare(
+                      "SELECT name, type FROM pragma_table_info(?1, ?2) ORDER BY cid");
         c->bind(0, Value(table));
         c->bind(1, Value(storage));
         bool any = false;
@@ -123,6 +137,15 @@ private:
             ColumnInfo col;
             col.name = c->column(0, false).toString();
             std::string declared = c->column(1, false).toString();
+            // A server column without the engine's type (a catalogue table) reads as the
+            // nearest engine type.
+            if (session_.onServer()) {
+                std::string base = sql::upperAscii(declared.substr(0, declared.find('(')));
+                if (base == "NUMERIC" || base == "INTEGER" || base == "BIGINT")
+                    declared = "NUMBER";
+                else if (base == "BYTEA")
+                    declared = "BLOB";
+            }
             col.type = sql::columnTypeFromDeclared(declared, &col.size);
             sql::numberShapeFromDeclared(declared, col);
             info.columns.push_back(col);
@@ -140,7 +163,10 @@ Session::Impl::Impl(std::shared_ptr<DatabaseState> database, std::unique_ptr<bac
     : database_(std::move(database)), connection_(std::move(connection)), user_(std::move(user)) {
     catalog_ = std::make_unique<SessionCatalog>(*this);
     registerFunctions();
-    refreshStorage();
+    // A server's schemas are there for every session; its temporary tables are made
+    // when the session first names them.
+    if (!onServer())
+        refreshStorage();
 }
 
 Session::Impl::~Impl() {
@@ -246,7 +272,7 @@ void Session::Impl::restartScopes() {
     // scope opened; what follows in the block runs in a new one.
     if (scopes_.empty())
         return;
-    connection_->execute("BEGIN IMMEDIATE");
+    connection_->execute(onServer() ? "BEGIN" : "BEGIN IMMEDIATE");
     for (const auto& sp : scopes_)
         connection_->execute("SAVEPOINT " + sp);
 }
@@ -260,6 +286,9 @@ void Session::Impl::commitBeforeDdl() {
 }
 
 void Session::Impl::clearTemporaryRowsOnCommit() {
+    // The server's temporary tables of ON COMMIT DELETE ROWS clear themselves.
+    if (onServer())
+        return;
     auto c = connection_->prepare("SELECT SCHEMA_NAME, NAME FROM main.KDB_TEMP_TABLES WHERE PRESERVE = 0");
     std::vector<std::string> names;
     while (c->step())
@@ -280,7 +309,8 @@ Session::Impl::StatementScope::StatementScope(Impl& session, bool writes) : sess
     if (!conn.inTransaction()) {
         session.drainOpenQueries();
         // Immediate: the write lock is taken now, never upgraded from a read lock later.
-        conn.execute("BEGIN IMMEDIATE");
+        // The server locks rows, not the file: a plain transaction.
+        conn.execute(session.onServer() ? "BEGIN" : "BEGIN IMMEDIATE");
         if (!session.explicitTransaction_)
             session.autoTransaction_ = true;
         opened_ = true;
@@ -354,6 +384,12 @@ void Session::Impl::startStatement() {
 std::string Session::Impl::storageSchema(const std::string& schema) {
     if (schema == "SYSTEM")
         return "main";
+    if (onServer()) {
+        // A user's schema is made with the user.
+        auto c = connection_->prepare("SELECT 1 FROM pg_namespace WHERE nspname = ?1");
+        c->bind(0, Value(schema));
+        return c->step() ? schema : std::string();
+    }
     if (connection_->isAttached(schema))
         return schema;
     // Another session may have created the schema's file since we connected.
@@ -373,6 +409,8 @@ std::string Session::Impl::createSchemaStorage(const std::string& schema) {
     std::string existing = storageSchema(schema);
     if (!existing.empty())
         return existing;
+    if (onServer())
+        throw oraError(ora::UserNotFound, "user '" + schema + "' does not exist");
     auto user = connection_->prepare("SELECT 1 FROM main.KDB_USERS WHERE NAME = ?1");
     user->bind(0, Value(schema));
     if (!user->step())
@@ -394,6 +432,10 @@ std::string Session::Impl::createSchemaStorage(const std::string& schema) {
 }
 
 void Session::Impl::refreshStorage() {
+    if (onServer()) {
+        createTemporaryTables();
+        return;
+    }
     if (connection_->inTransaction())
         return;
     auto c = connection_->prepare("SELECT NAME, FILE FROM main.KDB_SCHEMAS");
@@ -420,6 +462,28 @@ void Session::Impl::createTemporaryTables() {
 double Session::Impl::nextValue(const std::string& sequence) {
     std::size_t dot = sequence.find('.');
     std::string schema = sequence.substr(0, dot), name = sequence.substr(dot + 1);
+    if (onServer()) {
+        // Engine sequences are the server's: numbers never repeat across sessions.
+        if (storageSchema(schema).empty())
+            throw oraError(ora::SequenceNotFound);
+        auto c = connection_->prepare("SELECT nextval(CAST(?1 AS regclass))");
+        c->bind(0, Value(sql::quoteIdentifier(schema == "SYSTEM" ? "main" : schema) + "." +
+                         sql::quoteIdentifier(name)));
+        double value = 0;
+        try {
+            c->step();
+            value = c->column(0, false).number();
+        } catch (const backend::Failure&) {
+            throw oraError(ora::SequenceNotFound);
+        }
+        auto it = std::find_if(currentValues_.begin(), currentValues_.end(),
+                               [&](const auto& p) { return p.first == sequence; });
+        if (it == currentValues_.end())
+            currentValues_.emplace_back(sequence, value);
+        else
+            it->second = value;
+        return value;
+    }
     auto c = connection_->prepare(
         "SELECT NEXT_VALUE, INCREMENT FROM main.KDB_SEQUENCES WHERE SCHEMA_NAME = ?1 AND NAME = ?2");
     c->bind(0, Value(schema));

@@ -81,6 +81,8 @@ struct Session::Impl {
 
     // The storage connection, for the catalogue tables of the procedural half.
     backend::Connection& connection() { return *connection_; }
+    // The storage is a PostgreSQL server: the engine's own statements take its dialect.
+    bool onServer() const { return connection_->dialect() == backend::Dialect::Postgres; }
     DatabaseState& database() { return *database_; }
 
     // Roles enabled in this session (upper case); the procedural half fills it at

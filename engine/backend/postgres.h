@@ -4,6 +4,7 @@
 
 #include "engine/backend/backend.h"
 
+#include <string>
 #include <string_view>
 
 namespace kdb::backend {
@@ -13,5 +14,11 @@ namespace kdb::backend {
 // SCRAM verifier made here leaves the process: the password itself never reaches
 // the server or its logs.
 void setServerLogin(Connection& admin, std::string_view role, std::string_view password);
+
+// The address of another database on the server `url` names: its host and port with
+// `database`, without user, password or passfile. Empty when `url` cannot be read.
+std::string serverDatabaseUrl(std::string_view url, std::string_view database);
+// The database a server URL names ("" when it names none).
+std::string serverDatabaseName(std::string_view url);
 
 } // namespace kdb::backend

@@ -98,6 +98,9 @@ std::string uniqueColumns(const std::string& table, const std::string& detail) {
         throw Failure(FailureKind::Check, field(r, PG_DIAG_CONSTRAINT_NAME));
     if (state == "42P01")
         throw Failure(FailureKind::NoTable, quotedName(message));
+    // No privilege on the object reads as no object, as in the engine's own checks.
+    if (state == "42501")
+        throw Failure(FailureKind::NoTable, quotedName(message));
     if (state == "42703")
         throw Failure(FailureKind::NoColumn, quotedName(message));
     if (state == "42601")
@@ -369,8 +372,9 @@ public:
         PQfreemem(verifier);
         std::string sql;
         if (identifier && literal)
-            sql = std::string(present ? "ALTER ROLE " : "CREATE ROLE ") + identifier + " LOGIN PASSWORD " +
-                  literal;
+            // A role may change its own password, not its other attributes.
+            sql = std::string(present ? "ALTER ROLE " : "CREATE ROLE ") + identifier +
+                  (present ? " PASSWORD " : " LOGIN PASSWORD ") + literal;
         PQfreemem(identifier);
         PQfreemem(literal);
         if (sql.empty())
@@ -590,6 +594,67 @@ void setServerLogin(Connection& admin, std::string_view role, std::string_view p
     if (!server)
         throw Failure(FailureKind::Other, "not a server connection");
     server->setLogin(role, password);
+}
+
+namespace {
+
+std::map<std::string, std::string> parseConninfo(std::string_view url) {
+    std::map<std::string, std::string> out;
+    std::string text(url);
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(text.c_str(), &error);
+    if (error)
+        PQfreemem(error);
+    if (!options)
+        return out;
+    for (PQconninfoOption* o = options; o->keyword; ++o)
+        if (o->val && *o->val)
+            out[o->keyword] = o->val;
+    PQconninfoFree(options);
+    return out;
+}
+
+// A URL component written with its reserved characters percent-encoded.
+std::string urlPart(const std::string& text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || c == '$')
+            out += static_cast<char>(c);
+        else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string serverDatabaseUrl(std::string_view url, std::string_view database) {
+    auto options = parseConninfo(url);
+    if (options.empty())
+        return "";
+    std::string host = options.count("host")       ? options["host"]
+                       : options.count("hostaddr") ? options["hostaddr"]
+                                                   : "";
+    std::string out = "postgresql://";
+    if (host.find(':') != std::string::npos && host.front() != '/')
+        out += "[" + host + "]";
+    else if (!host.empty() && host.front() != '/')
+        out += urlPart(host);
+    if (options.count("port"))
+        out += ":" + urlPart(options["port"]);
+    out += "/" + urlPart(std::string(database));
+    if (!host.empty() && host.front() == '/')
+        out += "?host=" + urlPart(host);
+    return out;
+}
+
+std::string serverDatabaseName(std::string_view url) {
+    auto options = parseConninfo(url);
+    return options.count("dbname") ? options["dbname"] : "";
 }
 
 } // namespace kdb::backend

@@ -127,6 +127,10 @@ void registerDbmsJob() {
                  if (!(given[4] && !a[4].isNull() && a[4].number() != 0))
                      checkWhat(what);
                  checkInterval(s, interval);
+                 // Sessions sharing a server take numbers one at a time, each after the
+                 // last one committed, until the end of its transaction.
+                 if (s.onServer())
+                     query(s, "SELECT pg_advisory_xact_lock(hashtext('kdb.job_numbers'))");
                  auto rows = query(s, "SELECT COALESCE(MAX(JOB), 0) + 1 FROM main.KDB_JOBS");
                  double job = rows[0][0].number();
                  insertJob(s, job, what, dateArg(s, given[2] ? a[2] : Value()), interval);

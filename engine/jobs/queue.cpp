@@ -23,7 +23,12 @@ void JobQueue::recover() {
         control_ = connect_("SYSTEM");
     auto& s = *control_;
     Session::Impl::StatementScope scope(s, true);
-    plsql::catalog::exec(s, "UPDATE main.KDB_JOBS SET THIS_DATE = NULL WHERE THIS_DATE IS NOT NULL");
+    // Runners on a server share the queue: only the jobs of runners that are gone are
+    // free again. A directory has one runner: every job it held is.
+    std::string release = releaseLostJobsSql(s.connection().dialect());
+    plsql::catalog::exec(s, release.empty()
+                                ? "UPDATE main.KDB_JOBS SET THIS_DATE = NULL WHERE THIS_DATE IS NOT NULL"
+                                : release);
     scope.done();
 }
 

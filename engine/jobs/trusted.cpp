@@ -1,7 +1,11 @@
 #include "engine/jobs/trusted.h"
 
+#include "engine/backend/postgres.h"
 #include "engine/database_state.h"
 #include "engine/plsql/catalog.h"
+
+#include <map>
+#include <mutex>
 
 namespace kdb::jobs {
 
@@ -17,6 +21,33 @@ std::unique_ptr<Session::Impl> signInTrusted(const std::filesystem::path& direct
     if (user != "SYSTEM" && !plsql::catalog::userExists(*session, user))
         throw oraError(ora::UserNotFound, "user '" + user + "' does not exist");
     session->refreshStorage();
+    return session;
+}
+
+std::unique_ptr<Session::Impl>
+signInTrustedOnServer(const std::string& url, const std::string& systemPassword, const std::string& user) {
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<DatabaseState>> states;
+    std::shared_ptr<DatabaseState> state;
+    {
+        std::lock_guard lock(mutex);
+        auto& known = states[url];
+        if (!known) {
+            known = std::make_shared<DatabaseState>();
+            known->serverName = backend::serverDatabaseName(url);
+            known->serverUrl = backend::serverDatabaseUrl(url, known->serverName);
+        }
+        state = known;
+    }
+    auto connection = backend::openPostgres({state->serverUrl, state->loginRole("SYSTEM"), systemPassword});
+    auto session = std::make_unique<Session::Impl>(state, std::move(connection), user);
+    if (user != "SYSTEM" && !plsql::catalog::userExists(*session, user))
+        throw oraError(ora::UserNotFound, "user '" + user + "' does not exist");
+    auto c = session->connection().prepare(
+        "SELECT set_config('role', ?1, false), set_config('kdb.user', ?2, false)");
+    c->bind(0, Value(state->loginRole(user)));
+    c->bind(1, Value(user));
+    c->step();
     return session;
 }
 

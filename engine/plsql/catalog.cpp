@@ -2,6 +2,7 @@
 
 #include "engine/database_state.h"
 #include "engine/privileges.h"
+#include "engine/sql/emit.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -67,11 +68,26 @@ namespace {
 // rows: DEFAULT ROLE ALL. Databases made before the table get it with their first
 // change of default roles.
 void ensureDefaultRoles(Session::Impl& s) {
+    // A server database has every catalogue table from its creation.
+    if (s.onServer())
+        return;
     s.connection().execute("CREATE TABLE IF NOT EXISTS main.KDB_DEFAULT_ROLES (grantee TEXT NOT NULL,"
                            " role TEXT NOT NULL, mode TEXT NOT NULL, PRIMARY KEY (grantee, role))");
 }
 
+// On a server an engine role is a role of the server (`<database>$<ROLE>`, no login)
+// and a grant of a role the server's membership, so a user's role reaches on the server
+// what its roles are granted. The server counts every role granted, enabled or not,
+// and a role's password is the engine's alone: the engine's checks stay the finer ones.
+std::string serverRole(Session::Impl& s, const std::string& name) {
+    return sql::quoteIdentifier(s.database().loginRole(name == "PUBLIC" ? "$PUBLIC" : name));
+}
+
 bool hasTable(Session::Impl& s, const char* name) {
+    if (s.onServer())
+        return !query(s, "SELECT 1 FROM pg_tables WHERE schemaname = 'main' AND tablename = lower(?1)",
+                      {Value(std::string(name))})
+                    .empty();
     return !query(s, "SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?1",
                   {Value(std::string(name))})
                 .empty();
@@ -101,9 +117,31 @@ std::string installScript(backend::Dialect dialect) {
                " BROKEN TEXT DEFAULT 'N' NOT NULL, INTERVAL TEXT, FAILURES NUMERIC,"
                " WHAT TEXT NOT NULL, THIS_RUNNER TEXT);"
                "CREATE UNIQUE INDEX IF NOT EXISTS I_JOB_JOB ON main.KDB_JOBS (JOB);"
-               "CREATE OR REPLACE VIEW main.DBA_JOBS AS SELECT JOB, LOG_USER, PRIV_USER, SCHEMA_USER, "
-               "LAST_DATE,"
-               " THIS_DATE, NEXT_DATE, TOTAL_TIME, BROKEN, INTERVAL, FAILURES, WHAT FROM main.KDB_JOBS;";
+               // The view engine statements read: its names in upper case as the engine writes
+               // them, its declared types on the column comments as for the engine's tables.
+               "CREATE OR REPLACE VIEW main.\"DBA_JOBS\" AS SELECT JOB AS \"JOB\", LOG_USER AS \"LOG_USER\","
+               " PRIV_USER AS \"PRIV_USER\", SCHEMA_USER AS \"SCHEMA_USER\", LAST_DATE AS \"LAST_DATE\","
+               " THIS_DATE AS \"THIS_DATE\", NEXT_DATE AS \"NEXT_DATE\", TOTAL_TIME AS \"TOTAL_TIME\","
+               " BROKEN AS \"BROKEN\", INTERVAL AS \"INTERVAL\", FAILURES AS \"FAILURES\", WHAT AS \"WHAT\""
+               " FROM main.KDB_JOBS;" +
+               [] {
+                   std::string comments;
+                   for (auto [column, type] : {std::pair{"JOB", "NUMBER"},
+                                               {"LOG_USER", "VARCHAR2(128)"},
+                                               {"PRIV_USER", "VARCHAR2(128)"},
+                                               {"SCHEMA_USER", "VARCHAR2(128)"},
+                                               {"LAST_DATE", "DATE"},
+                                               {"THIS_DATE", "DATE"},
+                                               {"NEXT_DATE", "DATE"},
+                                               {"TOTAL_TIME", "NUMBER"},
+                                               {"BROKEN", "VARCHAR2(1)"},
+                                               {"INTERVAL", "VARCHAR2(200)"},
+                                               {"FAILURES", "NUMBER"},
+                                               {"WHAT", "VARCHAR2(4000)"}})
+                       comments += std::string("COMMENT ON COLUMN main.\"DBA_JOBS\".\"") + column +
+                                   "\" IS '" + type + "';";
+                   return comments;
+               }();
     return "CREATE TABLE IF NOT EXISTS main.KDB_DEFAULT_ROLES (grantee TEXT NOT NULL,"
            " role TEXT NOT NULL, mode TEXT NOT NULL, PRIMARY KEY (grantee, role));" +
            std::string(
@@ -168,7 +206,8 @@ std::optional<std::string> unitType(Session::Impl& s, const std::string& owner, 
 void storeSource(Session::Impl& s, const std::string& owner, const std::string& name, const std::string& type,
                  const std::string& text) {
     exec(s,
-         "INSERT OR REPLACE INTO main.KDB_PLSQL_SOURCE (owner, name, type, source) VALUES (?1, ?2, ?3, ?4)",
+         "INSERT INTO main.KDB_PLSQL_SOURCE (owner, name, type, source) VALUES (?1, ?2, ?3, ?4) ON CONFLICT "
+         "(owner, name, type) DO UPDATE SET source = excluded.source",
          {Value(owner), Value(name), Value(type), Value(text)});
     bumpVersion(s);
 }
@@ -217,6 +256,12 @@ bool roleExists(Session::Impl& s, const std::string& role) {
 void createRole(Session::Impl& s, const std::string& role, const std::string& password) {
     exec(s, "INSERT INTO main.KDB_ROLES (name, password) VALUES (?1, ?2)",
          {Value(role), password.empty() ? Value() : Value(hashPassword(password))});
+    if (s.onServer()) {
+        if (query(s, "SELECT 1 FROM pg_roles WHERE rolname = ?1", {Value(s.database().loginRole(role))})
+                .empty())
+            s.connection().execute("CREATE ROLE " + serverRole(s, role) + " NOLOGIN");
+        s.connection().execute("GRANT " + serverRole(s, role) + " TO " + serverRole(s, "SYSTEM"));
+    }
     bumpVersion(s);
 }
 
@@ -228,6 +273,8 @@ bool dropRole(Session::Impl& s, const std::string& role) {
     privileges::dropGranteeGrants(s, role);
     ensureDefaultRoles(s);
     exec(s, "DELETE FROM main.KDB_DEFAULT_ROLES WHERE role = ?1", {Value(role)});
+    if (s.onServer() && any)
+        s.connection().execute("DROP OWNED BY " + serverRole(s, role) + "; DROP ROLE " + serverRole(s, role));
     bumpVersion(s);
     return any;
 }
@@ -247,8 +294,10 @@ bool checkRolePassword(Session::Impl& s, const std::string& role, const std::str
 }
 
 void grantRole(Session::Impl& s, const std::string& role, const std::string& grantee) {
-    exec(s, "INSERT OR IGNORE INTO main.KDB_ROLE_GRANTS (grantee, role) VALUES (?1, ?2)",
+    exec(s, "INSERT INTO main.KDB_ROLE_GRANTS (grantee, role) VALUES (?1, ?2) ON CONFLICT DO NOTHING",
          {Value(grantee), Value(role)});
+    if (s.onServer())
+        s.connection().execute("GRANT " + serverRole(s, role) + " TO " + serverRole(s, grantee));
     bumpVersion(s);
 }
 
@@ -280,6 +329,8 @@ std::vector<std::string> directRoles(Session::Impl& s, const std::string& grante
 void revokeRole(Session::Impl& s, const std::string& role, const std::string& grantee) {
     exec(s, "DELETE FROM main.KDB_ROLE_GRANTS WHERE grantee = ?1 AND role = ?2",
          {Value(grantee), Value(role)});
+    if (s.onServer())
+        s.connection().execute("REVOKE " + serverRole(s, role) + " FROM " + serverRole(s, grantee));
     // Granted again later, the role is default only when the mode says so.
     ensureDefaultRoles(s);
     exec(s, "DELETE FROM main.KDB_DEFAULT_ROLES WHERE grantee = ?1 AND role = ?2",
@@ -296,7 +347,9 @@ void setDefaultRoles(Session::Impl& s, const std::string& user, const std::strin
     exec(s, "INSERT INTO main.KDB_DEFAULT_ROLES (grantee, role, mode) VALUES (?1, '', ?2)",
          {Value(user), Value(mode)});
     for (auto& r : roles)
-        exec(s, "INSERT OR IGNORE INTO main.KDB_DEFAULT_ROLES (grantee, role, mode) VALUES (?1, ?2, ?3)",
+        exec(s,
+             "INSERT INTO main.KDB_DEFAULT_ROLES (grantee, role, mode) VALUES (?1, ?2, ?3) ON CONFLICT DO "
+             "NOTHING",
              {Value(user), Value(r), Value(mode)});
 }
 
@@ -338,7 +391,9 @@ std::vector<std::string> signInRoles(Session::Impl& s, const std::string& user) 
 
 void grantExecute(Session::Impl& s, const std::string& owner, const std::string& name,
                   const std::string& grantee) {
-    exec(s, "INSERT OR IGNORE INTO main.KDB_EXECUTE_GRANTS (owner, name, grantee) VALUES (?1, ?2, ?3)",
+    exec(s,
+         "INSERT INTO main.KDB_EXECUTE_GRANTS (owner, name, grantee) VALUES (?1, ?2, ?3) ON CONFLICT DO "
+         "NOTHING",
          {Value(owner), Value(name), Value(grantee)});
     bumpVersion(s);
 }

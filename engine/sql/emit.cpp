@@ -1,5 +1,6 @@
 #include "engine/sql/emit.h"
 
+#include "engine/backend/postgres_functions.h"
 #include "engine/scope_exit.h"
 #include "engine/sql/function_table.h"
 #include "engine/sql/lexer.h"
@@ -77,10 +78,27 @@ namespace {
 
 using Type = ColumnType;
 
+constexpr int kUnimplementedFeature = 3001;
+
+using backend::ServerFunction;
+using ServerParameter = backend::ServerType;
+
+// The type of a server function's parameter `i`; nullopt past its last one.
+std::optional<ServerParameter> parameterOf(const ServerFunction& f, std::size_t i) {
+    if (i < f.parameters.size())
+        return f.parameters[i];
+    if (f.variadic && !f.parameters.empty())
+        return f.parameters.back();
+    return std::nullopt;
+}
+
 struct Emitted {
     std::string sql;
     Type type = Type::Unknown;
     int size = 0;
+    // A truth value rather than a number: a comparison, AND, OR, NOT, LIKE, IN,
+    // BETWEEN, IS NULL, EXISTS. SQLite treats the two alike; PostgreSQL does not.
+    bool condition = false;
 };
 
 struct Source {
@@ -123,8 +141,9 @@ std::string displayName(const std::vector<Identifier>& parts) {
 }
 
 // The name Oracle gives an expression column without an alias: its text in upper
-// case with the blanks removed (quoted literals kept as written).
-std::string expressionName(const std::string& text) {
+// case with the blanks removed (quoted literals kept as written), at most 30 bytes. A
+// server takes only whole UTF-8 characters in a name (`wholeCharacters`).
+std::string expressionName(const std::string& text, bool wholeCharacters) {
     std::string out;
     char quote = 0;
     for (char c : text) {
@@ -139,12 +158,19 @@ std::string expressionName(const std::string& text) {
             out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
         }
     }
-    return out.substr(0, 30);
+    if (out.size() <= 30)
+        return out;
+    std::size_t end = 30;
+    while (wholeCharacters && end > 0 && (static_cast<unsigned char>(out[end]) & 0xC0) == 0x80)
+        --end;
+    return out.substr(0, end);
 }
 
 class Emitter {
 public:
-    explicit Emitter(Catalog& catalog) : catalog_(catalog), schema_(catalog.currentSchema()) {}
+    explicit Emitter(Catalog& catalog)
+        : catalog_(catalog), schema_(catalog.currentSchema()),
+          pg_(catalog.dialect() == backend::Dialect::Postgres) {}
 
     std::string standalone(const Expr& e, std::vector<Access>* accesses) {
         Scope scope;
@@ -189,6 +215,7 @@ public:
         t.params = params_;
         t.writes = writes_ || st.kind != StatementKind::Select;
         t.accesses = accesses_;
+        t.engineCalls = engineCalls_;
         return t;
     }
 
@@ -221,7 +248,7 @@ public:
                 selectCore(s.cores[i], scope, cols, s.cores.size() == 1 ? &s.orderBy : nullptr);
             // A branch of a compound query cannot carry its own LIMIT in the storage.
             if (limitedCore_ && s.cores.size() > 1)
-                core = "SELECT * FROM (" + core + ")";
+                core = "SELECT * FROM (" + core + ")" + derivedAlias();
             if (i == 0) {
                 firstColumns = cols;
             } else {
@@ -402,8 +429,11 @@ private:
                     Type::Number, 0};
         }
         std::string dotted = storedName(parts);
-        if (catalog_.isStoredFunction(dotted))
+        if (catalog_.isStoredFunction(dotted)) {
+            if (pg_)
+                return engineCall(dotted, {});
             return {"kdb_call(" + quoteLiteral(dotted) + ")", Type::Unknown, 0};
+        }
         throw oraError(ora::InvalidIdentifier, displayName(parts) + ": invalid identifier");
     }
 
@@ -419,7 +449,29 @@ private:
 
     // ------------------------------------------------------------ expressions
 
-    Emitted expr(const Expr& e, Scope& scope) {
+    // An expression used as a value: on the server a condition reads as 1, 0 or NULL.
+    Emitted expr(const Expr& e, Scope& scope) { return valueOf(raw(e, scope)); }
+
+    Emitted valueOf(Emitted v) const {
+        if (pg_ && v.condition) {
+            v.sql = "(" + v.sql + ")::integer";
+            v.condition = false;
+            v.type = Type::Number;
+        }
+        return v;
+    }
+
+    // An expression used as a condition: on the server a number holds when it is not 0,
+    // as it does on SQLite.
+    std::string condition(const Expr& e, Scope& scope) { return conditionOf(raw(e, scope)); }
+
+    std::string conditionOf(const Emitted& v) const {
+        if (pg_ && !v.condition)
+            return "(" + v.sql + " <> 0)";
+        return v.sql;
+    }
+
+    Emitted raw(const Expr& e, Scope& scope) {
         switch (e.kind) {
         case ExprKind::Number:
             return {numberLiteral(e.text), Type::Number, 0};
@@ -434,14 +486,14 @@ private:
         case ExprKind::Star:
             throw oraError(ora::MissingExpression);
         case ExprKind::Unary: {
-            Emitted a = expr(*e.args[0], scope);
             if (e.text == "NOT")
-                return {"(NOT " + a.sql + ")", Type::Number, 0};
+                return {"(NOT " + condition(*e.args[0], scope) + ")", Type::Number, 0, true};
+            Emitted a = expr(*e.args[0], scope);
             // The storage negates its own integers and doubles exactly; a wider
             // number or a text needs the engine's own arithmetic.
             if (e.text == "-" && (e.args[0]->kind != ExprKind::Number || a.sql.rfind("kdb_", 0) == 0) &&
                 a.type != Type::Date)
-                return {"kdb_neg(" + a.sql + ")", Type::Number, 0};
+                return print("kdb_neg", {a}, Type::Number);
             return {"(" + e.text + a.sql + ")", a.type == Type::Unknown ? Type::Number : a.type, 0};
         }
         case ExprKind::Binary:
@@ -457,7 +509,7 @@ private:
             Type type = Type::Unknown;
             int size = 0;
             for (; i + 1 < pairsEnd + 1 && i < pairsEnd; i += 2) {
-                Emitted w = expr(*e.args[i], scope);
+                Emitted w = e.hasOperand ? expr(*e.args[i], scope) : Emitted{condition(*e.args[i], scope)};
                 Emitted t = expr(*e.args[i + 1], scope);
                 if (type == Type::Unknown)
                     type = t.type;
@@ -473,34 +525,36 @@ private:
             return {out + " END", type, size};
         }
         case ExprKind::Like: {
-            std::string out = "(" + expr(*e.args[0], scope).sql + (e.negated ? " NOT LIKE " : " LIKE ") +
-                              expr(*e.args[1], scope).sql;
+            std::string out = "(" + textual(expr(*e.args[0], scope)) + (e.negated ? " NOT LIKE " : " LIKE ") +
+                              textual(expr(*e.args[1], scope));
             if (e.args.size() > 2)
-                out += " ESCAPE " + expr(*e.args[2], scope).sql;
-            return {out + ")", Type::Number, 0};
+                out += " ESCAPE " + textual(expr(*e.args[2], scope));
+            else if (pg_)
+                out += " ESCAPE ''"; // the server's default escape is the backslash
+            return {out + ")", Type::Number, 0, true};
         }
         case ExprKind::In: {
             if (e.subquery)
                 return {"(" + expr(*e.args[0], scope).sql + (e.negated ? " NOT IN (" : " IN (") +
                             select(*e.subquery, &scope, nullptr) + "))",
-                        Type::Number, 0};
+                        Type::Number, 0, true};
             std::vector<Emitted> operands = compared(e.args, scope);
             std::string out = "(" + operands[0].sql + (e.negated ? " NOT IN (" : " IN (");
             for (std::size_t i = 1; i < operands.size(); ++i)
                 out += (i > 1 ? ", " : "") + operands[i].sql;
-            return {out + "))", Type::Number, 0};
+            return {out + "))", Type::Number, 0, true};
         }
         case ExprKind::Between: {
             std::vector<Emitted> operands = compared(e.args, scope);
             return {"(" + operands[0].sql + (e.negated ? " NOT BETWEEN " : " BETWEEN ") + operands[1].sql +
                         " AND " + operands[2].sql + ")",
-                    Type::Number, 0};
+                    Type::Number, 0, true};
         }
         case ExprKind::IsNull:
             return {"(" + expr(*e.args[0], scope).sql + (e.negated ? " IS NOT NULL)" : " IS NULL)"),
-                    Type::Number, 0};
+                    Type::Number, 0, true};
         case ExprKind::Exists:
-            return {"EXISTS (" + select(*e.subquery, &scope, nullptr) + ")", Type::Number, 0};
+            return {"EXISTS (" + select(*e.subquery, &scope, nullptr) + ")", Type::Number, 0, true};
         case ExprKind::Subquery: {
             std::vector<ColumnInfo> cols;
             std::string sql = select(*e.subquery, &scope, &cols);
@@ -543,23 +597,23 @@ private:
         if (op == "||") {
             std::vector<const Expr*> operands;
             collectConcat(e, operands);
-            std::string out = "kdb_concat(";
+            std::vector<Emitted> args;
             int size = 0;
             bool sized = true;
             for (std::size_t i = 0; i < operands.size(); ++i) {
                 Emitted a = expr(*operands[i], scope);
                 if (a.type == Type::Date)
-                    a.sql = "kdb_datetext(" + a.sql + ")";
+                    a = print("kdb_datetext", {a}, Type::Varchar2, a.size);
                 if (a.size == 0 && a.type != Type::Unknown)
                     sized = false;
                 size += a.size;
-                out += (i ? ", " : "") + a.sql;
+                args.push_back(a);
             }
-            return {out + ")", Type::Varchar2, sized ? size : 0};
+            return print("kdb_concat", args, Type::Varchar2, sized ? size : 0);
         }
         if (op == "AND" || op == "OR") {
-            return {"(" + expr(*e.args[0], scope).sql + " " + op + " " + expr(*e.args[1], scope).sql + ")",
-                    Type::Number, 0};
+            return {"(" + condition(*e.args[0], scope) + " " + op + " " + condition(*e.args[1], scope) + ")",
+                    Type::Number, 0, true};
         }
         // date +/- INTERVAL 'n' MONTH|YEAR moves by calendar months
         const Expr& right = *e.args[1];
@@ -567,12 +621,12 @@ private:
             (right.unit == "MONTH" || right.unit == "YEAR")) {
             Emitted l = expr(*e.args[0], scope);
             std::string months = right.unit == "YEAR" ? "(" + right.text + "*12)" : right.text;
-            return {"kdb_add_months(" + l.sql + ", " + (op == "-" ? "-" : "") + months + ")", Type::Date, 0};
+            return print("kdb_add_months", {l, {(op == "-" ? "-" : "") + months, Type::Number}}, Type::Date);
         }
         Emitted l = expr(*e.args[0], scope);
         Emitted r = expr(right, scope);
         if (op == "/")
-            return {"kdb_div(" + l.sql + ", " + r.sql + ")", Type::Number, 0};
+            return print("kdb_div", {l, r}, Type::Number);
         if (op == "+" || op == "-" || op == "*") {
             Type t = Type::Number;
             if (op == "+" && (l.type == Type::Date || r.type == Type::Date))
@@ -581,25 +635,28 @@ private:
                 t = Type::Date;
             // Numbers add up in exact decimal; dates stay day serials of the storage.
             if (l.type != Type::Date && r.type != Type::Date) {
-                std::string fn = op == "+" ? "kdb_add(" : op == "-" ? "kdb_sub(" : "kdb_mul(";
-                return {fn + l.sql + ", " + r.sql + ")", Type::Number, 0};
+                std::string fn = op == "+" ? "kdb_add" : op == "-" ? "kdb_sub" : "kdb_mul";
+                return print(fn, {l, r}, Type::Number);
             }
             // Text operands are converted as Oracle does (ORA-01722 when not a number).
-            std::string ls =
-                l.type == Type::Varchar2 || l.type == Type::Char ? "kdb_number(" + l.sql + ")" : l.sql;
-            std::string rs =
-                r.type == Type::Varchar2 || r.type == Type::Char ? "kdb_number(" + r.sql + ")" : r.sql;
-            return {"(" + ls + " " + op + " " + rs + ")", t, 0};
+            auto number = [&](const Emitted& v) {
+                if (v.type == Type::Varchar2 || v.type == Type::Char)
+                    return print("kdb_number", {v}, Type::Number).sql;
+                if (pg_ && v.type == Type::Unknown && v.sql != "NULL")
+                    return "(" + v.sql + ")::numeric";
+                return v.sql;
+            };
+            return {"(" + number(l) + " " + op + " " + number(r) + ")", t, 0};
         }
         if (op == "=" || op == "<>" || op == "<" || op == "<=" || op == ">" || op == ">=")
             comparable(l, r);
-        return {"(" + l.sql + " " + op + " " + r.sql + ")", Type::Number, 0};
+        return {"(" + l.sql + " " + op + " " + r.sql + ")", Type::Number, 0, true};
     }
 
     // Operands compared with each other convert as Oracle converts them: text met by a
     // number becomes a number (ORA-01722 when it is none), text met by a date reads in
     // the session's date format. Operands of one kind compare as they are.
-    static void comparable(Emitted& a, Emitted& b) {
+    void comparable(Emitted& a, Emitted& b) {
         std::vector<Emitted*> both = {&a, &b};
         convertCompared(both);
     }
@@ -615,17 +672,59 @@ private:
         return operands;
     }
 
-    static void convertCompared(const std::vector<Emitted*>& operands) {
+    void convertCompared(const std::vector<Emitted*>& operands) {
         auto any = [&](Type t) {
             return std::any_of(operands.begin(), operands.end(),
                                [&](const Emitted* o) { return o->type == t; });
         };
         Type target = any(Type::Number) ? Type::Number : any(Type::Date) ? Type::Date : Type::Unknown;
-        if (target == Type::Unknown)
+        if (target != Type::Unknown)
+            for (Emitted* o : operands)
+                if (o->type == Type::Varchar2 || o->type == Type::Char || o->type == Type::Clob)
+                    *o = convertTo(*o, target);
+        if (pg_)
+            alignUnknown(operands);
+    }
+
+    // The server compares and merges only values of one type: an operand whose type
+    // the statement does not tell (a bind, NULL, a stored function) is read as the type
+    // of the others.
+    static void alignUnknown(const std::vector<Emitted*>& operands) {
+        Type known = Type::Unknown;
+        for (const Emitted* o : operands)
+            if (o->type != Type::Unknown && o->type != Type::Blob) {
+                known = o->type;
+                break;
+            }
+        if (known == Type::Unknown)
             return;
         for (Emitted* o : operands)
-            if (o->type == Type::Varchar2 || o->type == Type::Char || o->type == Type::Clob)
-                *o = convertTo(*o, target);
+            if (o->type == Type::Unknown && o->sql != "NULL")
+                o->sql = "(" + o->sql + ")::" + serverType(known);
+    }
+
+    static std::string serverType(Type t) {
+        switch (t) {
+        case Type::Number:
+        case Type::Date:
+            return "numeric";
+        case Type::Blob:
+            return "bytea";
+        default:
+            return "text";
+        }
+    }
+
+    // A value the server reads as text (LIKE): numbers and dates convert as Oracle
+    // converts them.
+    std::string textual(const Emitted& v) {
+        if (!pg_)
+            return v.sql;
+        if (v.type == Type::Number || v.type == Type::Date)
+            return convertTo(v, Type::Varchar2).sql;
+        if (v.type == Type::Unknown && v.sql != "NULL")
+            return "(" + v.sql + ")::text";
+        return v.sql;
     }
 
     static void collectConcat(const Expr& e, std::vector<const Expr*>& out) {
@@ -648,10 +747,60 @@ private:
     Emitted call(const std::string& fn, const Expr& e, Scope& scope, Type type, std::size_t min,
                  std::size_t max) {
         arity(e, min, max);
+        std::vector<Emitted> args;
+        for (const auto& a : e.args)
+            args.push_back(expr(*a, scope));
+        return print(fn, args, type);
+    }
+
+    // A call of a storage function. On the server each argument is read as the type
+    // the server's function declares, converted as Oracle converts it.
+    Emitted print(const std::string& fn, const std::vector<Emitted>& args, Type type, int size = 0) const {
         std::string out = fn + "(";
-        for (std::size_t i = 0; i < e.args.size(); ++i)
-            out += (i ? ", " : "") + expr(*e.args[i], scope).sql;
-        return {out + ")", type, 0};
+        const ServerFunction* signature = pg_ ? backend::serverFunction(fn) : nullptr;
+        for (std::size_t i = 0; i < args.size(); ++i)
+            out += (i ? ", " : "") + (signature ? serverArgument(*signature, args, i) : args[i].sql);
+        return {out + ")", type, size};
+    }
+
+    std::string serverArgument(const ServerFunction& signature, const std::vector<Emitted>& args,
+                               std::size_t i) const {
+        const Emitted& a = args[i];
+        std::optional<ServerParameter> declared = parameterOf(signature, i);
+        if (!declared)
+            return a.sql;
+        bool textual = a.type == Type::Varchar2 || a.type == Type::Char || a.type == Type::Clob;
+        switch (*declared) {
+        case ServerParameter::Numeric:
+            if (textual)
+                return print("kdb_number", {a}, Type::Number).sql;
+            if (a.type == Type::Unknown && a.sql != "NULL")
+                return "(" + a.sql + ")::numeric";
+            return a.sql;
+        case ServerParameter::Text:
+            // A number reads as the engine writes it (".5", not "0.5").
+            if (a.type == Type::Number || a.type == Type::Date)
+                return "kdb_text(" + a.sql + ")";
+            if (a.type == Type::Unknown || a.type == Type::Blob)
+                return "(" + a.sql + ")::text";
+            return a.sql;
+        case ServerParameter::Bytea:
+            if (a.type != Type::Blob && a.sql != "NULL")
+                return "(" + a.sql + ")::bytea";
+            return a.sql;
+        case ServerParameter::Any: {
+            // A polymorphic parameter takes the type of the other arguments; when none of
+            // them tells it, an untyped one is read as text.
+            if (a.type != Type::Unknown)
+                return a.sql;
+            for (std::size_t k = 0; k < args.size(); ++k)
+                if (k != i && args[k].type != Type::Unknown &&
+                    parameterOf(signature, k) == ServerParameter::Any)
+                    return "(" + a.sql + ")::" + serverType(args[k].type);
+            return "(" + a.sql + ")::text";
+        }
+        }
+        return a.sql;
     }
 
     Emitted function(const Expr& e, Scope& scope) {
@@ -661,9 +810,11 @@ private:
         if (f == "LISTAGG")
             return listagg(e, scope);
         if (f == "TRIM" && !e.unit.empty())
-            return {"kdb_trim_from(" + quoteLiteral(e.unit) + ", " + expr(*e.args[0], scope).sql + ", " +
-                        (e.args.size() > 1 ? expr(*e.args[1], scope).sql : "' '") + ")",
-                    Type::Varchar2, 0};
+            return print("kdb_trim_from",
+                         {{quoteLiteral(e.unit), Type::Varchar2},
+                          expr(*e.args[0], scope),
+                          e.args.size() > 1 ? expr(*e.args[1], scope) : Emitted{"' '", Type::Varchar2}},
+                         Type::Varchar2);
         if (const TableFunction* t = findTableFunction(f))
             return call(t->storageName, e, scope, t->result, static_cast<std::size_t>(t->minArgs),
                         static_cast<std::size_t>(t->maxArgs));
@@ -682,28 +833,42 @@ private:
                                              : "min";
             Type t =
                 (f == "MAX" || f == "MIN" || (f == "MEDIAN" && a.type == Type::Date)) ? a.type : Type::Number;
-            return {fn + "(" + (e.distinct ? "DISTINCT " : "") + a.sql + ")", t, a.size};
+            std::string argument = a.sql;
+            if (pg_)
+                if (const ServerFunction* signature = backend::serverFunction(fn))
+                    argument = serverArgument(*signature, {a}, 0);
+            return {fn + "(" + (e.distinct ? "DISTINCT " : "") + argument + ")", t, a.size};
         }
         if (f == "NVL") {
             // The second argument converts to the first one's type.
             arity(e, 2, 2);
             Emitted a = expr(*e.args[0], scope), b = expr(*e.args[1], scope);
             Emitted converted = convertTo(b, a.type);
-            std::string fn = converted.sql != b.sql ? "kdb_nvl(" : "coalesce(";
-            return {fn + a.sql + ", " + converted.sql + ")", a.type != Type::Unknown ? a.type : b.type,
-                    std::max(a.size, b.size)};
+            Type type = a.type != Type::Unknown ? a.type : b.type;
+            if (converted.sql != b.sql)
+                return print("kdb_nvl", {a, converted}, type, std::max(a.size, b.size));
+            if (pg_)
+                alignUnknown({&a, &converted});
+            return {"coalesce(" + a.sql + ", " + converted.sql + ")", type, std::max(a.size, b.size)};
         }
         if (f == "COALESCE") {
             if (e.args.size() < 2)
                 throw oraError(ora::InvalidArgumentCount);
-            std::string out = "coalesce(";
+            std::vector<Emitted> args;
+            std::vector<Emitted*> operands;
             Type t = Type::Unknown;
-            for (std::size_t i = 0; i < e.args.size(); ++i) {
-                Emitted a = expr(*e.args[i], scope);
+            for (const auto& arg : e.args) {
+                args.push_back(expr(*arg, scope));
                 if (t == Type::Unknown)
-                    t = a.type;
-                out += (i ? ", " : "") + a.sql;
+                    t = args.back().type;
             }
+            for (auto& a : args)
+                operands.push_back(&a);
+            if (pg_)
+                alignUnknown(operands);
+            std::string out = "coalesce(";
+            for (std::size_t i = 0; i < args.size(); ++i)
+                out += (i ? ", " : "") + args[i].sql;
             return {out + ")", t, 0};
         }
         if (f == "NVL2") {
@@ -713,13 +878,17 @@ private:
             Emitted converted = convertTo(c, b.type);
             Type type = b.type != Type::Unknown ? b.type : c.type;
             if (converted.sql != c.sql)
-                return {"kdb_nvl2(" + a.sql + ", " + b.sql + ", " + converted.sql + ")", type, 0};
+                return print("kdb_nvl2", {a, b, converted}, type);
+            if (pg_)
+                alignUnknown({&b, &c});
             return {"(CASE WHEN " + a.sql + " IS NOT NULL THEN " + b.sql + " ELSE " + c.sql + " END)", type,
                     0};
         }
         if (f == "NULLIF") {
             arity(e, 2, 2);
             Emitted a = expr(*e.args[0], scope), b = expr(*e.args[1], scope);
+            if (pg_)
+                alignUnknown({&a, &b});
             return {"nullif(" + a.sql + ", " + b.sql + ")", a.type, a.size};
         }
         if (f == "DECODE") {
@@ -741,7 +910,11 @@ private:
                     type = result.type;
                 size = std::max(size, result.size);
                 // DECODE matches NULL to NULL
-                out += " WHEN " + subject.sql + " IS " + search.sql + " THEN " + result.sql;
+                Emitted compared = subject;
+                if (pg_)
+                    alignUnknown({&compared, &search});
+                out += " WHEN " + compared.sql + (pg_ ? " IS NOT DISTINCT FROM " : " IS ") + search.sql +
+                       " THEN " + result.sql;
             }
             if (i < e.args.size()) {
                 Emitted def = convertTo(expr(*e.args[i], scope), resultType);
@@ -794,11 +967,11 @@ private:
             bool isDate = a.type == Type::Date || (e.args.size() == 2 && e.args[1]->kind == ExprKind::String);
             std::string fn = f == "TRUNC" ? (isDate ? "kdb_trunc_date" : "kdb_trunc")
                                           : (isDate ? "kdb_round_date" : "kdb_round");
-            std::string out = fn + "(" + a.sql;
+            std::vector<Emitted> args = {a};
             if (e.args.size() == 2)
-                out += ", " + expr(*e.args[1], scope).sql;
-            return {out + ")", isDate ? Type::Date : (a.type == Type::Unknown ? Type::Unknown : Type::Number),
-                    0};
+                args.push_back(expr(*e.args[1], scope));
+            return print(fn, args,
+                         isDate ? Type::Date : (a.type == Type::Unknown ? Type::Unknown : Type::Number));
         }
         if (f == "NEXT_DAY")
             return call("kdb_next_day", e, scope, Type::Date, 2, 2);
@@ -810,24 +983,23 @@ private:
             return call("kdb_months_between", e, scope, Type::Number, 2, 2);
         if (f == "TO_CHAR") {
             arity(e, 1, 3);
-            Emitted a = expr(*e.args[0], scope);
-            std::string out =
-                std::string(a.type == Type::Date ? "kdb_to_char_date(" : "kdb_to_char(") + a.sql;
+            std::vector<Emitted> args = {expr(*e.args[0], scope)};
             for (std::size_t i = 1; i < e.args.size(); ++i)
-                out += ", " + expr(*e.args[i], scope).sql;
+                args.push_back(expr(*e.args[i], scope));
+            bool date = args[0].type == Type::Date;
             // Names of months and days come in the session's date language.
-            if (a.type == Type::Date && e.args.size() == 2)
-                out += ", kdb_date_language()";
-            return {out + ")", Type::Varchar2, 0};
+            if (date && e.args.size() == 2)
+                args.push_back({"kdb_date_language()", Type::Varchar2});
+            return print(date ? "kdb_to_char_date" : "kdb_to_char", args, Type::Varchar2);
         }
         if (f == "TO_DATE") {
             arity(e, 1, 3);
-            std::string out = "kdb_to_date(" + expr(*e.args[0], scope).sql;
-            for (std::size_t i = 1; i < e.args.size(); ++i)
-                out += ", " + expr(*e.args[i], scope).sql;
+            std::vector<Emitted> args;
+            for (const auto& a : e.args)
+                args.push_back(expr(*a, scope));
             if (e.args.size() == 2)
-                out += ", kdb_date_language()";
-            return {out + ")", Type::Date, 0};
+                args.push_back({"kdb_date_language()", Type::Varchar2});
+            return print("kdb_to_date", args, Type::Date);
         }
         if (f == "TO_NUMBER")
             return call("kdb_to_number", e, scope, Type::Number, 1, 3);
@@ -861,11 +1033,10 @@ private:
             if (e.args.empty())
                 throw oraError(ora::InvalidArgumentCount);
             // Every argument converts to the first one's type before they are compared.
-            Emitted first = expr(*e.args[0], scope);
-            std::string out = std::string(f == "GREATEST" ? "kdb_greatest(" : "kdb_least(") + first.sql;
+            std::vector<Emitted> args = {expr(*e.args[0], scope)};
             for (std::size_t i = 1; i < e.args.size(); ++i)
-                out += ", " + convertTo(expr(*e.args[i], scope), first.type).sql;
-            return {out + ")", first.type, first.size};
+                args.push_back(convertTo(expr(*e.args[i], scope), args[0].type));
+            return print(f == "GREATEST" ? "kdb_greatest" : "kdb_least", args, args[0].type, args[0].size);
         }
         return storedCall(e, scope);
     }
@@ -908,22 +1079,46 @@ private:
         arity(e, 1, 2);
         if (!e.subquery)
             throw oraError(ora::MissingKeyword);
-        Emitted value = convertTo(expr(*e.args[0], scope), Type::Varchar2);
-        std::string out =
-            "kdb_listagg(" + value.sql + ", " + (e.args.size() > 1 ? expr(*e.args[1], scope).sql : "NULL");
+        if (pg_)
+            return serverListagg(e, scope);
+        std::vector<Emitted> args = {convertTo(expr(*e.args[0], scope), Type::Varchar2),
+                                     e.args.size() > 1 ? expr(*e.args[1], scope) : Emitted{"NULL"}};
         for (const OrderItem& item : e.subquery->orderBy) {
             bool nullsFirst = item.nullsFirst.value_or(item.descending);
-            out += ", " + expr(*item.expr, scope).sql + ", " +
-                   std::to_string((item.descending ? 1 : 0) + (nullsFirst ? 2 : 0));
+            args.push_back(expr(*item.expr, scope));
+            args.push_back({std::to_string((item.descending ? 1 : 0) + (nullsFirst ? 2 : 0)), Type::Number});
+        }
+        return print("kdb_listagg", args, Type::Varchar2);
+    }
+
+    // The server's own string_agg, ordered as the engine orders: texts by their bytes,
+    // NULLs last unless asked first.
+    Emitted serverListagg(const Expr& e, Scope& scope) {
+        auto text = [&](const Emitted& v) {
+            if (v.type == Type::Number || v.type == Type::Date)
+                return "kdb_text(" + v.sql + ")";
+            return v.type == Type::Unknown ? "(" + v.sql + ")::text" : v.sql;
+        };
+        std::string out = "string_agg(" + text(convertTo(expr(*e.args[0], scope), Type::Varchar2)) + ", " +
+                          (e.args.size() > 1 ? text(expr(*e.args[1], scope)) : "NULL::text");
+        const auto& order = e.subquery->orderBy;
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            const OrderItem& item = order[k];
+            Emitted key = expr(*item.expr, scope);
+            bool collated = key.type == Type::Varchar2 || key.type == Type::Char || key.type == Type::Clob;
+            bool nullsFirst = item.nullsFirst.value_or(item.descending);
+            out += (k ? ", " : " ORDER BY ") + key.sql + (collated ? " COLLATE \"C\"" : "") +
+                   (item.descending ? " DESC" : "") + (nullsFirst ? " NULLS FIRST" : " NULLS LAST");
         }
         return {out + ")", Type::Varchar2, 0};
     }
 
     // A literal the storage reads exactly (a 64-bit integer, up to 15 digits) stands as
     // written; a wider one is read by the engine.
-    static std::string numberLiteral(const std::string& text) {
+    // The server reads every literal exactly.
+    std::string numberLiteral(const std::string& text) const {
         Decimal d = Decimal::parse(text);
-        if (d.toInt64() || d.significantDigits() <= 15)
+        if (pg_ || d.toInt64() || d.significantDigits() <= 15)
             return text;
         return "kdb_number(" + quoteLiteral(text) + ")";
     }
@@ -950,13 +1145,15 @@ private:
             std::string scale = type == "INTEGER" ? "0" : size(1, type == "NUMBER" ? "-1" : "0");
             if (precision != "-1" && scale == "-1")
                 scale = "0";
-            return {"kdb_cast_number(" + a.sql + ", " + precision + ", " + scale + ")", Type::Number, 0};
+            return print("kdb_cast_number", {a, {precision, Type::Number}, {scale, Type::Number}},
+                         Type::Number);
         }
         if (type == "VARCHAR2" || type == "VARCHAR" || type == "CHAR") {
-            std::string value = a.type == Type::Date ? "kdb_datetext(" + a.sql + ")" : a.sql;
+            Emitted value = a.type == Type::Date ? print("kdb_datetext", {a}, Type::Varchar2) : a;
             std::string n = size(0, type == "CHAR" ? "1" : "4000");
-            return {"kdb_cast_text(" + value + ", " + n + ", " + (type == "CHAR" ? "1" : "0") + ")",
-                    type == "CHAR" ? Type::Char : Type::Varchar2, std::stoi(n)};
+            return print("kdb_cast_text",
+                         {value, {n, Type::Number}, {type == "CHAR" ? "1" : "0", Type::Number}},
+                         type == "CHAR" ? Type::Char : Type::Varchar2, std::stoi(n));
         }
         if (type == "DATE") {
             if (a.type == Type::Date)
@@ -964,9 +1161,60 @@ private:
             if (a.type == Type::Number)
                 throw oraError(ora::InconsistentDatatypes,
                                "inconsistent datatypes: expected DATE got NUMBER");
-            return {"kdb_to_date(" + a.sql + ")", Type::Date, 0};
+            return print("kdb_to_date", {a}, Type::Date);
         }
         throw oraError(ora::InvalidDatatype);
+    }
+
+    // The server names every derived table; SQLite needs no name.
+    std::string derivedAlias() {
+        return pg_ ? " AS " + quoteIdentifier("KDB$D" + std::to_string(++subqueries_)) : "";
+    }
+
+    // A stored program of the engine runs in the engine, which a server cannot call back
+    // from inside a statement: a call whose arguments are the same for every row runs
+    // once before the statement and reaches it as a parameter; any other is refused.
+    Emitted engineCall(const std::string& dotted, const std::vector<ExprPtr>& args) {
+        EngineCall call;
+        call.function = dotted;
+        for (const auto& a : args) {
+            EngineCall::Argument argument;
+            if (!engineArgument(*a, argument))
+                throw oraError(kUnimplementedFeature, "unimplemented feature: function " + dotted +
+                                                          " called from SQL on a server database with "
+                                                          "arguments that change from row to row");
+            call.arguments.push_back(std::move(argument));
+        }
+        std::string sql = bindParam("KDB$CALL" + std::to_string(engineCalls_.size() + 1));
+        call.parameter = params_.size() - 1;
+        engineCalls_.push_back(std::move(call));
+        return {sql, Type::Unknown, 0};
+    }
+
+    bool engineArgument(const Expr& e, EngineCall::Argument& out) {
+        switch (e.kind) {
+        case ExprKind::Number:
+            out.literal = Value(Decimal::parse(e.text));
+            return true;
+        case ExprKind::String:
+            out.literal = Value(e.text);
+            return true;
+        case ExprKind::Null:
+            return true;
+        case ExprKind::Bind:
+            bindParam(e.text);
+            out.parameter =
+                static_cast<int>(std::find(params_.begin(), params_.end(), e.text) - params_.begin());
+            return true;
+        case ExprKind::Unary:
+            if (e.text == "-" && e.args[0]->kind == ExprKind::Number) {
+                out.literal = Value(Decimal::parse("-" + e.args[0]->text));
+                return true;
+            }
+            return false;
+        default:
+            return false;
+        }
     }
 
     static int literalSize(const Expr& e) {
@@ -984,6 +1232,8 @@ private:
         std::string dotted = storedName(e.name);
         if (!catalog_.isStoredFunction(dotted))
             throw oraError(ora::InvalidIdentifier, displayName(e.name) + ": invalid identifier");
+        if (pg_)
+            return engineCall(dotted, e.args);
         std::string out = "kdb_call(" + quoteLiteral(dotted);
         for (const auto& a : e.args)
             out += ", " + expr(*a, scope).sql;
@@ -1051,7 +1301,7 @@ private:
         auto rownum = [&](const Expr& e) { return isRownum(e) && !resolveIn(scope, e.name); };
         if (c.kind == ExprKind::Between && !c.negated && rownum(*c.args[0]) && sameForEveryRow(*c.args[1]) &&
             sameForEveryRow(*c.args[2]))
-            return "'>=', " + expr(*c.args[1], scope).sql + ", '<=', " + expr(*c.args[2], scope).sql;
+            return "'>=', " + boundSql(*c.args[1], scope) + ", '<=', " + boundSql(*c.args[2], scope);
         if (c.kind != ExprKind::Binary || c.args.size() != 2)
             return std::nullopt;
         static const std::map<std::string, std::string> flipped = {{"=", "="},   {"<>", "<>"}, {"!=", "<>"},
@@ -1062,10 +1312,16 @@ private:
             return std::nullopt;
         std::string written = c.text == "!=" || c.text == "^=" ? "<>" : c.text;
         if (rownum(*c.args[0]) && sameForEveryRow(*c.args[1]))
-            return quoteLiteral(written) + ", " + expr(*c.args[1], scope).sql;
+            return quoteLiteral(written) + ", " + boundSql(*c.args[1], scope);
         if (rownum(*c.args[1]) && sameForEveryRow(*c.args[0]))
-            return quoteLiteral(op->second) + ", " + expr(*c.args[0], scope).sql;
+            return quoteLiteral(op->second) + ", " + boundSql(*c.args[0], scope);
         return std::nullopt;
+    }
+
+    // The server's kdb_rownum_limit takes its bounds as text and reads them as numbers.
+    std::string boundSql(const Expr& e, Scope& scope) {
+        Emitted v = expr(e, scope);
+        return pg_ ? "(" + v.sql + ")::text" : v.sql;
     }
 
     // A condition with ROWNUM that is not a plain bound: the rows are counted as they
@@ -1080,18 +1336,24 @@ private:
                                  const std::string& counter) {
         std::string plainSql;
         for (const Expr* c : plain)
-            plainSql += (plainSql.empty() ? "" : " AND ") + expr(*c, scope).sql;
+            plainSql += (plainSql.empty() ? "" : " AND ") + condition(*c, scope);
         std::string saved = rownumSql_;
         rownumSql_ = "kdb_rownum_next(" + counter + ")";
         std::string all = plainSql;
         for (const Expr* c : numbered)
-            all += (all.empty() ? "" : " AND ") + expr(*c, scope).sql;
+            all += (all.empty() ? "" : " AND ") + condition(*c, scope);
         rownumSql_ = saved;
         std::string outerColumn;
         if (scope.parent && !scope.parent->sources.empty() && !scope.parent->sources[0].columns.empty()) {
             const Source& outer = scope.parent->sources[0];
             outerColumn = ", " + sourceColumnSql(*scope.parent, outer, outer.columns[0]);
         }
+        // The server runs an uncorrelated scalar sub-query once per execution (a
+        // correlated one once per outer row).
+        if (pg_)
+            return "((SELECT kdb_rownum_reset(" + counter + outerColumn + ")) <> 0) AND " +
+                   (plainSql.empty() ? "" : plainSql + " AND ") + "(kdb_rownum_accept(" + counter + ", " +
+                   (all.empty() ? "1" : "(" + all + ")::integer") + ") <> 0)";
         return "kdb_rownum_reset(" + counter + outerColumn + ") AND " +
                (plainSql.empty() ? "" : plainSql + " AND ") + "kdb_rownum_accept(" + counter + ", " +
                (all.empty() ? "1" : all) + ")";
@@ -1217,8 +1479,10 @@ private:
                 if (plain)
                     bounds += (k ? ", " : "") + *bound;
             }
+            // The server takes no limit as NULL rather than -1.
             if (plain)
-                rowLimit = "kdb_rownum_limit(" + bounds + ")";
+                rowLimit =
+                    pg_ ? "nullif(kdb_rownum_limit(" + bounds + "), -1)" : "kdb_rownum_limit(" + bounds + ")";
             else
                 counter = newCounter();
         }
@@ -1285,7 +1549,7 @@ private:
                 }
                 from += scope.sources[i].fromSql;
                 if (ref.on)
-                    from += " ON " + expr(*ref.on, scope).sql;
+                    from += " ON " + condition(*ref.on, scope);
                 if (!ref.using_.empty()) {
                     from += " USING (";
                     for (std::size_t k = 0; k < ref.using_.size(); ++k)
@@ -1299,7 +1563,9 @@ private:
             for (std::size_t i = 0; i < scope.sources.size(); ++i) {
                 if (onConds.count(i))
                     continue;
-                from += (first ? "" : ", ") + scope.sources[i].fromSql;
+                // On the server a join's condition sees only the tables joined before
+                // it when commas separate them.
+                from += (first ? "" : pg_ ? " CROSS JOIN " : ", ") + scope.sources[i].fromSql;
                 first = false;
                 placed[i] = true;
             }
@@ -1317,7 +1583,7 @@ private:
                         continue;
                     from += " LEFT JOIN " + scope.sources[x].fromSql + " ON ";
                     for (std::size_t k = 0; k < conds.size(); ++k)
-                        from += (k ? " AND " : "") + expr(*conds[k], scope).sql;
+                        from += (k ? " AND " : "") + condition(*conds[k], scope);
                     placed[x] = true;
                     --remaining;
                     progress = true;
@@ -1370,7 +1636,7 @@ private:
             else if (item.expr->kind == ExprKind::Name)
                 info.name = item.expr->name.back().name;
             else
-                info.name = expressionName(item.sourceText);
+                info.name = expressionName(item.sourceText, pg_);
             info.type = v.type;
             info.size = v.size;
             if (!items.empty())
@@ -1388,7 +1654,7 @@ private:
         } else if (!whereConds.empty()) {
             where = " WHERE ";
             for (std::size_t k = 0; k < whereConds.size(); ++k)
-                where += (k ? " AND " : "") + expr(*whereConds[k], scope).sql;
+                where += (k ? " AND " : "") + condition(*whereConds[k], scope);
         }
         if (numberedGroups) {
             std::string numbered;
@@ -1396,9 +1662,10 @@ private:
                 for (const auto& c : s.columns)
                     numbered += quoteIdentifier(s.alias) + "." + quoteIdentifier(c.name) + " AS " +
                                 quoteIdentifier(s.alias + "$" + c.name) + ", ";
-            // LIMIT -1 keeps the storage from merging the derived table into the query.
+            // LIMIT -1 (OFFSET 0 on the server) keeps the storage from merging the derived
+            // table into the query.
             from = "(SELECT " + numbered + countedRownum + " AS \"KDB$ROWNUM\" FROM " + from + where +
-                   " LIMIT -1) AS " + numberedRows;
+                   (pg_ ? " OFFSET 0) AS " : " LIMIT -1) AS ") + numberedRows;
             where.clear();
             scope.numberedRows = numberedRows;
         }
@@ -1419,7 +1686,7 @@ private:
                 out += (k ? ", " : "") + expr(*core.groupBy[k], scope).sql;
         }
         if (core.having)
-            out += " HAVING " + expr(*core.having, scope).sql;
+            out += " HAVING " + condition(*core.having, scope);
         bool numberedItems = counter.empty() &&
                              std::any_of(core.items.begin(), core.items.end(),
                                          [&](const SelectItem& i) { return mentionsRownum(*i.expr, scope); });
@@ -1434,7 +1701,7 @@ private:
                 outer.parent = scope.parent;
                 outer.outputs = &columns;
                 outer.compound = true;
-                return "SELECT * FROM (" + out + ")" + orderBy(*order, outer);
+                return "SELECT * FROM (" + out + ")" + derivedAlias() + orderBy(*order, outer);
             }
         }
         if (order && !order->empty()) {
@@ -1489,19 +1756,29 @@ private:
     // A value stored into a typed column converts as Oracle converts it: text into a
     // DATE reads in the default date format, text into a NUMBER must be a number, and a
     // NUMBER(p, s) column rounds to its scale and refuses too many digits (ORA-01438).
-    static std::string stored(const Emitted& v, const ColumnInfo* column) {
-        if (!column)
+    // On the server a number or a date stored into a text column is written as Oracle
+    // writes it.
+    std::string stored(const Emitted& v, const ColumnInfo* column) const {
+        if (!column || (pg_ && v.sql == "NULL"))
             return v.sql;
         bool textual = v.type == Type::Unknown || v.type == Type::Varchar2 || v.type == Type::Char;
         if (column->type == Type::Date && textual)
-            return "kdb_date_in(" + v.sql + ")";
+            return print("kdb_date_in", {v}, Type::Date).sql;
+        if (pg_ &&
+            (column->type == Type::Varchar2 || column->type == Type::Char || column->type == Type::Clob) &&
+            (v.type == Type::Number || v.type == Type::Date))
+            return print(v.type == Type::Date ? "kdb_datetext" : "kdb_to_char", {v}, Type::Varchar2).sql;
         if (column->type != Type::Number)
             return v.sql;
-        std::string number = textual ? "kdb_number_in(" + v.sql + ")" : v.sql;
+        Emitted number = textual ? print("kdb_number_in", {v}, Type::Number) : v;
         if (column->precision > 0)
-            return "kdb_cast_number(" + number + ", " + std::to_string(column->precision) + ", " +
-                   std::to_string(column->scale) + ")";
-        return number;
+            return print("kdb_cast_number",
+                         {number,
+                          {std::to_string(column->precision), Type::Number},
+                          {std::to_string(column->scale), Type::Number}},
+                         Type::Number)
+                .sql;
+        return number.sql;
     }
 
     std::string insert(const SqlStatement& st, Translation& t) {
@@ -1542,7 +1819,7 @@ private:
             if (!converted)
                 return out + q;
             return out + "SELECT " + values + " FROM (WITH \"KDB$SELECTED\"(" + names + ") AS (" + q +
-                   ") SELECT * FROM \"KDB$SELECTED\")";
+                   ") SELECT * FROM \"KDB$SELECTED\")" + derivedAlias();
         }
         Scope scope; // VALUES sees no table
         // A row of VALUES is the one row its statement inserts.
@@ -1598,7 +1875,7 @@ private:
     // are counted as they pass (`counter` not empty).
     std::string dmlWhere(const SqlStatement& st, Scope& scope, const std::string& counter) {
         if (counter.empty())
-            return st.where ? " WHERE " + expr(*st.where, scope).sql : "";
+            return st.where ? " WHERE " + condition(*st.where, scope) : "";
         std::vector<const Expr*> all, numbered;
         conjuncts(st.where.get(), all);
         std::erase_if(all, [&](const Expr* c) {
@@ -1623,10 +1900,12 @@ private:
 
     Catalog& catalog_;
     std::string schema_;    // where unqualified names are looked up
+    bool pg_ = false;       // printing for a PostgreSQL server
     std::string viewOwner_; // the owner of the view being expanded, whose rights apply inside it
     std::vector<Access> accesses_;
     int viewDepth_ = 0;
     std::vector<std::string> params_;
+    std::vector<EngineCall> engineCalls_;
     bool writes_ = false;
     int subqueries_ = 0;
     std::string rownumSql_ = "row_number() OVER ()"; // what ROWNUM reads in the query being compiled
@@ -1634,6 +1913,10 @@ private:
 };
 
 } // namespace
+
+bool isEngineCallParameter(const std::string& name) {
+    return name.rfind("KDB$CALL", 0) == 0;
+}
 
 Translation translate(const SqlStatement& statement, Catalog& catalog) {
     return Emitter(catalog).run(statement);

@@ -1,7 +1,9 @@
-// Compiles a parsed statement to the storage's SQL (SQLite): names resolved against
-// the catalogue, Oracle's rules for outer joins, NULLs, dates and functions applied.
+// Compiles a parsed statement to the storage's SQL, in the dialect of the database's
+// storage (SQLite or PostgreSQL): names resolved against the catalogue, Oracle's rules
+// for outer joins, NULLs, dates and functions applied.
 #pragma once
 
+#include "engine/backend/backend.h"
 #include "engine/kdb.h"
 #include "engine/sql/ast.h"
 
@@ -37,6 +39,8 @@ class Catalog {
 public:
     virtual ~Catalog() = default;
     virtual std::string currentSchema() = 0;
+    // The dialect the statements are printed in: the storage's.
+    virtual backend::Dialect dialect() { return backend::Dialect::Sqlite; }
     // Looks `name` up in `schema`; with `orShared` a miss there falls back to the
     // shared objects of SYSTEM (DUAL-like catalogue views such as DBA_JOBS).
     virtual std::optional<TableInfo> findTable(const std::string& schema, const std::string& name,
@@ -49,6 +53,21 @@ public:
     virtual void requireVisible(const Access&) {}
 };
 
+// A stored function of the engine that a statement for a server calls with the same
+// arguments for every row: the session runs it once before the statement and binds its
+// result to the storage parameter `parameter` (an index into Translation::params, whose
+// name starts with "KDB$CALL" and is never the caller's to bind). An argument is a
+// literal value or the index of one of the statement's own parameters.
+struct EngineCall {
+    struct Argument {
+        Value literal;
+        int parameter = -1; // >= 0: the value bound to params[parameter]
+    };
+    std::string function; // "SCHEMA.PACKAGE.NAME" as the catalogue resolves it
+    std::size_t parameter = 0;
+    std::vector<Argument> arguments;
+};
+
 // A compiled DML statement or query, reusable by any session of the same user.
 struct Translation {
     StatementKind kind = StatementKind::Select;
@@ -58,7 +77,11 @@ struct Translation {
     bool writes = false;                   // changes data (DML, NEXTVAL)
     std::string targetSchema, targetTable; // of INSERT/UPDATE/DELETE
     std::vector<Access> accesses;          // every table, view and sequence it names
+    std::vector<EngineCall> engineCalls;   // on a server: stored functions run before it
 };
+
+// Whether a parameter of a translation carries an engine call's result.
+bool isEngineCallParameter(const std::string& name);
 
 Translation translate(const SqlStatement& statement, Catalog& catalog);
 // Compiles one expression that refers to no table (a column DEFAULT); binds are refused.

@@ -7,6 +7,13 @@
 //   query [rowsort]               the rows it returns, one per line, cells joined by '|'
 //   columns                       its result columns as NAME:TYPE[(size)], one line
 //   connect NAME PASSWORD         switches to (or opens) a session; SYSTEM's password is "system"
+//   skipif postgres REASON        the next directive does not run on a server database
+//
+// With --server the files run on a fresh database of the PostgreSQL server KERAN_PG_URL
+// names, each file on its own database. Without the variable the runner says why and
+// exits 77, which ctest counts as skipped. A file named in server_pending.list beside it
+// ("name: reason") is skipped whole on the server, saying so; a directive under
+// "skipif postgres" is skipped and named, never silently.
 //
 // The SQL runs up to "----" (query, columns) or a blank line. NULL prints as NULL,
 // dates as YYYY-MM-DD[ HH24:MI:SS], numbers as their exact decimal. Any other
@@ -20,6 +27,7 @@
 #include "engine/plsql/parser.h"
 #include "engine/plsql/plsql.h"
 #include "engine/sql/parser.h"
+#include "tests/engine/server_database.h"
 
 #include <algorithm>
 #include <cctype>
@@ -163,12 +171,37 @@ void embeddedSql(const kdb::plsql::Expr* e, std::vector<std::string>& out) {
         embeddedSql(a.get(), out);
 }
 
+// The exit status ctest counts as a skipped test.
+constexpr int kSkipped = 77;
+
+// The reason a file is not run on the server yet, from server_pending.list beside it;
+// "" when it runs.
+std::string pendingOnServer(const std::filesystem::path& file) {
+    std::ifstream list(file.parent_path() / "server_pending.list");
+    std::string name = file.stem().string();
+    for (std::string line; std::getline(list, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::size_t colon = line.find(':');
+        if (colon != std::string::npos && line.substr(0, colon) == name)
+            return trimRight(line.substr(line.find_first_not_of(' ', colon + 1)));
+    }
+    return {};
+}
+
 struct Runner {
     std::string file;
+    bool server = false;
+    int skipped = 0;
     std::shared_ptr<kdb::Database> db;
     std::map<std::string, std::unique_ptr<kdb::Session>> sessions;
     kdb::Session* current = nullptr;
     int failures = 0;
+
+    void skip(int line, const std::string& reason) {
+        ++skipped;
+        std::cout << file << ":" << line << ": skipped on the server: " << reason << "\n";
+    }
 
     void fail(int line, const std::string& sql, const std::string& message) {
         ++failures;
@@ -293,23 +326,53 @@ struct Runner {
             return 1;
         }
         char tmpl[] = "/tmp/kdb-sqltest-XXXXXX";
-        if (!mkdtemp(tmpl))
-            return 1;
-        std::filesystem::path dir = std::filesystem::path(tmpl) / "db";
-        db = kdb::Database::create(dir, "system");
+        if (server) {
+            db = createTestServerDatabase("system");
+            if (!db) {
+                std::cerr << "cannot create a server database\n";
+                return 1;
+            }
+        } else {
+            if (!mkdtemp(tmpl))
+                return 1;
+            std::filesystem::path dir = std::filesystem::path(tmpl) / "db";
+            db = kdb::Database::create(dir, "system");
+        }
         connect("SYSTEM", "system");
         std::vector<std::string> lines;
         for (std::string l; std::getline(in, l);)
             lines.push_back(trimRight(l));
         std::size_t i = 0;
         while (i < lines.size()) {
-            const std::string& l = lines[i];
-            if (l.empty() || l[0] == '#') {
+            if (lines[i].empty() || lines[i][0] == '#') {
                 ++i;
                 continue;
             }
+            // "skipif postgres REASON" holds back the directive that follows it.
+            std::string skipReason;
+            if (lines[i].rfind("skipif ", 0) == 0) {
+                std::istringstream words(lines[i].substr(7));
+                std::string storage;
+                words >> storage >> std::ws;
+                std::getline(words, skipReason);
+                if (storage != "postgres" || skipReason.empty())
+                    fail(static_cast<int>(i + 1), lines[i], "skipif takes \"postgres\" and a reason");
+                if (!server)
+                    skipReason.clear();
+                ++i;
+                if (i == lines.size() || lines[i].empty()) {
+                    fail(static_cast<int>(i), lines[i - 1], "skipif holds back no directive");
+                    continue;
+                }
+            }
+            const std::string& l = lines[i];
             int at = static_cast<int>(i + 1);
             if (l.rfind("connect ", 0) == 0) {
+                ++i;
+                if (!skipReason.empty()) {
+                    skip(at, skipReason);
+                    continue;
+                }
                 std::istringstream words(l.substr(8));
                 std::string user, password, extra;
                 words >> user >> password >> extra;
@@ -322,7 +385,6 @@ struct Runner {
                         fail(at, l, e.what());
                     }
                 }
-                ++i;
                 continue;
             }
             const std::optional<Directive> directive = readDirective(l);
@@ -340,13 +402,20 @@ struct Runner {
                 fail(at, sql, "unknown directive \"" + l + "\"");
                 continue;
             }
+            if (!skipReason.empty()) {
+                skip(at, skipReason);
+                continue;
+            }
             if (directive->rowsort)
                 std::sort(expected.begin(), expected.end());
             record(at, *directive, sql, expected);
         }
+        if (skipped > 0)
+            std::cout << file << ": " << skipped << " directive(s) skipped on the server\n";
         sessions.clear();
         db.reset();
-        std::filesystem::remove_all(tmpl);
+        if (!server)
+            std::filesystem::remove_all(tmpl);
         return failures == 0 ? 0 : 1;
     }
 };
@@ -354,10 +423,27 @@ struct Runner {
 } // namespace
 
 int main(int argc, char** argv) {
+    bool server = argc > 1 && std::string_view(argv[1]) == "--server";
+    if (server) {
+        if (!testServerUrl()) {
+            std::cout << "SKIP: KERAN_PG_URL names no PostgreSQL server (scripts/pg-server start DIR "
+                         "prints one); the scripts run on SQLite only\n";
+            return kSkipped;
+        }
+    }
     int status = 0;
-    for (int i = 1; i < argc; ++i) {
+    int pending = 0;
+    for (int i = server ? 2 : 1; i < argc; ++i) {
         Runner r;
         r.file = argv[i];
+        r.server = server;
+        if (server) {
+            if (std::string reason = pendingOnServer(r.file); !reason.empty()) {
+                std::cout << "SKIP: " << r.file << " does not run on the server yet: " << reason << "\n";
+                ++pending;
+                continue;
+            }
+        }
         try {
             status |= r.run();
         } catch (const std::exception& e) {
@@ -365,5 +451,7 @@ int main(int argc, char** argv) {
             status = 1;
         }
     }
+    if (status == 0 && pending > 0 && pending == argc - 2)
+        return kSkipped;
     return status;
 }

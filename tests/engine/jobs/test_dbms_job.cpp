@@ -11,7 +11,9 @@ namespace {
 class DbmsJob : public ::testing::Test {
 protected:
     void SetUp() override {
-        db = kdb::Database::create(dir.path(), "SysPw1");
+        if (auto why = serverSkipReason(); !why.empty())
+            GTEST_SKIP() << why;
+        db = createDatabase(dir.path(), "SysPw1");
         system = db->connect("SYSTEM", "SysPw1");
         runScript(*system, R"(CREATE USER app IDENTIFIED BY AppPw1;
 CREATE USER outro IDENTIFIED BY OutroPw1;

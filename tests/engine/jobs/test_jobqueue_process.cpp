@@ -74,7 +74,9 @@ std::string readAll(const fs::path& p) {
 class JobQueueProcess : public ::testing::Test {
 protected:
     void SetUp() override {
-        db = kdb::Database::create(dir.path(), "SysPw1");
+        if (auto why = serverSkipReason(); !why.empty())
+            GTEST_SKIP() << why;
+        db = createDatabase(dir.path(), "SysPw1");
         system = db->connect("SYSTEM", "SysPw1");
         runScript(*system, R"(CREATE USER app IDENTIFIED BY AppPw1;
 CREATE TABLE app.execucoes (job NUMBER, quando DATE);

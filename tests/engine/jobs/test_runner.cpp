@@ -1,12 +1,19 @@
 // The job queue in-process: due jobs in order, outcomes recorded, back-off, broken
-// jobs, the job variables of WHAT, and recovery after a dead runner.
+// jobs, the job variables of WHAT, and recovery after a dead runner; on a server,
+// runners and sessions sharing one queue.
 #include "engine/jobs/dbms_job.h"
 #include "engine/jobs/queue.h"
 #include "engine/jobs/trusted.h"
 #include "engine/plsql/catalog.h"
 #include "tests/engine/plsql/support.h"
 
+#include "tests/engine/server_database.h"
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
 
 using namespace plsql_test;
 using kdb::Value;
@@ -16,7 +23,9 @@ namespace {
 class Runner : public ::testing::Test {
 protected:
     void SetUp() override {
-        db = kdb::Database::create(dir.path(), "SysPw1");
+        if (auto why = serverSkipReason(); !why.empty())
+            GTEST_SKIP() << why;
+        db = createDatabase(dir.path(), "SysPw1");
         system = db->connect("SYSTEM", "SysPw1");
         runScript(*system, R"(CREATE USER app IDENTIFIED BY AppPw1;
 CREATE TABLE app.execucoes (job NUMBER, quando DATE);
@@ -41,9 +50,13 @@ END;
         return scalar(*system,
                       std::string("SELECT ") + column + " FROM DBA_JOBS WHERE JOB = " + std::to_string(n));
     }
+    // The runner's way in as a job's owner, on either storage.
+    std::unique_ptr<kdb::Session::Impl> trusted(const std::string& user) const {
+        return db->onServer() ? kdb::jobs::signInTrustedOnServer(db->url(), "SysPw1", user)
+                              : kdb::jobs::signInTrusted(dir.path(), user);
+    }
     kdb::jobs::JobQueue queue(std::vector<std::string>& log) {
-        auto path = dir.path();
-        return kdb::jobs::JobQueue([path](const std::string& u) { return kdb::jobs::signInTrusted(path, u); },
+        return kdb::jobs::JobQueue([this](const std::string& u) { return trusted(u); },
                                    [&log](const std::string& l) { log.push_back(l); });
     }
     TempDir dir;
@@ -79,7 +92,7 @@ TEST_F(Runner, RunsDueUnbrokenJobsInNextDateOrder) {
 
 TEST_F(Runner, FailuresBackOffDoublingAndBreakTheJobAtSixteen) {
     submit(5, "app.falha;", "SYSDATE", "'SYSDATE + 1'");
-    auto s = kdb::jobs::signInTrusted(dir.path(), "APP");
+    auto s = trusted("APP");
     double minutes = 1;
     for (int i = 1; i <= 16; ++i) {
         auto o = kdb::jobs::runJob(*s, 5);
@@ -99,7 +112,7 @@ TEST_F(Runner, FailuresBackOffDoublingAndBreakTheJobAtSixteen) {
 
 TEST_F(Runner, WhatReadsAndSetsTheJobVariables) {
     submit(6, "app.marca(job); next_date := SYSDATE + 2; broken := TRUE;", "SYSDATE", "'SYSDATE + 1'");
-    auto s = kdb::jobs::signInTrusted(dir.path(), "APP");
+    auto s = trusted("APP");
     EXPECT_TRUE(kdb::jobs::runJob(*s, 6).ok);
     EXPECT_EQ(scalar(*system, "SELECT MAX(job) FROM app.execucoes"), Value(6));
     EXPECT_NEAR(job(6, "NEXT_DATE").number(), nowSerial() + 2, 5.0 / 86400);
@@ -117,11 +130,24 @@ TEST_F(Runner, RunExecutesAJobNowAndMendsIt) {
 
 TEST_F(Runner, JobMarkedRunningByADeadRunnerRunsAgain) {
     submit(8, "app.marca(job);", "SYSDATE - 1/1440", "'SYSDATE + 1'");
-    auto s = kdb::jobs::signInTrusted(dir.path(), "SYSTEM");
-    kdb::plsql::catalog::exec(*s, "UPDATE main.KDB_JOBS SET THIS_DATE = NEXT_DATE WHERE JOB = 8");
+    auto s = trusted("SYSTEM");
     std::vector<std::string> log;
     std::atomic<bool> stop{false};
     auto q = queue(log);
+    if (db->onServer()) {
+        // On a server the claim names its runner's server process: while that process
+        // lives the job is its; once it is gone, any runner takes the job.
+        kdb::plsql::catalog::exec(*s, "UPDATE main.KDB_JOBS SET THIS_DATE = NEXT_DATE, THIS_RUNNER = "
+                                      "pg_backend_pid()::text WHERE JOB = 8");
+        EXPECT_EQ(q.runDue(stop), 0) << "a job that is running is not started twice";
+        s.reset();
+        // The server notices the closed connection a moment later.
+        for (int i = 0; i < 50 && q.runDue(stop) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(scalar(*system, "SELECT COUNT(*) FROM app.execucoes WHERE job = 8"), Value(1));
+        return;
+    }
+    kdb::plsql::catalog::exec(*s, "UPDATE main.KDB_JOBS SET THIS_DATE = NEXT_DATE WHERE JOB = 8");
     EXPECT_EQ(q.runDue(stop), 0) << "a job that is running is not started twice";
     q.recover();
     EXPECT_EQ(q.runDue(stop), 1);
@@ -136,10 +162,84 @@ END;
 /
 )");
     submit(9, "app.quem;", "SYSDATE", "'SYSDATE + 1'");
-    auto s = kdb::jobs::signInTrusted(dir.path(), "APP");
+    auto s = trusted("APP");
     EXPECT_TRUE(kdb::jobs::runJob(*s, 9).ok);
     EXPECT_EQ(scalar(*system, "SELECT job FROM app.execucoes"), Value(1));
-    EXPECT_THROW(kdb::jobs::signInTrusted(dir.path(), "NINGUEM"), kdb::Error);
+    EXPECT_THROW(trusted("NINGUEM"), kdb::Error);
+}
+
+// Runners and sessions sharing one database on a PostgreSQL server (KERAN_PG_URL).
+class SharedServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!testServerUrl())
+            GTEST_SKIP() << "KERAN_PG_URL is not set: no PostgreSQL server to share";
+        db = createTestServerDatabase("SysPw1");
+        system = db->connect("SYSTEM", "SysPw1");
+        runScript(*system, R"(CREATE USER app IDENTIFIED BY AppPw1;
+CREATE TABLE app.execucoes (job NUMBER, quando DATE);
+CREATE OR REPLACE PROCEDURE app.marca(p_job IN NUMBER) IS
+BEGIN
+    INSERT INTO app.execucoes (job, quando) VALUES (p_job, SYSDATE);
+END;
+/
+)");
+    }
+    std::shared_ptr<kdb::Database> db;
+    std::unique_ptr<kdb::Session> system;
+};
+
+TEST_F(SharedServer, TwoRunnersNeverRunAJobTwice) {
+    auto app = db->connect("APP", "AppPw1");
+    constexpr int kJobs = 24;
+    for (int i = 1; i <= kJobs; ++i)
+        app->execute("BEGIN DBMS_JOB.ISUBMIT(" + std::to_string(i) +
+                     ", 'app.marca(job);', SYSDATE - 1/1440, NULL); END;");
+    std::atomic<bool> stop{false};
+    std::atomic<int> ran{0};
+    std::mutex logMutex;
+    std::vector<std::string> log;
+    auto runner = [&] {
+        kdb::jobs::JobQueue q(
+            [this](const std::string& u) { return kdb::jobs::signInTrustedOnServer(db->url(), "SysPw1", u); },
+            [&](const std::string& line) {
+                std::lock_guard lock(logMutex);
+                log.push_back(line);
+            });
+        for (int round = 0; round < 20; ++round)
+            ran += q.runDue(stop);
+    };
+    std::thread a(runner), b(runner);
+    a.join();
+    b.join();
+    EXPECT_EQ(ran.load(), kJobs);
+    EXPECT_EQ(scalar(*system, "SELECT COUNT(*) FROM app.execucoes"), Value(kJobs));
+    EXPECT_EQ(scalar(*system, "SELECT COUNT(DISTINCT job) FROM app.execucoes"), Value(kJobs));
+    EXPECT_EQ(scalar(*system, "SELECT COUNT(*) FROM DBA_JOBS"), Value(0));
+    for (const auto& line : log)
+        EXPECT_NE(line.find(" ok in "), std::string::npos) << line;
+}
+
+TEST_F(SharedServer, SessionsRacingForJobNumbersGetDifferentOnes) {
+    constexpr int kEach = 8;
+    std::atomic<int> failures{0};
+    auto submitter = [&] {
+        auto s = db->connect("APP", "AppPw1");
+        for (int i = 0; i < kEach; ++i) {
+            try {
+                s->execute(
+                    "DECLARE j NUMBER; BEGIN DBMS_JOB.SUBMIT(j, 'app.marca(job);', SYSDATE + 1, NULL); END;");
+            } catch (const kdb::Error&) {
+                ++failures;
+            }
+        }
+    };
+    std::thread a(submitter), b(submitter);
+    a.join();
+    b.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(scalar(*system, "SELECT COUNT(DISTINCT job) FROM DBA_JOBS"), Value(2 * kEach));
+    EXPECT_EQ(scalar(*system, "SELECT MAX(job) FROM DBA_JOBS"), Value(2 * kEach));
 }
 
 } // namespace

@@ -56,7 +56,9 @@ std::vector<std::string> integrityProblems(const fs::path& dir) {
 class StorageFaults : public ::testing::Test {
 protected:
     void SetUp() override {
-        db = kdb::Database::create(dir.path(), "SysPw1");
+        if (auto why = serverSkipReason(); !why.empty())
+            GTEST_SKIP() << why;
+        db = createDatabase(dir.path(), "SysPw1");
         system = db->connect("SYSTEM", "SysPw1");
         runScript(*system, R"(CREATE USER app IDENTIFIED BY AppPw1;
 CREATE TABLE app.t (id NUMBER PRIMARY KEY, txt VARCHAR2(4000));
@@ -199,6 +201,8 @@ class KilledProcesses : public StorageFaults {
 protected:
     void SetUp() override {
         StorageFaults::SetUp();
+        if (IsSkipped())
+            return;
         config = dir.path() / "keran.conf";
         {
             std::ofstream out(config);

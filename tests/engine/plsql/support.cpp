@@ -2,6 +2,9 @@
 
 #include "engine/dates.h"
 #include "engine/script.h"
+#include "tests/engine/server_database.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -57,8 +60,71 @@ const std::map<std::string, std::string>& passwords() {
     return p;
 }
 
+bool onServerStorage() {
+    return serverStorageRequested();
+}
+
+std::shared_ptr<kdb::Database> createDatabase(const fs::path& dir, std::string_view systemPassword) {
+    if (!onServerStorage())
+        return kdb::Database::create(dir, systemPassword);
+    if (!testServerUrl())
+        throw std::runtime_error("KERAN_STORAGE=postgres needs KERAN_PG_URL (scripts/pg-server start DIR)");
+    return createTestServerDatabase(systemPassword);
+}
+
+namespace {
+
+// Tests that do not pass on the server yet, with the reason: "Suite.Test" or "Suite.*".
+struct ServerSkip {
+    const char* test;
+    const char* reason;
+};
+constexpr ServerSkip kServerSkips[] = {
+    // The embedded storage's own files and processes.
+    {"JobQueueProcess.*", "runs keran-jobqueue on a database directory"},
+    {"StorageFaults.*", "makes faults in the embedded storage's files"},
+    {"KilledProcesses.*", "checks the embedded storage's files after a kill"},
+    // Stored programs and views over another schema read with their owner's rights;
+    // the server checks the session's own login role.
+    {"Privileges.EachActorMayDoWhatItsGrantsAllow", "owner's rights of programs and views on the server"},
+    {"HostBlocks.ManualExecutionAndInitialLoad", "owner's rights of programs on the server"},
+    {"HostBlocks.ReExecutionCallsTheResolveCompanion", "owner's rights of programs on the server"},
+    {"HostBlocks.LogWriteInsertsAndSettlesEarlierFailures", "owner's rights of programs on the server"},
+    // A stored PL/SQL function runs in the engine: SQL on the server calls it only with
+    // arguments that are the same for every row (it runs once, before the statement).
+    {"Stored.FunctionThatQueriesKeepsEveryRowOfTheOuterQuery", "a stored function called from SQL per row"},
+    {"Stored.ClosingASessionThatRanStoredCodeRollsBackAndFreesTheTable",
+     "a stored function called from SQL per row"},
+    {"BlockCases.RunsAsOracleDoes/recursion_through_sql", "a stored function called from SQL per row"},
+    // The server's TO_CHAR does not yet take a date format for a date held as a serial.
+    {"HostBlocks.ErrorTranslationAndAccountingInconsistencies",
+     "TO_CHAR of a date variable with a date format"},
+};
+
+} // namespace
+
+std::string serverSkipReason() {
+    if (!onServerStorage())
+        return {};
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!info)
+        return {};
+    std::string suite = info->test_suite_name(), name = info->name();
+    // Parameterised suites carry an instantiation prefix ("Cases/BlockCases") and a
+    // case suffix ("RunsAsOracleDoes/dates"): an entry names either the case or all.
+    if (auto slash = suite.rfind('/'); slash != std::string::npos)
+        suite = suite.substr(slash + 1);
+    std::string all = name.substr(0, name.find('/'));
+    for (const auto& skip : kServerSkips) {
+        std::string test = skip.test;
+        if (test == suite + ".*" || test == suite + "." + name || test == suite + "." + all)
+            return "not yet on the PostgreSQL storage: " + std::string(skip.reason);
+    }
+    return {};
+}
+
 std::shared_ptr<kdb::Database> buildHostDatabase(const fs::path& dir) {
-    auto db = kdb::Database::create(dir, passwords().at("SYSTEM"));
+    auto db = createDatabase(dir, passwords().at("SYSTEM"));
     auto system = db->connect("SYSTEM", passwords().at("SYSTEM"));
     fs::path root = KERAN_SOURCE_DIR;
     std::vector<fs::path> files;

@@ -34,6 +34,20 @@ void runScript(kdb::Session& session, std::string_view text);
 // Test-only passwords of the host's users and of the role KERAN_USER.
 const std::map<std::string, std::string>& passwords();
 
+// A new empty database with SYSTEM's password: in `dir`, or on the PostgreSQL server of
+// KERAN_PG_URL when KERAN_STORAGE=postgres (a fresh server database per call; `dir` is
+// then unused). KERAN_STORAGE=postgres without KERAN_PG_URL is an error, never a silent
+// fall-back to files.
+std::shared_ptr<kdb::Database> createDatabase(const fs::path& dir, std::string_view systemPassword);
+
+// True when the suites run against a server (KERAN_STORAGE=postgres).
+bool onServerStorage();
+
+// Why the current test does not run on the server yet, or "" when it runs there (always
+// "" on the embedded storage). Fixtures call it first: if (auto why = ...; !why.empty())
+// GTEST_SKIP() << why;
+std::string serverSkipReason();
+
 // Creates a database in `dir` with the host's schemas and packages (hostdb/), the
 // demo's users and integration procedures, and the catalogue rows of host_fixture.sql.
 std::shared_ptr<kdb::Database> buildHostDatabase(const fs::path& dir);

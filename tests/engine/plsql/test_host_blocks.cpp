@@ -21,6 +21,8 @@ protected:
         delete dir;
     }
     void SetUp() override {
+        if (auto why = serverSkipReason(); !why.empty())
+            GTEST_SKIP() << why;
         // The library's own connection: sign in, then enable the application role.
         gestor = db->connect("GESTOR", passwords().at("GESTOR"));
         gestor->execute("SET ROLE KERAN_USER IDENTIFIED BY " + passwords().at("KERAN_USER"));

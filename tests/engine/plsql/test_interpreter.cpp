@@ -54,7 +54,9 @@ END;
 class Blocks : public ::testing::Test {
 protected:
     void SetUp() override {
-        db = kdb::Database::create(dir.path(), "SysPw1");
+        if (auto why = serverSkipReason(); !why.empty())
+            GTEST_SKIP() << why;
+        db = createDatabase(dir.path(), "SysPw1");
         system = db->connect("SYSTEM", "SysPw1");
         runScript(*system, kSetup);
     }
@@ -79,9 +81,13 @@ void PrintTo(const BlockCase& c, std::ostream* os) {
 // The cases only read the fixture's rows: one database serves them all.
 class BlockCases : public ::testing::TestWithParam<BlockCase> {
 protected:
+    void SetUp() override {
+        if (auto why = serverSkipReason(); !why.empty())
+            GTEST_SKIP() << why;
+    }
     static void SetUpTestSuite() {
         dir = new TempDir();
-        db = kdb::Database::create(dir->path(), "SysPw1");
+        db = createDatabase(dir->path(), "SysPw1");
         system = db->connect("SYSTEM", "SysPw1").release();
         runScript(*system, kSetup);
     }

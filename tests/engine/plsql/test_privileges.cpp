@@ -19,7 +19,9 @@ constexpr const char* k1031 = "ORA-01031";
 class Privileges : public ::testing::Test {
 protected:
     void SetUp() override {
-        db = kdb::Database::create(dir.path(), "SysPw1");
+        if (auto why = serverSkipReason(); !why.empty())
+            GTEST_SKIP() << why;
+        db = createDatabase(dir.path(), "SysPw1");
         system = db->connect("SYSTEM", "SysPw1");
         // LOJA owns the table; LEITOR reads and updates it through role R_LEITOR;
         // NINGUEM holds nothing on it. DEFINIDOR holds SELECT and INSERT directly and
@@ -226,7 +228,7 @@ TEST_F(Privileges, TheEngineCatalogueIsSystemsAlone) {
 
 TEST(PrivilegesOfPasswords, AlterUserTakesTheSamePasswordsAsCreateUser) {
     TempDir dir;
-    auto db = kdb::Database::create(dir.path(), "SysPw1");
+    auto db = createDatabase(dir.path(), "SysPw1");
     auto system = db->connect("SYSTEM", "SysPw1");
     system->execute("CREATE USER alvo IDENTIFIED BY Inicial1");
     const char* tokens[] = {"Simples1", "\"Com Espaco\"", "'texto'", "123", "+", ""};

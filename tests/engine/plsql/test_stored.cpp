@@ -12,7 +12,9 @@ namespace {
 class Stored : public ::testing::Test {
 protected:
     void SetUp() override {
-        db = kdb::Database::create(dir.path(), "SysPw1");
+        if (auto why = serverSkipReason(); !why.empty())
+            GTEST_SKIP() << why;
+        db = createDatabase(dir.path(), "SysPw1");
         system = db->connect("SYSTEM", "SysPw1");
         runScript(*system, R"(CREATE USER app IDENTIFIED BY AppPw1;
 CREATE USER clerk IDENTIFIED BY ClerkPw1;
@@ -169,6 +171,8 @@ class DefaultRoles : public Stored {
 protected:
     void SetUp() override {
         Stored::SetUp();
+        if (IsSkipped())
+            return;
         runScript(*system, R"(CREATE OR REPLACE FUNCTION app.fa RETURN NUMBER IS BEGIN RETURN 1; END;
 /
 CREATE OR REPLACE FUNCTION app.fb RETURN NUMBER IS BEGIN RETURN 1; END;
