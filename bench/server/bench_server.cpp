@@ -27,8 +27,10 @@
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

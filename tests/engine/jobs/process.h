@@ -50,6 +50,20 @@ public:
         pid_ = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+    // Waits at most `seconds`; a process still running then is killed and gives -2.
+    int waitAtMost(double seconds) {
+        for (int i = 0; i < seconds * 50; ++i) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            usleep(20000);
+        }
+        kill(pid_, SIGKILL);
+        wait();
+        return -2;
+    }
     pid_t pid() const { return pid_; }
 
 private:

@@ -118,12 +118,14 @@ TEST_F(JobQueueOnServer, ALostConnectionStopsTheRunnerWithNothingHalfCommitted) 
     auto p = runner("lost.log");
     ASSERT_TRUE(
         waitFor(*system, "SELECT COUNT(*) FROM DBA_JOBS WHERE JOB = 5 AND THIS_DATE IS NOT NULL", 15s));
-    EXPECT_GE(tools_test::terminateSessions(name, "APP"), 1);
-    EXPECT_EQ(p->wait(), 1);
+    // The runner signs in with SYSTEM's login: its sessions (and this test's own) end.
+    EXPECT_GE(tools_test::terminateSessions(name, "SYSTEM"), 1);
+    EXPECT_EQ(p->waitAtMost(20), 1);
     EXPECT_NE(readAll(dir.path() / "lost.log")
                   .find("keran-jobqueue: ORA-03113: end-of-file on communication channel"),
               std::string::npos)
         << readAll(dir.path() / "lost.log");
+    system = db->connect("SYSTEM", "SysPw1");
     EXPECT_EQ(count("SELECT COUNT(*) FROM app.execucoes"), Value(0));
 }
 
