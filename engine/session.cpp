@@ -476,13 +476,7 @@ double Session::Impl::nextValue(const std::string& sequence) {
         } catch (const backend::Failure&) {
             throw oraError(ora::SequenceNotFound);
         }
-        auto it = std::find_if(currentValues_.begin(), currentValues_.end(),
-                               [&](const auto& p) { return p.first == sequence; });
-        if (it == currentValues_.end())
-            currentValues_.emplace_back(sequence, value);
-        else
-            it->second = value;
-        return value;
+        return rememberCurrentValue(sequence, value);
     }
     auto c = connection_->prepare(
         "SELECT NEXT_VALUE, INCREMENT FROM main.KDB_SEQUENCES WHERE SCHEMA_NAME = ?1 AND NAME = ?2");
@@ -499,6 +493,10 @@ double Session::Impl::nextValue(const std::string& sequence) {
     u->bind(1, Value(name));
     u->bind(2, Value(value + increment));
     u->step();
+    return rememberCurrentValue(sequence, value);
+}
+
+double Session::Impl::rememberCurrentValue(const std::string& sequence, double value) {
     auto it = std::find_if(currentValues_.begin(), currentValues_.end(),
                            [&](const auto& p) { return p.first == sequence; });
     if (it == currentValues_.end())

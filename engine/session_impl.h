@@ -127,6 +127,8 @@ struct Session::Impl {
     void drainOpenQueries();
 
 private:
+    // Records the value NEXTVAL gave for CURRVAL and returns it.
+    double rememberCurrentValue(const std::string& sequence, double value);
     friend class StatementScope;
     void restartScopes();
     void registerFunctions();
