@@ -84,12 +84,9 @@ constexpr ServerSkip kServerSkips[] = {
     {"JobQueueProcess.*", "runs keran-jobqueue on a database directory"},
     {"StorageFaults.*", "makes faults in the embedded storage's files"},
     {"KilledProcesses.*", "checks the embedded storage's files after a kill"},
-    // Stored programs and views over another schema read with their owner's rights;
-    // the server checks the session's own login role.
-    {"Privileges.EachActorMayDoWhatItsGrantsAllow", "owner's rights of programs and views on the server"},
-    {"HostBlocks.ManualExecutionAndInitialLoad", "owner's rights of programs on the server"},
-    {"HostBlocks.ReExecutionCallsTheResolveCompanion", "owner's rights of programs on the server"},
-    {"HostBlocks.LogWriteInsertsAndSettlesEarlierFailures", "owner's rights of programs on the server"},
+    // Views are the engine's: the server checks the reader's own grants on the tables.
+    {"Privileges.EachActorMayDoWhatItsGrantsAllow",
+     "a view over another schema read with its owner's grants"},
     // A stored PL/SQL function runs in the engine: SQL on the server calls it once before
     // the statement, or for each row read as a column of the outermost query, with
     // arguments the server can compute; not with arguments computed from PL/SQL values.
@@ -98,6 +95,8 @@ constexpr ServerSkip kServerSkips[] = {
     // The server's TO_CHAR does not yet take a date format for a date held as a serial.
     {"HostBlocks.ErrorTranslationAndAccountingInconsistencies",
      "TO_CHAR of a date variable with a date format"},
+    {"HostBlocks.ManualExecutionAndInitialLoad", "TO_CHAR of a date variable with a date format"},
+    {"HostBlocks.ReExecutionCallsTheResolveCompanion", "TO_CHAR of a date variable with a date format"},
 };
 
 } // namespace
