@@ -31,8 +31,8 @@
 //   before its rows are read: print it as an uncorrelated scalar subquery,
 //   `(SELECT kdb_rownum_reset('rownum7'))`, which the server runs once. Counters live in
 //   the session's settings (`kdb_rownum.<token>`).
-// - kdb_sysdate is the statement's start in the session's time zone (the server
-//   session's TimeZone must be the engine's local zone), to the second: printed as
+// - kdb_sysdate is the statement's start in the session's time zone (a connection
+//   sets it to the process's own), to the second: printed as
 //   `(SELECT kdb_sysdate())` a scan computes it once rather than for every row;
 //   kdb_user is `current_setting('kdb.user')`; kdb_date_language is
 //   `current_setting('kdb.date_language')` when the session set it (ALTER SESSION SET

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -671,6 +672,27 @@ TEST_F(ServerFunctions, SessionUserLanguageAndClock) {
     EXPECT_LE(now, after + 1.0 / 86400);
     EXPECT_EQ(Decimal::fromDouble(now), value("SELECT kdb_sysdate()").decimal() * Decimal(1))
         << "a whole second";
+}
+
+TEST_F(ServerFunctions, SysdateIsTheEngineLocalTimeInAnyZone) {
+    std::string saved = std::getenv("TZ") ? std::getenv("TZ") : "";
+    for (const char* zone : {"America/Sao_Paulo", "Asia/Tokyo", "UTC"}) {
+        setenv("TZ", zone, 1);
+        tzset();
+        auto session = openPostgres({withDatabase(serverUrl(), database_), "", ""});
+        double before = currentSerial();
+        auto c = session->prepare("SELECT kdb_sysdate()");
+        ASSERT_TRUE(c->step());
+        double now = c->column(0, false).number();
+        double after = currentSerial();
+        EXPECT_GE(now, before - 1.0 / 86400) << zone;
+        EXPECT_LE(now, after + 1.0 / 86400) << zone;
+    }
+    if (saved.empty())
+        unsetenv("TZ");
+    else
+        setenv("TZ", saved.c_str(), 1);
+    tzset();
 }
 
 TEST_F(ServerFunctions, SequencesNumberEachSession) {
