@@ -433,6 +433,20 @@ private:
             row_[i] = cursor_->column(static_cast<int>(i), cols[i].type == ColumnType::Date);
             unknown = unknown || cols[i].type == ColumnType::Unknown;
         }
+        // Stored functions the server cannot call, with the arguments it read for the row.
+        // Like a function the storage calls back, they run between two steps of this
+        // query, which their own queries leave as it is.
+        auto restore = ScopeExit([this, was = stepping_] { stepping_ = was; });
+        stepping_ = stepping_ || !tr_->rowCalls.empty();
+        for (const auto& call : tr_->rowCalls) {
+            std::vector<Value> args;
+            for (std::size_t k = 0; k < call.arguments.size(); ++k)
+                args.push_back(cursor_->column(static_cast<int>(call.arguments[k]), call.dates[k]));
+            Value result = plsql::callFunction(session_, call.function, args);
+            if (result.kind() == Value::Kind::Text && result.text().empty())
+                result = Value();
+            row_[call.column] = std::move(result);
+        }
         if (unknown && !columns_)
             inferTypes();
     }

@@ -197,7 +197,9 @@ public:
         switch (st.kind) {
         case StatementKind::Select: {
             Scope scope;
+            rowCallsAllowed_ = pg_;
             t.sql = select(*st.select, nullptr, &t.columns);
+            t.rowCalls = rowCalls_;
             break;
         }
         case StatementKind::Insert:
@@ -223,6 +225,10 @@ public:
     std::string select(const Select& s, Scope* parent, std::vector<ColumnInfo>* columns) {
         std::vector<ColumnInfo> firstColumns;
         std::string out;
+        // Only the outermost query of a statement, alone and unsorted, may leave a column
+        // for the engine to compute.
+        bool rowCalls = std::exchange(rowCallsAllowed_, false) && s.cores.size() == 1 && s.orderBy.empty() &&
+                        !s.cores[0].distinct;
         for (std::size_t i = 0; i < s.cores.size(); ++i) {
             if (i > 0) {
                 switch (s.ops[i - 1]) {
@@ -245,7 +251,7 @@ public:
             scope.parent = parent;
             limitedCore_ = false;
             std::string core =
-                selectCore(s.cores[i], scope, cols, s.cores.size() == 1 ? &s.orderBy : nullptr);
+                selectCore(s.cores[i], scope, cols, s.cores.size() == 1 ? &s.orderBy : nullptr, rowCalls);
             // A branch of a compound query cannot carry its own LIMIT in the storage.
             if (limitedCore_ && s.cores.size() > 1)
                 core = "SELECT * FROM (" + core + ")" + derivedAlias();
@@ -1457,8 +1463,24 @@ private:
         return std::nullopt;
     }
 
+    // A select item the engine computes for each row on a server: a stored function,
+    // named with its schema or package, whose arguments change from row to row.
+    bool isRowCall(const Expr& e) {
+        if (e.kind != ExprKind::Function || e.name.size() < 2 || e.subquery)
+            return false;
+        if (!catalog_.isStoredFunction(storedName(e.name)))
+            return false;
+        EngineCall::Argument ignored;
+        std::vector<std::string> savedParams = params_;
+        bool constant = std::all_of(e.args.begin(), e.args.end(),
+                                    [&](const ExprPtr& a) { return engineArgument(*a, ignored); });
+        params_ = savedParams;
+        return !constant;
+    }
+
     std::string selectCore(const SelectCore& core, Scope& scope, std::vector<ColumnInfo>& columns,
-                           const std::vector<OrderItem>* order) {
+                           const std::vector<OrderItem>* order, bool rowCalls = false) {
+        std::vector<std::string> rowCallArguments;
         bool ansi = false;
         for (const auto& ref : core.from) {
             if (ref.join != JoinKind::Comma)
@@ -1644,7 +1666,6 @@ private:
                                    displayName(item.expr->name) + ": invalid identifier");
                 continue;
             }
-            Emitted v = expr(*item.expr, scope);
             ColumnInfo info;
             if (item.alias)
                 info.name = item.alias->name;
@@ -1652,6 +1673,24 @@ private:
                 info.name = item.expr->name.back().name;
             else
                 info.name = expressionName(item.sourceText, pg_);
+            if (rowCalls && isRowCall(*item.expr)) {
+                RowCall call;
+                call.function = storedName(item.expr->name);
+                call.column = columns.size();
+                for (const auto& a : item.expr->args) {
+                    Emitted argument = expr(*a, scope);
+                    call.arguments.push_back(rowCallArguments.size());
+                    call.dates.push_back(argument.type == Type::Date);
+                    rowCallArguments.push_back(argument.sql);
+                }
+                rowCalls_.push_back(std::move(call));
+                if (!items.empty())
+                    items += ", ";
+                items += "NULL AS " + quoteIdentifier(info.name);
+                columns.push_back(info);
+                continue;
+            }
+            Emitted v = expr(*item.expr, scope);
             info.type = v.type;
             info.size = v.size;
             if (!items.empty())
@@ -1659,6 +1698,12 @@ private:
             items += v.sql + " AS " + quoteIdentifier(info.name);
             columns.push_back(info);
         }
+        // The arguments of the engine's per-row calls follow the query's own columns.
+        for (std::size_t k = 0; k < rowCallArguments.size(); ++k)
+            items += ", " + rowCallArguments[k] + " AS " + quoteIdentifier("KDB$ARG" + std::to_string(k + 1));
+        for (RowCall& call : rowCalls_)
+            for (std::size_t& argument : call.arguments)
+                argument += columns.size();
         // The WHERE reads the tables themselves; it is compiled after the select list so
         // that binds are numbered in the order they are written.
         scope.numberedRows.clear();
@@ -1924,6 +1969,8 @@ private:
     int viewDepth_ = 0;
     std::vector<std::string> params_;
     std::vector<EngineCall> engineCalls_;
+    std::vector<RowCall> rowCalls_;
+    bool rowCallsAllowed_ = false; // the next query compiled is a statement's outermost one
     bool writes_ = false;
     int subqueries_ = 0;
     std::string rownumSql_ = "row_number() OVER ()"; // what ROWNUM reads in the query being compiled

@@ -68,6 +68,17 @@ struct EngineCall {
     std::vector<Argument> arguments;
 };
 
+// A result column of a query for a server that is a stored function of the engine
+// called with values of the row: the server returns the arguments in further columns
+// past the query's own (`arguments`, dates marked in `dates`) and the session calls the
+// function for each row it reads.
+struct RowCall {
+    std::string function;
+    std::size_t column = 0;
+    std::vector<std::size_t> arguments;
+    std::vector<bool> dates;
+};
+
 // A compiled DML statement or query, reusable by any session of the same user.
 struct Translation {
     StatementKind kind = StatementKind::Select;
@@ -78,6 +89,7 @@ struct Translation {
     std::string targetSchema, targetTable; // of INSERT/UPDATE/DELETE
     std::vector<Access> accesses;          // every table, view and sequence it names
     std::vector<EngineCall> engineCalls;   // on a server: stored functions run before it
+    std::vector<RowCall> rowCalls;         // on a server: stored functions run per row read
 };
 
 // Whether a parameter of a translation carries an engine call's result.

@@ -124,10 +124,12 @@ TEST_F(ServerStatements, StoredFunctionsCalledFromSqlRunInTheEngine) {
     EXPECT_EQ(cell(st->value(0)), "2");
     EXPECT_EQ(run("SELECT COUNT(*) || '/' || SUM(x) FROM calls", {}), "2/9.5");
 
-    // With arguments that change from row to row it cannot run on the server.
+    // With values of the row, as a column of the outermost query, it runs for each row
+    // read; anywhere else the server would have to call it, which it cannot.
+    EXPECT_EQ(run("SELECT SYSTEM.twice(n) FROM t WHERE n > 10", {}), "24");
     try {
-        run("SELECT twice(n) FROM t", {});
-        ADD_FAILURE() << "a per-row stored function call ran on the server";
+        run("SELECT NVL(twice(n), 0) FROM t", {});
+        ADD_FAILURE() << "a per-row stored function call inside an expression ran on the server";
     } catch (const Error& e) {
         EXPECT_EQ(e.code(), 3001) << e.what();
     }

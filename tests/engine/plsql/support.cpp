@@ -87,12 +87,11 @@ constexpr ServerSkip kServerSkips[] = {
     // Views are the engine's: the server checks the reader's own grants on the tables.
     {"Privileges.EachActorMayDoWhatItsGrantsAllow",
      "a view over another schema read with its owner's grants"},
-    // A stored PL/SQL function runs in the engine: SQL on the server calls it only with
-    // arguments that are the same for every row (it runs once, before the statement).
-    {"Stored.FunctionThatQueriesKeepsEveryRowOfTheOuterQuery", "a stored function called from SQL per row"},
-    {"Stored.ClosingASessionThatRanStoredCodeRollsBackAndFreesTheTable",
-     "a stored function called from SQL per row"},
-    {"BlockCases.RunsAsOracleDoes/recursion_through_sql", "a stored function called from SQL per row"},
+    // A stored PL/SQL function runs in the engine: SQL on the server calls it once before
+    // the statement, or for each row read as a column of the outermost query, with
+    // arguments the server can compute; not with arguments computed from PL/SQL values.
+    {"BlockCases.RunsAsOracleDoes/recursion_through_sql", "a stored function called from SQL with computed "
+                                                          "arguments"},
     // The server's TO_CHAR does not yet take a date format for a date held as a serial.
     {"HostBlocks.ErrorTranslationAndAccountingInconsistencies",
      "TO_CHAR of a date variable with a date format"},
