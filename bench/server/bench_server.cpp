@@ -416,7 +416,7 @@ void Carga(benchmark::State& state) {
     try {
         // The generated log took its keys by hand: the log's sequence starts after them.
         b.pq->rows(
-            R"(SELECT setval('"KERAN_MAT"."SEQ_INTEGRACAO_LOG"', GREATEST((SELECT max("ID_INTEGRACAO_LOG") FROM "KERAN_MAT"."INTEGRACAO_LOG"), nextval('"KERAN_MAT"."SEQ_INTEGRACAO_LOG"')) + 1))",
+            R"(SELECT setval('"KERAN_MAT"."SEQ_INTEGRACAO_LOG"', GREATEST((SELECT max("ID_INTEGRACAO_LOG") FROM "KERAN_MAT"."INTEGRACAO_LOG")::bigint, nextval('"KERAN_MAT"."SEQ_INTEGRACAO_LOG"')) + 1))",
             {});
         auto dono = b.db->connect("KERAN_MAT", pw.at("KERAN_MAT"));
         for (int j = 0; j < 6; ++j) {
