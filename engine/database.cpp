@@ -158,13 +158,16 @@ std::shared_ptr<Database> Database::createOnServer(std::string_view adminUrl, st
             // member of the database's PUBLIC role, which alone may connect and reach the
             // catalogue.
             backend::setServerLogin(*admin, state->loginRole("SYSTEM"), systemPassword);
-            admin->execute("DO $r$BEGIN CREATE ROLE " + everyone +
-                           " NOLOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END$r$");
+            std::string rights = sql::quoteIdentifier(state->rightsRole("SYSTEM"));
+            for (const std::string& role : {everyone, rights})
+                admin->execute("DO $r$BEGIN CREATE ROLE " + role +
+                               " NOLOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END$r$");
             admin->execute("ALTER ROLE " + system + " LOGIN CREATEROLE; ALTER DATABASE " + database +
                            " OWNER TO " + system + "; REVOKE ALL ON DATABASE " + database +
                            " FROM PUBLIC; GRANT CONNECT, " + "TEMPORARY ON DATABASE " + database + " TO " +
-                           everyone + "; GRANT " + everyone + " TO " + system + "; ALTER DATABASE " +
-                           database + " SET search_path = public");
+                           everyone + "; GRANT " + everyone + " TO " + system + "; GRANT " + rights + " TO " +
+                           system + " WITH ADMIN OPTION; ALTER DATABASE " + database +
+                           " SET search_path = public");
         } catch (const backend::Failure&) {
             throw oraError(ora::CreateDatabaseFailed, "CREATE DATABASE failed");
         }

@@ -21,6 +21,10 @@ struct DatabaseState {
     std::string serverName;
     bool onServer() const { return !serverUrl.empty(); }
     std::string loginRole(const std::string& user) const { return serverName + "$" + user; }
+    // The server role holding what a user's stored programs reach with the user's rights
+    // (its tables and sequences, and what was granted to the user itself); whoever may
+    // execute one of its programs is a member.
+    std::string rightsRole(const std::string& user) const { return serverName + "$" + user + "$$RIGHTS"; }
 
     // Translations keyed by user and statement text. Any DDL clears it, because
     // a translation depends on the tables and views it names.

@@ -134,8 +134,15 @@ private:
     // Objects SYSTEM creates in another user's schema belong to that user, as the schema
     // does, so the user's login role reaches them on the server too.
     void giveToOwner(const std::string& kind, const std::string& qualified, const std::string& schema) {
-        if (server() && schema != "SYSTEM" && schema != session_.user())
+        if (!server())
+            return;
+        if (schema != "SYSTEM" && schema != session_.user())
             exec("ALTER " + kind + " " + qualified + " OWNER TO " + role(schema));
+        // What the owner's programs reach, whoever runs them.
+        exec("GRANT " +
+             std::string(kind == "SEQUENCE" ? "USAGE, SELECT, UPDATE" : "SELECT, INSERT, UPDATE, DELETE") +
+             " ON " + kind + " " + qualified + " TO " +
+             quoteIdentifier(session_.database().rightsRole(schema)));
     }
     bool serverRelation(const std::string& schema, const std::string& name, const char* kinds) {
         return exists("SELECT 1 FROM pg_class WHERE relname = ?1 AND position(relkind::text IN ?3) > 0 AND "
@@ -658,9 +665,14 @@ private:
         if (server()) {
             // The user's schema is the server's, owned by the user's role; SYSTEM is a
             // member of every user's role, as it holds every privilege in the engine.
+            std::string rights = quoteIdentifier(session_.database().rightsRole(user));
+            if (!exists("SELECT 1 FROM pg_roles WHERE rolname = ?1",
+                        {Value(session_.database().rightsRole(user))}))
+                exec("CREATE ROLE " + rights + " NOLOGIN");
             exec("ALTER ROLE " + role(user) + " LOGIN; GRANT " + role("$PUBLIC") + " TO " + role(user) +
-                 "; GRANT " + role(user) + " TO " + role("SYSTEM") + "; CREATE SCHEMA IF NOT EXISTS " +
-                 quoteIdentifier(user) + " AUTHORIZATION " + role(user));
+                 "; GRANT " + role(user) + " TO " + role("SYSTEM") + "; GRANT " + rights + " TO " +
+                 role(user) + " WITH ADMIN OPTION; GRANT " + rights + " TO " + role("SYSTEM") +
+                 "; CREATE SCHEMA IF NOT EXISTS " + quoteIdentifier(user) + " AUTHORIZATION " + role(user));
         }
     }
 
@@ -701,7 +713,9 @@ private:
         privileges::dropGranteeGrants(session_, user);
         // The login role goes with its schema and whatever the server granted it.
         if (server())
-            exec("DROP OWNED BY " + role(user) + "; DROP ROLE " + role(user));
+            exec("DROP OWNED BY " + role(user) + "; DROP ROLE " + role(user) + "; DROP OWNED BY " +
+                 quoteIdentifier(session_.database().rightsRole(user)) + "; DROP ROLE IF EXISTS " +
+                 quoteIdentifier(session_.database().rightsRole(user)));
     }
 
     Session::Impl& session_;

@@ -57,12 +57,19 @@ void serverGrant(Session::Impl& s, bool give, const std::string& schema, const s
     std::string object = (sequence ? "SEQUENCE " : "TABLE ") +
                          sql::quoteIdentifier(schema == "SYSTEM" ? "main" : schema) + "." +
                          sql::quoteIdentifier(name);
+    // A user's stored programs reach what the user was granted.
+    std::string roles = role;
+    auto rights = s.connection().prepare("SELECT 1 FROM pg_roles WHERE rolname = ?1");
+    rights->bind(0, Value(s.database().rightsRole(grantee)));
+    if (grantee != "PUBLIC" && rights->step())
+        roles += ", " + sql::quoteIdentifier(s.database().rightsRole(grantee));
+    rights.reset();
     if (give)
         s.connection().execute("GRANT USAGE ON SCHEMA " +
-                               sql::quoteIdentifier(schema == "SYSTEM" ? "main" : schema) + " TO " + role +
-                               "; GRANT " + list + " ON " + object + " TO " + role);
+                               sql::quoteIdentifier(schema == "SYSTEM" ? "main" : schema) + " TO " + roles +
+                               "; GRANT " + list + " ON " + object + " TO " + roles);
     else
-        s.connection().execute("REVOKE " + list + " ON " + object + " FROM " + role);
+        s.connection().execute("REVOKE " + list + " ON " + object + " FROM " + roles);
 }
 
 bool counts(const Rights& rights, const std::string& grantee) {

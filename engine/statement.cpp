@@ -172,7 +172,9 @@ public:
     SqlStatementImpl(Session::Impl& session, std::shared_ptr<const sql::Translation> translation,
                      std::string key)
         : session_(session), tr_(std::move(translation)), key_(std::move(key)), binds_(tr_->params.size()),
-          bound_(tr_->params.size(), false) {}
+          bound_(tr_->params.size(), false) {
+        nameParameters();
+    }
     ~SqlStatementImpl() { close(); }
 
     void drain() override {
@@ -194,14 +196,14 @@ public:
         bufferedMode_ = true;
     }
 
-    const std::vector<std::string>& paramNames() const override { return tr_->params; }
+    const std::vector<std::string>& paramNames() const override { return names_; }
 
     void bind(std::string_view name, const Value& value) override {
         std::string upper = sql::upperAscii(name);
         if (!upper.empty() && upper[0] == ':')
             upper.erase(0, 1);
         auto it = std::find(tr_->params.begin(), tr_->params.end(), upper);
-        if (it == tr_->params.end())
+        if (it == tr_->params.end() || sql::isEngineCallParameter(upper))
             throw oraError(ora::IllegalVariable);
         std::size_t i = static_cast<std::size_t>(it - tr_->params.begin());
         // An empty text is NULL, as in Oracle.
@@ -218,8 +220,9 @@ public:
     }
 
     void execute() override {
-        if (std::find(bound_.begin(), bound_.end(), false) != bound_.end())
-            throw oraError(ora::NotAllBound);
+        for (std::size_t i = 0; i < bound_.size(); ++i)
+            if (!bound_[i] && !sql::isEngineCallParameter(tr_->params[i]))
+                throw oraError(ora::NotAllBound);
         session_.startStatement();
         close();
         bufferedMode_ = false;
@@ -306,6 +309,28 @@ public:
     }
 
 private:
+    // The caller's parameters, without those that carry engine calls' results.
+    void nameParameters() {
+        names_.clear();
+        for (const auto& name : tr_->params)
+            if (!sql::isEngineCallParameter(name))
+                names_.push_back(name);
+    }
+
+    // Stored functions a statement for a server calls run here, once, before it.
+    void runEngineCalls() {
+        for (const auto& call : tr_->engineCalls) {
+            std::vector<Value> args;
+            for (const auto& a : call.arguments)
+                args.push_back(a.parameter >= 0 ? binds_[static_cast<std::size_t>(a.parameter)] : a.literal);
+            Value result = plsql::callFunction(session_, call.function, args);
+            if (result.kind() == Value::Kind::Text && result.text().empty())
+                result = Value();
+            binds_[call.parameter] = std::move(result);
+            bound_[call.parameter] = true;
+        }
+    }
+
     void retranslate() {
         std::string text = key_.substr(key_.find('\n') + 1);
         sql::SqlStatement st = sql::Parser(text).parseStatement();
@@ -320,11 +345,13 @@ private:
             binds[i] = binds_[old];
             bound[i] = bound_[old];
         }
-        if (std::find(bound.begin(), bound.end(), false) != bound.end())
-            throw oraError(ora::NotAllBound);
+        for (std::size_t i = 0; i < bound.size(); ++i)
+            if (!bound[i] && !sql::isEngineCallParameter(fresh->params[i]))
+                throw oraError(ora::NotAllBound);
         tr_ = fresh;
         binds_ = std::move(binds);
         bound_ = std::move(bound);
+        nameParameters();
         columns_.reset();
         session_.database().store(key_, tr_);
     }
@@ -340,6 +367,7 @@ private:
     }
 
     void prepareCursor() {
+        runEngineCalls();
         if (!cursor_)
             cursor_ = session_.connection().prepare(tr_->sql);
         else
@@ -438,6 +466,7 @@ private:
 
     Session::Impl& session_;
     std::shared_ptr<const sql::Translation> tr_;
+    std::vector<std::string> names_;
     std::string key_;
     std::unique_ptr<backend::Cursor> cursor_;
     std::vector<Value> binds_;

@@ -58,7 +58,7 @@ struct Fixture {
         }
         session->commit();
         db = std::make_unique<data::Database>("Data_Base");
-        db->SetConnectionSettings({dir, "SYSTEM", "Bench1"});
+        db->SetConnectionSettings({dir, "SYSTEM", "Bench1", {}});
         db->Open();
     }
     ~Fixture() {

@@ -80,7 +80,7 @@ struct BenchDb {
         }
         s->commit();
         db = std::make_unique<data::Database>("Data_Base");
-        db->SetConnectionSettings({dir, "SYSTEM", kPassword});
+        db->SetConnectionSettings({dir, "SYSTEM", kPassword, {}});
     }
     ~BenchDb() {
         db.reset();

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -233,6 +234,17 @@ std::optional<std::string> transactionControl(std::string_view text) {
     return std::nullopt;
 }
 
+// The process's time zone by name: TZ, or the zone /etc/localtime links to; "" when
+// neither says.
+std::string localTimeZone() {
+    if (const char* tz = std::getenv("TZ"); tz && *tz)
+        return tz[0] == ':' ? tz + 1 : tz;
+    std::error_code error;
+    std::string target = std::filesystem::read_symlink("/etc/localtime", error).string();
+    std::size_t at = target.find("zoneinfo/");
+    return error || at == std::string::npos ? std::string() : target.substr(at + 9);
+}
+
 Value textValue(const char* p, int size) {
     return Value(std::string(p, static_cast<std::size_t>(size)));
 }
@@ -311,6 +323,17 @@ public:
         PQsetNoticeProcessor(
             conn_, [](void*, const char*) {}, nullptr);
         execute("SET datestyle = ISO; SET extra_float_digits = 3");
+        // SYSDATE on the server is the engine's local time: the session takes the
+        // process's time zone when the server knows it.
+        if (std::string zone = localTimeZone(); !zone.empty()) {
+            try {
+                auto set = prepare("SELECT set_config('TimeZone', ?1, false)");
+                set->bind(0, Value(zone));
+                set->step();
+            } catch (const Failure&) {
+                // A zone the server does not know: its own stays.
+            }
+        }
     }
     ~PostgresConnection() override {
         if (conn_)

@@ -21,7 +21,8 @@
 // - Predicates (kdb_regexp_like, kdb_lnnvl, kdb_rownum_accept...) return 1, 0 or NULL;
 //   the printer turns them into conditions (`kdb_lnnvl(x) = 1`).
 // - Aggregates: kdb_sum, kdb_avg and kdb_median are server aggregates of those names
-//   (exact NUMERIC sums, a mean that does not end kept to 15 significant digits).
+//   (exact NUMERIC sums rounded to 38 digits at the end, a mean that does not end kept
+//   to 15 significant digits; `kdb_div(kdb_sum(x), count(x))` is the same mean, faster).
 //   kdb_listagg is not: print the server's own
 //   `string_agg(kdb_text(value), kdb_text(separator) ORDER BY key [DESC] [NULLS FIRST], ...)`
 //   with each text key followed by `COLLATE "C"` (the engine orders texts by their bytes)
@@ -30,7 +31,9 @@
 //   before its rows are read: print it as an uncorrelated scalar subquery,
 //   `(SELECT kdb_rownum_reset('rownum7'))`, which the server runs once. Counters live in
 //   the session's settings (`kdb_rownum.<token>`).
-// - kdb_sysdate is the statement's start in the session's time zone, to the second;
+// - kdb_sysdate is the statement's start in the session's time zone (a connection
+//   sets it to the process's own), to the second: printed as
+//   `(SELECT kdb_sysdate())` a scan computes it once rather than for every row;
 //   kdb_user is `current_setting('kdb.user')`; kdb_date_language is
 //   `current_setting('kdb.date_language')` when the session set it (ALTER SESSION SET
 //   NLS_DATE_LANGUAGE), "NLS_DATE_LANGUAGE = AMERICAN" otherwise.
@@ -67,7 +70,8 @@ const ServerFunction* serverFunction(std::string_view storageName);
 const std::vector<ServerFunction>& serverFunctions();
 
 // Creates (or replaces) every server function in the connection's database. Run it
-// again after an upgrade: it changes nothing else.
+// again after an upgrade: it changes nothing else. (The server cannot rename the
+// parameters of an installed function, so their names never change.)
 void installServerFunctions(Connection& connection);
 
 } // namespace kdb::backend

@@ -49,14 +49,14 @@ BEGIN
 END $f$;
 
 CREATE OR REPLACE FUNCTION kdb_days_in_month(y integer, m integer) RETURNS integer
-LANGUAGE sql IMMUTABLE STRICT AS $f$
+LANGUAGE sql IMMUTABLE AS $f$
 SELECT CASE WHEN m = 2 AND ((y % 4 = 0 AND y % 100 <> 0) OR y % 400 = 0) THEN 29
             ELSE (ARRAY[31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31])[m] END
 $f$;
 
 -- x rounded to the nearest integer, halves away from zero.
 CREATE OR REPLACE FUNCTION kdb_llround(x double precision) RETURNS bigint
-LANGUAGE sql IMMUTABLE STRICT AS $f$
+LANGUAGE sql IMMUTABLE AS $f$
 SELECT (CASE WHEN x >= 0 THEN floor(x) + CASE WHEN x - floor(x) >= 0.5 THEN 1 ELSE 0 END
              ELSE -(floor(-x) + CASE WHEN -x - floor(-x) >= 0.5 THEN 1 ELSE 0 END) END)::bigint
 $f$;
@@ -87,31 +87,31 @@ END $f$;
 -- The serial of a civil date and time as the engine's double computes it.
 CREATE OR REPLACE FUNCTION kdb_serial_double(y bigint, m bigint, d bigint, hh bigint DEFAULT 0,
                                              mi bigint DEFAULT 0, ss bigint DEFAULT 0) RETURNS double precision
-LANGUAGE sql IMMUTABLE STRICT AS $f$
+LANGUAGE sql IMMUTABLE AS $f$
 SELECT kdb_serial_day(y, m, d)::float8 + (hh * 3600 + mi * 60 + ss)::float8 / 86400::float8
 $f$;
 
 -- A date computed here, as the number the engine holds for it.
 CREATE OR REPLACE FUNCTION kdb_date_number(serial double precision) RETURNS numeric
-LANGUAGE sql IMMUTABLE STRICT AS $f$ SELECT kdb_from_double(serial) $f$;
+LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_from_double(serial) $f$;
 
 -- Day of the week, 0 = Sunday (1899-12-30 was a Saturday).
 CREATE OR REPLACE FUNCTION kdb_weekday(serial double precision) RETURNS integer
-LANGUAGE sql IMMUTABLE STRICT AS $f$ SELECT (((floor(serial)::bigint + 6) % 7 + 7) % 7)::integer $f$;
+LANGUAGE sql IMMUTABLE AS $f$ SELECT (((floor(serial)::bigint + 6) % 7 + 7) % 7)::integer $f$;
 
 CREATE OR REPLACE FUNCTION kdb_iso_year(serial double precision) RETURNS integer
-LANGUAGE sql IMMUTABLE STRICT AS $f$
+LANGUAGE sql IMMUTABLE AS $f$
 SELECT (kdb_civil(floor(serial) - (kdb_weekday(floor(serial)) + 6) % 7 + 3)).year
 $f$;
 
 -- Monday of ISO week 1: the week holding January 4th.
 CREATE OR REPLACE FUNCTION kdb_iso_year_start(y integer) RETURNS double precision
-LANGUAGE sql IMMUTABLE STRICT AS $f$
+LANGUAGE sql IMMUTABLE AS $f$
 SELECT kdb_serial_double(y, 1, 4) - (kdb_weekday(kdb_serial_double(y, 1, 4)) + 6) % 7
 $f$;
 
 CREATE OR REPLACE FUNCTION kdb_iso_week(serial double precision) RETURNS integer
-LANGUAGE sql IMMUTABLE STRICT AS $f$
+LANGUAGE sql IMMUTABLE AS $f$
 SELECT trunc((floor(serial) - kdb_iso_year_start(kdb_iso_year(floor(serial)))) / 7)::integer + 1
 $f$;
 
@@ -141,7 +141,7 @@ $f$;
 
 -- Accents removed from upper-case Latin-1 letters: Ç is C, À to Å are A, others '?'.
 CREATE OR REPLACE FUNCTION kdb_unaccented(s text) RETURNS text
-LANGUAGE sql IMMUTABLE STRICT AS $f$
+LANGUAGE sql IMMUTABLE AS $f$
 SELECT translate(s, 'ÀÁÂÃÄÅÇÆÈÉÊËÌÍÎÏÐÑÒÓÔÕÖ×ØÙÚÛÜÝÞßàáâãäåæçèéêëìíîïðñòóôõö÷øùúûüýþÿ',
                     'AAAAAAC?????????????????????????????????????????????????????????')
 $f$;
@@ -256,7 +256,7 @@ SELECT CASE WHEN element ~ '^[A-Z][a-z]' THEN left(word, 1) || kdb_lower(substr(
 $f$;
 
 -- TO_CHAR(date, format): language 'A' or 'P'.
-CREATE OR REPLACE FUNCTION kdb_format_date(serial double precision, format text, language text) RETURNS text
+CREATE OR REPLACE FUNCTION kdb_format_date_elements(serial double precision, format text, language text) RETURNS text
 LANGUAGE plpgsql IMMUTABLE AS $f$
 DECLARE
     t record;
@@ -276,9 +276,6 @@ DECLARE
     suffix text;
     jan1 double precision;
 BEGIN
-    IF format IS NULL OR format = '' THEN
-        RETURN kdb_default_date_text(serial);
-    END IF;
     t := kdb_civil(serial);
     WHILE i <= n LOOP
         c := substr(format, i, 1);
@@ -373,17 +370,40 @@ BEGIN
 END $f$;
 
 -- The text of a date where Oracle converts implicitly: DD/MM/YYYY, with the time
--- when it is not midnight.
+-- when it is not midnight. Years 1 to 9999 go through the server's own formatting.
 CREATE OR REPLACE FUNCTION kdb_default_date_text(serial double precision) RETURNS text
-LANGUAGE sql IMMUTABLE STRICT AS $f$
-SELECT kdb_format_date(serial, CASE WHEN least(kdb_llround((serial - floor(serial)) * 86400::float8), 86399) = 0
-                                    THEN 'DD/MM/YYYY' ELSE 'DD/MM/YYYY HH24:MI:SS' END, 'A')
+LANGUAGE plpgsql STABLE STRICT AS $f$
+DECLARE
+    day double precision := floor(serial);
+    x double precision := (serial - floor(serial)) * 86400::float8;
+    secs bigint := floor(x)::bigint + CASE WHEN x - floor(x) >= 0.5 THEN 1 ELSE 0 END;
+BEGIN
+    IF serial >= -693593 AND serial < 2958466 THEN
+        RETURN to_char(date '1899-12-30' + day::integer + make_interval(secs => secs),
+                       CASE WHEN secs = 0 THEN 'DD/MM/YYYY' ELSE 'DD/MM/YYYY HH24:MI:SS' END);
+    END IF;
+    RETURN kdb_format_date_elements(serial, CASE WHEN least(secs, 86399) = 0 THEN 'DD/MM/YYYY'
+                                                 ELSE 'DD/MM/YYYY HH24:MI:SS' END, 'A');
+END $f$;
+
+-- A format of numbers only (DD/MM/YYYY HH24:MI:SS and the like) for a date of the
+-- years 1 to 9999 goes through the server's own formatting, which writes them alike
+-- (stable, as the server's to_char is, so that it stays inline).
+CREATE OR REPLACE FUNCTION kdb_format_date(serial double precision, format text, language text) RETURNS text
+LANGUAGE sql STABLE AS $f$
+SELECT CASE WHEN serial IS NULL THEN NULL
+            WHEN (format IS NULL OR format = '') AND language IS NOT NULL THEN kdb_default_date_text(serial)
+            WHEN serial >= -693593 AND serial < 2958465 AND language IS NOT NULL
+                 AND upper(format) ~ '^(YYYY|YY|MM|DD|HH24|HH12|HH|MI|SS|[-/:., ])+$' THEN
+                to_char(date '1899-12-30' + floor(serial)::integer
+                        + make_interval(secs => kdb_llround((serial - floor(serial)) * 86400::float8)), upper(format))
+            ELSE kdb_format_date_elements(serial, format, language) END
 $f$;
 
 -- TO_DATE(text, format): the serial the text names; an empty format reads DD/MM/YYYY
 -- or YYYY-MM-DD, each with an optional time.
 CREATE OR REPLACE FUNCTION kdb_parse_date(s text, format text, language text) RETURNS double precision
-LANGUAGE plpgsql STABLE AS $f$
+LANGUAGE plpgsql IMMUTABLE AS $f$
 DECLARE
     y bigint := 0;
     mo bigint := 1;
@@ -552,21 +572,21 @@ END $f$;
 CREATE OR REPLACE FUNCTION kdb_as_date(x numeric) RETURNS double precision
 LANGUAGE sql IMMUTABLE AS $f$ SELECT x::float8 $f$;
 CREATE OR REPLACE FUNCTION kdb_as_date(x text) RETURNS double precision
-LANGUAGE sql STABLE AS $f$ SELECT kdb_parse_date(x, '', 'A') $f$;
+LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_parse_date(x, '', 'A') $f$;
 CREATE OR REPLACE FUNCTION kdb_as_date(x bytea) RETURNS double precision
 LANGUAGE sql VOLATILE AS $f$ SELECT kdb_raise(932, 'inconsistent datatypes: expected DATE got BLOB')::float8 $f$;
 
 -- ---------------------------------------------------------------- date functions
 
 CREATE OR REPLACE FUNCTION kdb_datetext(x numeric) RETURNS text
-LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_default_date_text(x::float8) $f$;
+LANGUAGE sql STABLE AS $f$ SELECT kdb_default_date_text(x::float8) $f$;
 CREATE OR REPLACE FUNCTION kdb_datetext(x text) RETURNS text
 LANGUAGE sql STABLE AS $f$ SELECT kdb_default_date_text(kdb_as_date(x)) $f$;
 
 CREATE OR REPLACE FUNCTION kdb_date_in(x numeric) RETURNS numeric
 LANGUAGE sql IMMUTABLE AS $f$ SELECT x $f$;
 CREATE OR REPLACE FUNCTION kdb_date_in(x text) RETURNS numeric
-LANGUAGE sql STABLE AS $f$ SELECT kdb_date_number(kdb_parse_date(x, '', 'A')) $f$;
+LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_date_number(kdb_parse_date(x, '', 'A')) $f$;
 
 CREATE OR REPLACE FUNCTION kdb_to_date(x numeric) RETURNS numeric
 LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_date_number(x::float8) $f$;
@@ -575,17 +595,17 @@ LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_date_number(x::float8) $f$;
 CREATE OR REPLACE FUNCTION kdb_to_date(x numeric, format text, nls text) RETURNS numeric
 LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_date_number(x::float8) $f$;
 CREATE OR REPLACE FUNCTION kdb_to_date(x text) RETURNS numeric
-LANGUAGE sql STABLE AS $f$ SELECT kdb_date_number(kdb_parse_date(x, '', 'A')) $f$;
+LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_date_number(kdb_parse_date(x, '', 'A')) $f$;
 CREATE OR REPLACE FUNCTION kdb_to_date(x text, format text) RETURNS numeric
-LANGUAGE sql STABLE AS $f$ SELECT kdb_date_number(kdb_parse_date(x, coalesce(format, ''), 'A')) $f$;
+LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_date_number(kdb_parse_date(x, coalesce(format, ''), 'A')) $f$;
 CREATE OR REPLACE FUNCTION kdb_to_date(x text, format text, nls text) RETURNS numeric
-LANGUAGE sql STABLE AS $f$
+LANGUAGE sql IMMUTABLE AS $f$
 SELECT kdb_date_number(kdb_parse_date(x, coalesce(format, ''),
                                       CASE WHEN nls IS NULL THEN 'A' ELSE kdb_language_of(nls) END))
 $f$;
 
 CREATE OR REPLACE FUNCTION kdb_to_char_date(x numeric, format text, nls text) RETURNS text
-LANGUAGE sql IMMUTABLE AS $f$
+LANGUAGE sql STABLE AS $f$
 SELECT kdb_format_date(x::float8, coalesce(format, ''), CASE WHEN nls IS NULL THEN 'A' ELSE kdb_language_of(nls) END)
 $f$;
 CREATE OR REPLACE FUNCTION kdb_to_char_date(x text, format text, nls text) RETURNS text
@@ -593,18 +613,18 @@ LANGUAGE sql STABLE AS $f$
 SELECT kdb_format_date(kdb_as_date(x), coalesce(format, ''), CASE WHEN nls IS NULL THEN 'A' ELSE kdb_language_of(nls) END)
 $f$;
 CREATE OR REPLACE FUNCTION kdb_to_char_date(x numeric, format text) RETURNS text
-LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_to_char_date(x, format, NULL) $f$;
+LANGUAGE sql STABLE AS $f$ SELECT kdb_to_char_date(x, format, NULL) $f$;
 CREATE OR REPLACE FUNCTION kdb_to_char_date(x text, format text) RETURNS text
 LANGUAGE sql STABLE AS $f$ SELECT kdb_to_char_date(x, format, NULL) $f$;
 CREATE OR REPLACE FUNCTION kdb_to_char_date(x numeric) RETURNS text
-LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_to_char_date(x, NULL, NULL) $f$;
+LANGUAGE sql STABLE AS $f$ SELECT kdb_to_char_date(x, NULL, NULL) $f$;
 CREATE OR REPLACE FUNCTION kdb_to_char_date(x text) RETURNS text
 LANGUAGE sql STABLE AS $f$ SELECT kdb_to_char_date(x, NULL, NULL) $f$;
 
 -- TO_CHAR of a number: its text without a format; a format naming date elements (and
 -- no 9) formats the number as a date serial.
 CREATE OR REPLACE FUNCTION kdb_to_char(x numeric, format text, nls text) RETURNS text
-LANGUAGE sql IMMUTABLE AS $f$
+LANGUAGE sql STABLE AS $f$
 SELECT CASE WHEN x IS NULL THEN NULL
             WHEN format IS NULL OR format = '' THEN kdb_text(x)
             WHEN upper(format) ~ '[YMDHS]' AND strpos(format, '9') = 0 AND NOT kdb_is_standalone_model(format)
@@ -618,7 +638,7 @@ SELECT CASE WHEN x IS NULL THEN NULL
             ELSE kdb_format_number(kdb_parse_number(x), format, coalesce(nls, '')) END
 $f$;
 CREATE OR REPLACE FUNCTION kdb_to_char(x numeric, format text) RETURNS text
-LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_to_char(x, format, NULL) $f$;
+LANGUAGE sql STABLE AS $f$ SELECT kdb_to_char(x, format, NULL) $f$;
 CREATE OR REPLACE FUNCTION kdb_to_char(x text, format text) RETURNS text
 LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_to_char(x, format, NULL) $f$;
 CREATE OR REPLACE FUNCTION kdb_to_char(x numeric) RETURNS text
@@ -636,7 +656,7 @@ END $f$;
 CREATE OR REPLACE FUNCTION kdb_last_day(x numeric) RETURNS numeric
 LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_last_day_of(x::float8) $f$;
 CREATE OR REPLACE FUNCTION kdb_last_day(x text) RETURNS numeric
-LANGUAGE sql STABLE AS $f$ SELECT kdb_last_day_of(kdb_as_date(x)) $f$;
+LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_last_day_of(kdb_as_date(x)) $f$;
 
 -- ADD_MONTHS: the last day of a month stays the last day; a day past the end of the
 -- new month becomes its last day.
@@ -657,7 +677,7 @@ END $f$;
 CREATE OR REPLACE FUNCTION kdb_add_months(x numeric, months numeric) RETURNS numeric
 LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_add_months_to(x::float8, months) $f$;
 CREATE OR REPLACE FUNCTION kdb_add_months(x text, months numeric) RETURNS numeric
-LANGUAGE sql STABLE AS $f$ SELECT kdb_add_months_to(kdb_as_date(x), months) $f$;
+LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_add_months_to(kdb_as_date(x), months) $f$;
 
 -- MONTHS_BETWEEN: whole months when the days match or both are last days, otherwise
 -- the difference of days and times over 31.
@@ -676,14 +696,14 @@ END $f$;
 CREATE OR REPLACE FUNCTION kdb_months_between(x numeric, y numeric) RETURNS numeric
 LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_months_between_of(x::float8, y::float8) $f$;
 CREATE OR REPLACE FUNCTION kdb_months_between(x text, y numeric) RETURNS numeric
-LANGUAGE sql STABLE AS $f$ SELECT kdb_months_between_of(kdb_as_date(x), y::float8) $f$;
+LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_months_between_of(kdb_as_date(x), y::float8) $f$;
 CREATE OR REPLACE FUNCTION kdb_months_between(x numeric, y text) RETURNS numeric
-LANGUAGE sql STABLE AS $f$ SELECT kdb_months_between_of(x::float8, kdb_as_date(y)) $f$;
+LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_months_between_of(x::float8, kdb_as_date(y)) $f$;
 CREATE OR REPLACE FUNCTION kdb_months_between(x text, y text) RETURNS numeric
-LANGUAGE sql STABLE AS $f$ SELECT kdb_months_between_of(kdb_as_date(x), kdb_as_date(y)) $f$;
+LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_months_between_of(kdb_as_date(x), kdb_as_date(y)) $f$;
 
 CREATE OR REPLACE FUNCTION kdb_next_day_of(s double precision, target integer) RETURNS numeric
-LANGUAGE sql IMMUTABLE STRICT AS $f$
+LANGUAGE sql IMMUTABLE AS $f$
 SELECT kdb_date_number(s + CASE WHEN (target - kdb_weekday(s) + 7) % 7 = 0 THEN 7
                                 ELSE (target - kdb_weekday(s) + 7) % 7 END)
 $f$;
@@ -692,9 +712,9 @@ LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_next_day_of(x::float8, kdb_weekday_name
 CREATE OR REPLACE FUNCTION kdb_next_day(x numeric, day numeric) RETURNS numeric
 LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_next_day_of(x::float8, kdb_weekday_named(day)) $f$;
 CREATE OR REPLACE FUNCTION kdb_next_day(x text, day text) RETURNS numeric
-LANGUAGE sql STABLE AS $f$ SELECT kdb_next_day_of(kdb_as_date(x), kdb_weekday_named(day)) $f$;
+LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_next_day_of(kdb_as_date(x), kdb_weekday_named(day)) $f$;
 CREATE OR REPLACE FUNCTION kdb_next_day(x text, day numeric) RETURNS numeric
-LANGUAGE sql STABLE AS $f$ SELECT kdb_next_day_of(kdb_as_date(x), kdb_weekday_named(day)) $f$;
+LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_next_day_of(kdb_as_date(x), kdb_weekday_named(day)) $f$;
 
 -- The unit a ROUND / TRUNC format names; ORA-01899 for a time element, ORA-01821 for
 -- anything else.
@@ -783,10 +803,31 @@ BEGIN
     END CASE;
 END $f$;
 
+-- Days, months and years of the years 1 to 9999 are cut by the server's own calendar.
 CREATE OR REPLACE FUNCTION kdb_trunc_date_of(serial double precision, format text) RETURNS numeric
-LANGUAGE sql IMMUTABLE STRICT AS $f$
-SELECT kdb_date_number((kdb_date_period(serial, kdb_date_unit(format))).first)
-$f$;
+LANGUAGE plpgsql IMMUTABLE STRICT AS $f$
+DECLARE
+    f text := upper(format);
+    day double precision := floor(serial);
+    x double precision := (serial - floor(serial)) * 86400::float8;
+    secs bigint := floor(x)::bigint + CASE WHEN x - floor(x) >= 0.5 THEN 1 ELSE 0 END;
+BEGIN
+    IF serial >= -693593 AND serial < 2958465 THEN
+        IF secs >= 86400 THEN
+            day := day + 1;
+        END IF;
+        IF f IN ('', 'DD', 'DDD', 'J') THEN
+            RETURN day::numeric;
+        END IF;
+        IF f IN ('MM', 'MON', 'MONTH', 'RM') THEN
+            RETURN (date_trunc('month', date '1899-12-30' + day::integer)::date - date '1899-12-30')::numeric;
+        END IF;
+        IF f IN ('SYYYY', 'YYYY', 'YEAR', 'SYEAR', 'YYY', 'YY', 'Y', 'RRRR', 'RR') THEN
+            RETURN (date_trunc('year', date '1899-12-30' + day::integer)::date - date '1899-12-30')::numeric;
+        END IF;
+    END IF;
+    RETURN kdb_date_number((kdb_date_period(serial, kdb_date_unit(format))).first);
+END $f$;
 
 -- A date rounds up from the middle of its period: July 1st for years, the 16th day of
 -- the (middle) month for months and quarters, half-way for the rest.
@@ -814,28 +855,34 @@ BEGIN
     RETURN kdb_date_number(CASE WHEN up THEN period.next ELSE period.first END);
 END $f$;
 
+-- TRUNC to the day stays inline: the day, or the next one when the time rounds to
+-- midnight.
 CREATE OR REPLACE FUNCTION kdb_trunc_date(x numeric, format text) RETURNS numeric
-LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_trunc_date_of(x::float8, format) $f$;
+LANGUAGE sql IMMUTABLE AS $f$
+SELECT CASE WHEN upper(format) IN ('', 'DD', 'DDD', 'J') AND x >= -693593 AND x < 2958465 THEN
+                floor(x) + CASE WHEN (x::float8 - floor(x::float8)) * 86400::float8 >= 86399.5::float8 THEN 1 ELSE 0 END
+            ELSE kdb_trunc_date_of(x::float8, format) END
+$f$;
 CREATE OR REPLACE FUNCTION kdb_trunc_date(x text, format text) RETURNS numeric
-LANGUAGE sql STABLE AS $f$ SELECT kdb_trunc_date_of(kdb_as_date(x), format) $f$;
+LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_trunc_date_of(kdb_as_date(x), format) $f$;
 CREATE OR REPLACE FUNCTION kdb_trunc_date(x numeric) RETURNS numeric
-LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_trunc_date_of(x::float8, '') $f$;
+LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_trunc_date(x, '') $f$;
 CREATE OR REPLACE FUNCTION kdb_trunc_date(x text) RETURNS numeric
-LANGUAGE sql STABLE AS $f$ SELECT kdb_trunc_date_of(kdb_as_date(x), '') $f$;
+LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_trunc_date_of(kdb_as_date(x), '') $f$;
 CREATE OR REPLACE FUNCTION kdb_round_date(x numeric, format text) RETURNS numeric
 LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_round_date_of(x::float8, format) $f$;
 CREATE OR REPLACE FUNCTION kdb_round_date(x text, format text) RETURNS numeric
-LANGUAGE sql STABLE AS $f$ SELECT kdb_round_date_of(kdb_as_date(x), format) $f$;
+LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_round_date_of(kdb_as_date(x), format) $f$;
 CREATE OR REPLACE FUNCTION kdb_round_date(x numeric) RETURNS numeric
 LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_round_date_of(x::float8, '') $f$;
 CREATE OR REPLACE FUNCTION kdb_round_date(x text) RETURNS numeric
-LANGUAGE sql STABLE AS $f$ SELECT kdb_round_date_of(kdb_as_date(x), '') $f$;
+LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_round_date_of(kdb_as_date(x), '') $f$;
 
 -- TRUNC of a text: a date when a format follows, else the number it reads as.
 CREATE OR REPLACE FUNCTION kdb_trunc(a numeric, format text) RETURNS numeric
-LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_trunc_date_of(a::float8, format) $f$;
+LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_trunc_date(a, format) $f$;
 CREATE OR REPLACE FUNCTION kdb_trunc(a text, format text) RETURNS numeric
-LANGUAGE sql STABLE AS $f$ SELECT kdb_trunc_date_of(kdb_as_date(a), format) $f$;
+LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_trunc_date_of(kdb_as_date(a), format) $f$;
 CREATE OR REPLACE FUNCTION kdb_trunc(a text, p numeric) RETURNS numeric
 LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_trunc(kdb_parse_number(a), p) $f$;
 CREATE OR REPLACE FUNCTION kdb_trunc(a text) RETURNS numeric
@@ -846,10 +893,9 @@ LANGUAGE sql IMMUTABLE AS $f$ SELECT trunc(kdb_parse_number(a)) $f$;
 -- SYSDATE: the statement's start in the session's time zone, to the second.
 CREATE OR REPLACE FUNCTION kdb_sysdate() RETURNS numeric
 LANGUAGE sql STABLE AS $f$
-SELECT kdb_date_number(kdb_serial_double(extract(year FROM ts)::bigint, extract(month FROM ts)::bigint,
-                                         extract(day FROM ts)::bigint, extract(hour FROM ts)::bigint,
-                                         extract(minute FROM ts)::bigint, floor(extract(second FROM ts))::bigint))
-FROM (SELECT statement_timestamp()::timestamp AS ts) now_
+SELECT kdb_date_number((date_trunc('second', statement_timestamp()::timestamp)::date - date '1899-12-30')::float8
+                       + extract(epoch FROM date_trunc('second', statement_timestamp()::timestamp)::time)::float8
+                         / 86400::float8)
 $f$;
 
 CREATE OR REPLACE FUNCTION kdb_user() RETURNS text

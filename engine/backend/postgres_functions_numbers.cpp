@@ -20,7 +20,16 @@ END $f$;
 
 -- 10 to an integer power, exactly.
 CREATE OR REPLACE FUNCTION kdb_pow10(k integer) RETURNS numeric
-LANGUAGE sql IMMUTABLE STRICT AS $f$ SELECT ('1E' || k)::numeric $f$;
+LANGUAGE sql IMMUTABLE AS $f$ SELECT ('1E' || k)::numeric $f$;
+
+-- The same error for a SQL function: immutable, so that the function stays inline,
+-- and always given a message made from the failing value, so that the planner never
+-- evaluates it ahead of the CASE branch it stands in.
+CREATE OR REPLACE FUNCTION kdb_fail(code integer, message text) RETURNS numeric
+LANGUAGE plpgsql IMMUTABLE AS $f$
+BEGIN
+    RETURN kdb_raise(code, message);
+END $f$;
 
 -- Position of the leading digit of a number other than zero: 0 for 1..9, -1 for .1.
 CREATE OR REPLACE FUNCTION kdb_exponent(x numeric) RETURNS integer
@@ -38,9 +47,13 @@ END $f$;
 
 -- x to `digits` significant digits, half away from zero.
 CREATE OR REPLACE FUNCTION kdb_significant(x numeric, digits integer) RETURNS numeric
-LANGUAGE sql IMMUTABLE STRICT AS $f$
-SELECT CASE WHEN x = 0 THEN 0::numeric ELSE trim_scale(round(x, digits - 1 - kdb_exponent(x))) END
-$f$;
+LANGUAGE plpgsql IMMUTABLE STRICT AS $f$
+BEGIN
+    IF x = 0 THEN
+        RETURN 0;
+    END IF;
+    RETURN trim_scale(round(x, digits - 1 - kdb_exponent(x)));
+END $f$;
 
 -- A number as the engine holds one: 38 significant digits, ORA-01426 from 1E+126 on,
 -- zero below 1E-130.
@@ -75,18 +88,25 @@ $f$;
 -- A double as the engine keeps one: the shortest decimal that reads back as it.
 CREATE OR REPLACE FUNCTION kdb_from_double(x double precision) RETURNS numeric
 LANGUAGE plpgsql IMMUTABLE STRICT AS $f$
+DECLARE
+    r numeric;
 BEGIN
-    IF x = 'Infinity'::float8 OR x = '-Infinity'::float8 OR x = 'NaN'::float8 THEN
+    IF x IN ('Infinity'::float8, '-Infinity'::float8, 'NaN'::float8) THEN
         PERFORM kdb_raise(1426, 'numeric overflow');
     END IF;
-    RETURN kdb_norm(x::text::numeric);
+    r := x::text::numeric;
+    IF r = 0 OR (length(replace(trim_scale(abs(r))::text, '.', '')) <= 38 AND abs(r) >= 1e-100) THEN
+        RETURN r;
+    END IF;
+    RETURN kdb_norm_slow(r);
 END $f$;
 
 -- A double result of a function kept to 15 significant digits.
 CREATE OR REPLACE FUNCTION kdb_double15(x double precision) RETURNS numeric
-LANGUAGE sql IMMUTABLE STRICT AS $f$
-SELECT kdb_significant(kdb_from_double(x), 15)
-$f$;
+LANGUAGE plpgsql IMMUTABLE STRICT AS $f$
+BEGIN
+    RETURN kdb_significant(kdb_from_double(x), 15);
+END $f$;
 
 -- The engine's text of a number: ".5", "-.5", no trailing zeros, an exponent only
 -- past 40 characters ("1.5E+50").
@@ -109,11 +129,11 @@ CREATE OR REPLACE FUNCTION kdb_text(x numeric) RETURNS text
 LANGUAGE sql IMMUTABLE AS $f$
 SELECT CASE WHEN x IS NULL THEN NULL
             WHEN x = 0 THEN '0'
-            WHEN length(trim_scale(x)::text) <= 41 THEN
-                regexp_replace(trim_scale(x)::text, '^(-?)0\.', '\1.')
-            ELSE (SELECT CASE WHEN length(t) <= 40 THEN t ELSE kdb_number_text_long(x) END
-                  FROM (SELECT regexp_replace(trim_scale(x)::text, '^(-?)0\.', '\1.') AS t) s)
-       END
+            WHEN length(trim_scale(x)::text) - CASE WHEN abs(x) < 1 THEN 1 ELSE 0 END > 40
+                THEN kdb_number_text_long(x)
+            WHEN abs(x) >= 1 THEN trim_scale(x)::text
+            WHEN x < 0 THEN '-' || substr(trim_scale(x)::text, 3)
+            ELSE substr(trim_scale(x)::text, 2) END
 $f$;
 
 CREATE OR REPLACE FUNCTION kdb_text(x text) RETURNS text
@@ -168,7 +188,7 @@ BEGIN
 END $f$;
 
 CREATE OR REPLACE FUNCTION kdb_digit_count(c numeric) RETURNS integer
-LANGUAGE sql IMMUTABLE STRICT AS $f$ SELECT CASE WHEN c = 0 THEN 1 ELSE length(trunc(abs(c))::text) END $f$;
+LANGUAGE sql IMMUTABLE AS $f$ SELECT CASE WHEN c = 0 THEN 1 ELSE length(trunc(abs(c))::text) END $f$;
 
 -- A coefficient with its last k digits dropped, rounding half away from zero.
 CREATE OR REPLACE FUNCTION kdb_drop_digits(c numeric, k integer) RETURNS numeric
@@ -245,12 +265,15 @@ END $f$;
 
 -- Digits a number needs before and after its point, an upper bound of its coefficient.
 CREATE OR REPLACE FUNCTION kdb_width(x numeric) RETURNS integer
-LANGUAGE sql IMMUTABLE STRICT AS $f$ SELECT length(trunc(abs(x))::text) + scale(trim_scale(x)) $f$;
+LANGUAGE sql IMMUTABLE AS $f$ SELECT length(trunc(abs(x))::text) + scale(trim_scale(x)) $f$;
 
--- Operands of up to 37 aligned digits add exactly; the rest the engine's way.
+-- Operands of up to 37 aligned digits add exactly, and numbers below 1E+18 with at
+-- most 18 decimals (what tables hold) need not even be measured; the rest add the
+-- engine's way.
 CREATE OR REPLACE FUNCTION kdb_add(a numeric, b numeric) RETURNS numeric
 LANGUAGE sql IMMUTABLE AS $f$
-SELECT CASE WHEN a IS NULL OR b IS NULL THEN NULL
+SELECT CASE WHEN scale(a) <= 18 AND scale(b) <= 18 AND abs(a) < 1e18 AND abs(b) < 1e18 THEN a + b
+            WHEN a IS NULL OR b IS NULL THEN NULL
             WHEN greatest(length(trunc(abs(a))::text), length(trunc(abs(b))::text))
                  + greatest(scale(trim_scale(a)), scale(trim_scale(b))) <= 37 THEN kdb_norm(a + b)
             ELSE kdb_add_slow(a, b) END
@@ -260,7 +283,8 @@ LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_add(a, -b) $f$;
 -- Operands whose digits add up to at most 38 multiply exactly.
 CREATE OR REPLACE FUNCTION kdb_mul(a numeric, b numeric) RETURNS numeric
 LANGUAGE sql IMMUTABLE AS $f$
-SELECT CASE WHEN a IS NULL OR b IS NULL THEN NULL
+SELECT CASE WHEN scale(a) <= 9 AND scale(b) <= 9 AND abs(a) < 1e9 AND abs(b) < 1e9 THEN a * b
+            WHEN a IS NULL OR b IS NULL THEN NULL
             WHEN kdb_width(a) + kdb_width(b) <= 38 THEN kdb_norm(a * b)
             ELSE kdb_mul_slow(a, b) END
 $f$;
@@ -286,19 +310,37 @@ BEGIN
     IF a = 0 THEN
         RETURN 0;
     END IF;
-    IF kdb_digit_count((kdb_coefficient(b)).coefficient) > 37 THEN
+    IF length(replace(trim_scale(abs(b))::text, '.', '')) > 37
+       AND kdb_digit_count((kdb_coefficient(b)).coefficient) > 37 THEN
         b := kdb_significant(b, 37);
     END IF;
     RETURN kdb_norm(kdb_significant(round(a, greatest(0, 45 - (kdb_exponent(a) - kdb_exponent(b)))) / b, 38));
 END $f$;
 
 -- a / b as SQL divides: an exact quotient in full, one that does not end kept to 15
--- significant digits.
+-- significant digits. A quotient from .01 to 1E+30 is worked out to 46 decimals at
+-- once; others digit by digit, as the engine does.
 CREATE OR REPLACE FUNCTION kdb_quotient(a numeric, b numeric) RETURNS numeric
 LANGUAGE plpgsql IMMUTABLE STRICT AS $f$
 DECLARE
-    q numeric := kdb_divide(a, b);
+    q numeric;
+    e integer;
 BEGIN
+    IF b = 0 THEN
+        PERFORM kdb_raise(1476, 'divisor is equal to zero');
+    END IF;
+    q := round(a, 46) / b;
+    IF abs(q) >= 0.01 AND abs(q) < 1e30 AND scale(trim_scale(a)) <= 46
+       AND length(replace(trim_scale(abs(b))::text, '.', '')) <= 37 THEN
+        e := CASE WHEN abs(q) >= 1 THEN length(trunc(abs(q))::text) - 1 WHEN abs(q) >= 0.1 THEN -1 ELSE -2 END;
+        q := round(q, 37 - e);
+        IF q * b = a THEN
+            RETURN trim_scale(q);
+        END IF;
+        e := CASE WHEN abs(q) >= 1 THEN length(trunc(abs(q))::text) - 1 WHEN abs(q) >= 0.1 THEN -1 ELSE -2 END;
+        RETURN trim_scale(round(q, 14 - e));
+    END IF;
+    q := kdb_divide(a, b);
     IF q * b <> a THEN
         q := kdb_significant(q, 15);
     END IF;
@@ -373,7 +415,7 @@ END $f$;
 
 -- ROUND and TRUNC of a number: places truncated to an integer within -1000..1000.
 CREATE OR REPLACE FUNCTION kdb_places(p numeric) RETURNS integer
-LANGUAGE sql IMMUTABLE STRICT AS $f$ SELECT greatest(-1000, least(1000, trunc(p)))::integer $f$;
+LANGUAGE sql IMMUTABLE AS $f$ SELECT greatest(-1000, least(1000, trunc(p)))::integer $f$;
 
 CREATE OR REPLACE FUNCTION kdb_round(a numeric) RETURNS numeric
 LANGUAGE sql IMMUTABLE AS $f$ SELECT round(a) $f$;
@@ -386,7 +428,7 @@ LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_norm(trunc(a, kdb_places(p))) $f$;
 
 CREATE OR REPLACE FUNCTION kdb_out_of_range(argument numeric) RETURNS numeric
 LANGUAGE sql IMMUTABLE AS $f$
-SELECT kdb_raise(1428, 'argument ''' || kdb_text(argument) || ''' is out of range')
+SELECT kdb_fail(1428, 'argument ''' || kdb_text(argument) || ''' is out of range')
 $f$;
 
 -- POWER: exact for an integer exponent up to 1000 (each product kept to 38 digits, as
@@ -966,43 +1008,43 @@ $f$;
 
 -- ---------------------------------------------------------------- aggregates
 
-CREATE OR REPLACE FUNCTION kdb_sum_step(total numeric, x numeric) RETURNS numeric
-LANGUAGE sql IMMUTABLE AS $f$
-SELECT CASE WHEN x IS NULL THEN total WHEN total IS NULL THEN kdb_norm(x) ELSE kdb_add(total, x) END
-$f$;
-
-CREATE OR REPLACE AGGREGATE kdb_sum(numeric) (SFUNC = kdb_sum_step, STYPE = numeric);
-
-CREATE OR REPLACE FUNCTION kdb_avg_step(state numeric[], x numeric) RETURNS numeric[]
-LANGUAGE sql IMMUTABLE AS $f$
-SELECT CASE WHEN x IS NULL THEN state ELSE ARRAY[kdb_add(state[1], x), state[2] + 1] END
-$f$;
+-- SUM adds exactly and rounds the total to 38 digits; the engine rounds each partial
+-- sum, which differs only for sums past 38 significant digits.
+CREATE OR REPLACE AGGREGATE kdb_sum(numeric) (SFUNC = numeric_add, STYPE = numeric, FINALFUNC = kdb_norm);
 
 CREATE OR REPLACE FUNCTION kdb_avg_final(state numeric[]) RETURNS numeric
 LANGUAGE sql IMMUTABLE AS $f$
-SELECT CASE WHEN state[2] = 0 THEN NULL ELSE kdb_quotient(state[1], state[2]) END
+SELECT CASE WHEN state[2] = 0 THEN NULL ELSE kdb_quotient(kdb_norm(state[1]), state[2]) END
 $f$;
 
+CREATE OR REPLACE FUNCTION kdb_avg_step(state numeric[], x numeric) RETURNS numeric[]
+LANGUAGE plpgsql IMMUTABLE AS $f$
+BEGIN
+    IF x IS NOT NULL THEN
+        state[1] := state[1] + x;
+        state[2] := state[2] + 1;
+    END IF;
+    RETURN state;
+END $f$;
+
+-- AVG: the sum over the count, a mean that does not end kept to 15 significant digits.
+-- kdb_div(kdb_sum(x), count(x)) gives the same, faster.
 CREATE OR REPLACE AGGREGATE kdb_avg(numeric) (SFUNC = kdb_avg_step, STYPE = numeric[],
     FINALFUNC = kdb_avg_final, INITCOND = '{0,0}');
-
-CREATE OR REPLACE FUNCTION kdb_median_step(state numeric[], x numeric) RETURNS numeric[]
-LANGUAGE sql IMMUTABLE AS $f$
-SELECT CASE WHEN x IS NULL THEN state ELSE state || x END
-$f$;
 
 -- The middle value, or the mean of the two middle ones (38 digits, as the engine).
 CREATE OR REPLACE FUNCTION kdb_median_final(state numeric[]) RETURNS numeric
 LANGUAGE plpgsql IMMUTABLE AS $f$
 DECLARE
     sorted numeric[];
-    n integer := coalesce(array_length(state, 1), 0);
+    n integer;
     q numeric;
 BEGIN
+    SELECT array_agg(v ORDER BY v) INTO sorted FROM unnest(state) v WHERE v IS NOT NULL;
+    n := coalesce(array_length(sorted, 1), 0);
     IF n = 0 THEN
         RETURN NULL;
     END IF;
-    SELECT array_agg(v ORDER BY v) INTO sorted FROM unnest(state) v;
     IF n % 2 = 1 THEN
         RETURN sorted[n / 2 + 1];
     END IF;
@@ -1010,7 +1052,7 @@ BEGIN
     RETURN kdb_norm(kdb_significant(round(q, greatest(0, 45 - kdb_exponent(q))) / 2, 38));
 END $f$;
 
-CREATE OR REPLACE AGGREGATE kdb_median(numeric) (SFUNC = kdb_median_step, STYPE = numeric[],
+CREATE OR REPLACE AGGREGATE kdb_median(numeric) (SFUNC = array_append, STYPE = numeric[],
     FINALFUNC = kdb_median_final, INITCOND = '{}');
 )sql";
 }

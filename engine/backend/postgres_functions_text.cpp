@@ -9,17 +9,20 @@ namespace kdb::backend {
 std::string_view serverTextFunctionsSql() {
     return R"sql(
 -- Case mapping of ASCII and the Latin-1 letters (á, ç, õ...), what Portuguese and
--- Spanish text needs; other letters stay as they are, whatever the server's locale.
+-- Spanish text needs; other letters stay as they are, whatever the server's locale
+-- (the "C" collation maps ASCII alone).
 CREATE OR REPLACE FUNCTION kdb_upper(s text) RETURNS text
 LANGUAGE sql IMMUTABLE AS $f$
-SELECT translate(s, 'abcdefghijklmnopqrstuvwxyzàáâãäåæçèéêëìíîïðñòóôõöøùúûüýþ',
-                    'ABCDEFGHIJKLMNOPQRSTUVWXYZÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖØÙÚÛÜÝÞ')
+SELECT CASE WHEN octet_length(s) = length(s) THEN upper(s COLLATE "C")
+            ELSE translate(upper(s COLLATE "C"), 'àáâãäåæçèéêëìíîïðñòóôõöøùúûüýþ',
+                           'ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖØÙÚÛÜÝÞ') END
 $f$;
 
 CREATE OR REPLACE FUNCTION kdb_lower(s text) RETURNS text
 LANGUAGE sql IMMUTABLE AS $f$
-SELECT translate(s, 'ABCDEFGHIJKLMNOPQRSTUVWXYZÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖØÙÚÛÜÝÞ',
-                    'abcdefghijklmnopqrstuvwxyzàáâãäåæçèéêëìíîïðñòóôõöøùúûüýþ')
+SELECT CASE WHEN octet_length(s) = length(s) THEN lower(s COLLATE "C")
+            ELSE translate(lower(s COLLATE "C"), 'ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖØÙÚÛÜÝÞ',
+                           'àáâãäåæçèéêëìíîïðñòóôõöøùúûüýþ') END
 $f$;
 
 -- The first letter of each word in upper case, the rest in lower case; a word is a
@@ -56,26 +59,21 @@ LANGUAGE sql IMMUTABLE AS $f$ SELECT nullif(length(s), 0)::numeric $f$;
 
 -- A count or position argument as the engine reads it: truncated to an integer.
 CREATE OR REPLACE FUNCTION kdb_whole(x numeric) RETURNS bigint
-LANGUAGE sql IMMUTABLE STRICT AS $f$
+LANGUAGE sql IMMUTABLE AS $f$
 SELECT greatest(-4000000000000000000, least(4000000000000000000, trunc(x)))::bigint
 $f$;
 
+-- SUBSTR: a position of 0 is 1, a negative one counts from the end; NULL outside the
+-- text or for a count below 1.
 CREATE OR REPLACE FUNCTION kdb_substr(s text, pos numeric, count numeric) RETURNS text
-LANGUAGE plpgsql IMMUTABLE AS $f$
-DECLARE
-    len bigint := length(s);
-    p bigint := kdb_whole(pos);
-BEGIN
-    IF s IS NULL OR pos IS NULL OR count IS NULL THEN
-        RETURN NULL;
-    END IF;
-    IF p = 0 THEN p := 1; END IF;
-    IF p < 0 THEN p := len + p + 1; END IF;
-    IF p < 1 OR p > len OR kdb_whole(count) < 1 THEN
-        RETURN NULL;
-    END IF;
-    RETURN nullif(substr(s, p::integer, least(kdb_whole(count), len)::integer), '');
-END $f$;
+LANGUAGE sql IMMUTABLE AS $f$
+SELECT CASE WHEN trunc(count) < 1 THEN NULL
+            WHEN (CASE WHEN trunc(pos) = 0 THEN 1 WHEN trunc(pos) < 0 THEN length(s) + trunc(pos) + 1
+                       ELSE trunc(pos) END) NOT BETWEEN 1 AND length(s) THEN NULL
+            ELSE substr(s, (CASE WHEN trunc(pos) = 0 THEN 1 WHEN trunc(pos) < 0 THEN length(s) + trunc(pos) + 1
+                                 ELSE trunc(pos) END)::integer,
+                        least(trunc(count), length(s))::integer) END
+$f$;
 
 CREATE OR REPLACE FUNCTION kdb_substr(s text, pos numeric) RETURNS text
 LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_substr(s, pos, length(s)::numeric) $f$;
@@ -384,7 +382,7 @@ BEGIN
     RETURN kdb_whole(x)::integer;
 END $f$;
 
-CREATE OR REPLACE FUNCTION kdb_regexp_like(s text, pattern text, parameter text) RETURNS numeric
+CREATE OR REPLACE FUNCTION kdb_regexp_like_with(s text, pattern text, parameter text) RETURNS numeric
 LANGUAGE plpgsql IMMUTABLE AS $f$
 DECLARE
     flags text;
@@ -395,6 +393,14 @@ BEGIN
     flags := kdb_regexp_flags(parameter);
     RETURN CASE WHEN regexp_like(s, kdb_regexp_pattern(pattern, parameter), flags) THEN 1 ELSE 0 END;
 END $f$;
+-- Without match parameters, a text on one line and a pattern without brackets read
+-- alike on the server: it matches them directly.
+CREATE OR REPLACE FUNCTION kdb_regexp_like(s text, pattern text, parameter text) RETURNS numeric
+LANGUAGE sql IMMUTABLE AS $f$
+SELECT CASE WHEN parameter IS NULL AND strpos(s, E'\n') = 0 AND strpos(pattern, '[') = 0 THEN
+                CASE WHEN regexp_like(s, pattern) THEN 1::numeric ELSE 0::numeric END
+            ELSE kdb_regexp_like_with(s, pattern, parameter) END
+$f$;
 CREATE OR REPLACE FUNCTION kdb_regexp_like(s text, pattern text) RETURNS numeric
 LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_regexp_like(s, pattern, NULL) $f$;
 

@@ -395,6 +395,10 @@ void grantExecute(Session::Impl& s, const std::string& owner, const std::string&
          "INSERT INTO main.KDB_EXECUTE_GRANTS (owner, name, grantee) VALUES (?1, ?2, ?3) ON CONFLICT DO "
          "NOTHING",
          {Value(owner), Value(name), Value(grantee)});
+    // On a server the grantee reaches what the owner's programs reach.
+    if (s.onServer() && grantee != owner)
+        s.connection().execute("GRANT " + sql::quoteIdentifier(s.database().rightsRole(owner)) + " TO " +
+                               serverRole(s, grantee));
     bumpVersion(s);
 }
 
@@ -402,6 +406,12 @@ void revokeExecute(Session::Impl& s, const std::string& owner, const std::string
                    const std::string& grantee) {
     exec(s, "DELETE FROM main.KDB_EXECUTE_GRANTS WHERE owner = ?1 AND name = ?2 AND grantee = ?3",
          {Value(owner), Value(name), Value(grantee)});
+    if (s.onServer() && grantee != owner &&
+        query(s, "SELECT 1 FROM main.KDB_EXECUTE_GRANTS WHERE owner = ?1 AND grantee = ?2",
+              {Value(owner), Value(grantee)})
+            .empty())
+        s.connection().execute("REVOKE " + sql::quoteIdentifier(s.database().rightsRole(owner)) + " FROM " +
+                               serverRole(s, grantee));
     bumpVersion(s);
 }
 

@@ -1,13 +1,10 @@
 #include "engine/sql/emit.h"
 
+#include "engine/backend/postgres_functions.h"
 #include "engine/scope_exit.h"
 #include "engine/sql/function_table.h"
 #include "engine/sql/lexer.h"
 #include "engine/sql/parser.h"
-#if __has_include("engine/backend/postgres_functions.h")
-#include "engine/backend/postgres_functions.h"
-#define KDB_SERVER_FUNCTIONS 1
-#endif
 
 #include <algorithm>
 #include <atomic>
@@ -83,40 +80,16 @@ using Type = ColumnType;
 
 constexpr int kUnimplementedFeature = 3001;
 
-// What a function of the server takes: the printer converts each argument to it.
-enum class ServerParameter { Numeric, Text, Bytea, Any };
+using backend::ServerFunction;
+using ServerParameter = backend::ServerType;
 
-struct ServerSignature {
-    std::vector<ServerParameter> parameters;
-    bool variadic = false;
-
-    std::optional<ServerParameter> parameter(std::size_t i) const {
-        if (i < parameters.size())
-            return parameters[i];
-        if (variadic && !parameters.empty())
-            return parameters.back();
-        return std::nullopt;
-    }
-};
-
-// The server's signature of a storage function; nullopt when the server has none.
-std::optional<ServerSignature> serverSignature(const std::string& storageName) {
-#ifdef KDB_SERVER_FUNCTIONS
-    const backend::ServerFunction* f = backend::serverFunction(storageName);
-    if (!f)
-        return std::nullopt;
-    ServerSignature signature;
-    signature.variadic = f->variadic;
-    for (backend::ServerType t : f->parameters)
-        signature.parameters.push_back(t == backend::ServerType::Numeric ? ServerParameter::Numeric
-                                       : t == backend::ServerType::Text  ? ServerParameter::Text
-                                       : t == backend::ServerType::Bytea ? ServerParameter::Bytea
-                                                                         : ServerParameter::Any);
-    return signature;
-#else
-    (void)storageName;
+// The type of a server function's parameter `i`; nullopt past its last one.
+std::optional<ServerParameter> parameterOf(const ServerFunction& f, std::size_t i) {
+    if (i < f.parameters.size())
+        return f.parameters[i];
+    if (f.variadic && !f.parameters.empty())
+        return f.parameters.back();
     return std::nullopt;
-#endif
 }
 
 struct Emitted {
@@ -168,8 +141,9 @@ std::string displayName(const std::vector<Identifier>& parts) {
 }
 
 // The name Oracle gives an expression column without an alias: its text in upper
-// case with the blanks removed (quoted literals kept as written).
-std::string expressionName(const std::string& text) {
+// case with the blanks removed (quoted literals kept as written), at most 30 bytes. A
+// server takes only whole UTF-8 characters in a name (`wholeCharacters`).
+std::string expressionName(const std::string& text, bool wholeCharacters) {
     std::string out;
     char quote = 0;
     for (char c : text) {
@@ -184,7 +158,12 @@ std::string expressionName(const std::string& text) {
             out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
         }
     }
-    return out.substr(0, 30);
+    if (out.size() <= 30)
+        return out;
+    std::size_t end = 30;
+    while (wholeCharacters && end > 0 && (static_cast<unsigned char>(out[end]) & 0xC0) == 0x80)
+        --end;
+    return out.substr(0, end);
 }
 
 class Emitter {
@@ -236,6 +215,7 @@ public:
         t.params = params_;
         t.writes = writes_ || st.kind != StatementKind::Select;
         t.accesses = accesses_;
+        t.engineCalls = engineCalls_;
         return t;
     }
 
@@ -450,7 +430,8 @@ private:
         }
         std::string dotted = storedName(parts);
         if (catalog_.isStoredFunction(dotted)) {
-            refuseStoredCall(dotted);
+            if (pg_)
+                return engineCall(dotted, {});
             return {"kdb_call(" + quoteLiteral(dotted) + ")", Type::Unknown, 0};
         }
         throw oraError(ora::InvalidIdentifier, displayName(parts) + ": invalid identifier");
@@ -570,7 +551,8 @@ private:
                     Type::Number, 0, true};
         }
         case ExprKind::IsNull:
-            return {"(" + expr(*e.args[0], scope).sql + (e.negated ? " IS NOT NULL)" : " IS NULL)"),
+            return {"(" + typedParameter(expr(*e.args[0], scope)) +
+                        (e.negated ? " IS NOT NULL)" : " IS NULL)"),
                     Type::Number, 0, true};
         case ExprKind::Exists:
             return {"EXISTS (" + select(*e.subquery, &scope, nullptr) + ")", Type::Number, 0, true};
@@ -719,7 +701,24 @@ private:
             return;
         for (Emitted* o : operands)
             if (o->type == Type::Unknown && o->sql != "NULL")
-                o->sql = "(" + o->sql + ")::" + serverType(known);
+                o->sql = serverType(known) == "text" ? "kdb_text(" + o->sql + ")"
+                                                     : "(" + o->sql + ")::" + serverType(known);
+    }
+
+    // DECODE's NULL-safe match on the server, where a parameter alone has no type.
+    std::string serverMatch(Emitted subject, Emitted search) const {
+        if (search.sql == "NULL")
+            return "(" + typedParameter(subject) + " IS NULL)";
+        alignUnknown({&subject, &search});
+        return typedParameter(subject) + " IS NOT DISTINCT FROM " + typedParameter(search);
+    }
+
+    // A parameter that nothing around it gives a type, read on the server as the
+    // engine's text of its value.
+    std::string typedParameter(const Emitted& v) const {
+        bool bare = pg_ && v.sql.size() > 1 && v.sql[0] == '?' &&
+                    v.sql.find_first_not_of("0123456789", 1) == std::string::npos;
+        return bare ? "kdb_text(" + v.sql + ")" : v.sql;
     }
 
     static std::string serverType(Type t) {
@@ -742,7 +741,7 @@ private:
         if (v.type == Type::Number || v.type == Type::Date)
             return convertTo(v, Type::Varchar2).sql;
         if (v.type == Type::Unknown && v.sql != "NULL")
-            return "(" + v.sql + ")::text";
+            return "kdb_text(" + v.sql + ")";
         return v.sql;
     }
 
@@ -776,16 +775,16 @@ private:
     // the server's function declares, converted as Oracle converts it.
     Emitted print(const std::string& fn, const std::vector<Emitted>& args, Type type, int size = 0) const {
         std::string out = fn + "(";
-        std::optional<ServerSignature> signature = pg_ ? serverSignature(fn) : std::nullopt;
+        const ServerFunction* signature = pg_ ? backend::serverFunction(fn) : nullptr;
         for (std::size_t i = 0; i < args.size(); ++i)
             out += (i ? ", " : "") + (signature ? serverArgument(*signature, args, i) : args[i].sql);
         return {out + ")", type, size};
     }
 
-    std::string serverArgument(const ServerSignature& signature, const std::vector<Emitted>& args,
+    std::string serverArgument(const ServerFunction& signature, const std::vector<Emitted>& args,
                                std::size_t i) const {
         const Emitted& a = args[i];
-        std::optional<ServerParameter> declared = signature.parameter(i);
+        std::optional<ServerParameter> declared = parameterOf(signature, i);
         if (!declared)
             return a.sql;
         bool textual = a.type == Type::Varchar2 || a.type == Type::Char || a.type == Type::Clob;
@@ -797,11 +796,11 @@ private:
                 return "(" + a.sql + ")::numeric";
             return a.sql;
         case ServerParameter::Text:
-            // A number reads as the engine writes it (".5", not "0.5").
-            if (a.type == Type::Number || a.type == Type::Date)
-                return "kdb_text(" + a.sql + ")";
-            if (a.type == Type::Unknown || a.type == Type::Blob)
-                return "(" + a.sql + ")::text";
+            // A number reads as the engine writes it (".5", not "0.5"), also when only the
+            // value bound tells it is one.
+            if (a.type == Type::Number || a.type == Type::Date || a.type == Type::Unknown ||
+                a.type == Type::Blob)
+                return a.sql == "NULL" ? a.sql : "kdb_text(" + a.sql + ")";
             return a.sql;
         case ServerParameter::Bytea:
             if (a.type != Type::Blob && a.sql != "NULL")
@@ -813,7 +812,8 @@ private:
             if (a.type != Type::Unknown)
                 return a.sql;
             for (std::size_t k = 0; k < args.size(); ++k)
-                if (k != i && args[k].type != Type::Unknown && signature.parameter(k) == ServerParameter::Any)
+                if (k != i && args[k].type != Type::Unknown &&
+                    parameterOf(signature, k) == ServerParameter::Any)
                     return "(" + a.sql + ")::" + serverType(args[k].type);
             return "(" + a.sql + ")::text";
         }
@@ -853,7 +853,7 @@ private:
                 (f == "MAX" || f == "MIN" || (f == "MEDIAN" && a.type == Type::Date)) ? a.type : Type::Number;
             std::string argument = a.sql;
             if (pg_)
-                if (std::optional<ServerSignature> signature = serverSignature(fn))
+                if (const ServerFunction* signature = backend::serverFunction(fn))
                     argument = serverArgument(*signature, {a}, 0);
             return {fn + "(" + (e.distinct ? "DISTINCT " : "") + argument + ")", t, a.size};
         }
@@ -928,10 +928,7 @@ private:
                     type = result.type;
                 size = std::max(size, result.size);
                 // DECODE matches NULL to NULL
-                Emitted compared = subject;
-                if (pg_)
-                    alignUnknown({&compared, &search});
-                out += " WHEN " + compared.sql + (pg_ ? " IS NOT DISTINCT FROM " : " IS ") + search.sql +
+                out += " WHEN " + (pg_ ? serverMatch(subject, search) : subject.sql + " IS " + search.sql) +
                        " THEN " + result.sql;
             }
             if (i < e.args.size()) {
@@ -1115,7 +1112,7 @@ private:
         auto text = [&](const Emitted& v) {
             if (v.type == Type::Number || v.type == Type::Date)
                 return "kdb_text(" + v.sql + ")";
-            return v.type == Type::Unknown ? "(" + v.sql + ")::text" : v.sql;
+            return v.type == Type::Unknown ? "kdb_text(" + v.sql + ")" : v.sql;
         };
         std::string out = "string_agg(" + text(convertTo(expr(*e.args[0], scope), Type::Varchar2)) + ", " +
                           (e.args.size() > 1 ? text(expr(*e.args[1], scope)) : "NULL::text");
@@ -1189,12 +1186,50 @@ private:
         return pg_ ? " AS " + quoteIdentifier("KDB$D" + std::to_string(++subqueries_)) : "";
     }
 
-    // A stored program of the engine runs in the engine, which the server cannot call
-    // back from inside a statement.
-    void refuseStoredCall(const std::string& dotted) const {
-        if (pg_)
-            throw oraError(kUnimplementedFeature, "unimplemented feature: function " + dotted +
-                                                      " called from SQL on a server database");
+    // A stored program of the engine runs in the engine, which a server cannot call back
+    // from inside a statement: a call whose arguments are the same for every row runs
+    // once before the statement and reaches it as a parameter; any other is refused.
+    Emitted engineCall(const std::string& dotted, const std::vector<ExprPtr>& args) {
+        EngineCall call;
+        call.function = dotted;
+        for (const auto& a : args) {
+            EngineCall::Argument argument;
+            if (!engineArgument(*a, argument))
+                throw oraError(kUnimplementedFeature, "unimplemented feature: function " + dotted +
+                                                          " called from SQL on a server database with "
+                                                          "arguments that change from row to row");
+            call.arguments.push_back(std::move(argument));
+        }
+        std::string sql = bindParam("KDB$CALL" + std::to_string(engineCalls_.size() + 1));
+        call.parameter = params_.size() - 1;
+        engineCalls_.push_back(std::move(call));
+        return {sql, Type::Unknown, 0};
+    }
+
+    bool engineArgument(const Expr& e, EngineCall::Argument& out) {
+        switch (e.kind) {
+        case ExprKind::Number:
+            out.literal = Value(Decimal::parse(e.text));
+            return true;
+        case ExprKind::String:
+            out.literal = Value(e.text);
+            return true;
+        case ExprKind::Null:
+            return true;
+        case ExprKind::Bind:
+            bindParam(e.text);
+            out.parameter =
+                static_cast<int>(std::find(params_.begin(), params_.end(), e.text) - params_.begin());
+            return true;
+        case ExprKind::Unary:
+            if (e.text == "-" && e.args[0]->kind == ExprKind::Number) {
+                out.literal = Value(Decimal::parse("-" + e.args[0]->text));
+                return true;
+            }
+            return false;
+        default:
+            return false;
+        }
     }
 
     static int literalSize(const Expr& e) {
@@ -1212,7 +1247,8 @@ private:
         std::string dotted = storedName(e.name);
         if (!catalog_.isStoredFunction(dotted))
             throw oraError(ora::InvalidIdentifier, displayName(e.name) + ": invalid identifier");
-        refuseStoredCall(dotted);
+        if (pg_)
+            return engineCall(dotted, e.args);
         std::string out = "kdb_call(" + quoteLiteral(dotted);
         for (const auto& a : e.args)
             out += ", " + expr(*a, scope).sql;
@@ -1615,7 +1651,7 @@ private:
             else if (item.expr->kind == ExprKind::Name)
                 info.name = item.expr->name.back().name;
             else
-                info.name = expressionName(item.sourceText);
+                info.name = expressionName(item.sourceText, pg_);
             info.type = v.type;
             info.size = v.size;
             if (!items.empty())
@@ -1744,9 +1780,12 @@ private:
         if (column->type == Type::Date && textual)
             return print("kdb_date_in", {v}, Type::Date).sql;
         if (pg_ &&
-            (column->type == Type::Varchar2 || column->type == Type::Char || column->type == Type::Clob) &&
-            (v.type == Type::Number || v.type == Type::Date))
-            return print(v.type == Type::Date ? "kdb_datetext" : "kdb_to_char", {v}, Type::Varchar2).sql;
+            (column->type == Type::Varchar2 || column->type == Type::Char || column->type == Type::Clob)) {
+            if (v.type == Type::Number || v.type == Type::Date)
+                return print(v.type == Type::Date ? "kdb_datetext" : "kdb_to_char", {v}, Type::Varchar2).sql;
+            if (v.type == Type::Unknown)
+                return "kdb_text(" + v.sql + ")";
+        }
         if (column->type != Type::Number)
             return v.sql;
         Emitted number = textual ? print("kdb_number_in", {v}, Type::Number) : v;
@@ -1884,6 +1923,7 @@ private:
     std::vector<Access> accesses_;
     int viewDepth_ = 0;
     std::vector<std::string> params_;
+    std::vector<EngineCall> engineCalls_;
     bool writes_ = false;
     int subqueries_ = 0;
     std::string rownumSql_ = "row_number() OVER ()"; // what ROWNUM reads in the query being compiled
@@ -1891,6 +1931,10 @@ private:
 };
 
 } // namespace
+
+bool isEngineCallParameter(const std::string& name) {
+    return name.rfind("KDB$CALL", 0) == 0;
+}
 
 Translation translate(const SqlStatement& statement, Catalog& catalog) {
     return Emitter(catalog).run(statement);

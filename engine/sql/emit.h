@@ -53,6 +53,21 @@ public:
     virtual void requireVisible(const Access&) {}
 };
 
+// A stored function of the engine that a statement for a server calls with the same
+// arguments for every row: the session runs it once before the statement and binds its
+// result to the storage parameter `parameter` (an index into Translation::params, whose
+// name starts with "KDB$CALL" and is never the caller's to bind). An argument is a
+// literal value or the index of one of the statement's own parameters.
+struct EngineCall {
+    struct Argument {
+        Value literal;
+        int parameter = -1; // >= 0: the value bound to params[parameter]
+    };
+    std::string function; // "SCHEMA.PACKAGE.NAME" as the catalogue resolves it
+    std::size_t parameter = 0;
+    std::vector<Argument> arguments;
+};
+
 // A compiled DML statement or query, reusable by any session of the same user.
 struct Translation {
     StatementKind kind = StatementKind::Select;
@@ -62,7 +77,11 @@ struct Translation {
     bool writes = false;                   // changes data (DML, NEXTVAL)
     std::string targetSchema, targetTable; // of INSERT/UPDATE/DELETE
     std::vector<Access> accesses;          // every table, view and sequence it names
+    std::vector<EngineCall> engineCalls;   // on a server: stored functions run before it
 };
+
+// Whether a parameter of a translation carries an engine call's result.
+bool isEngineCallParameter(const std::string& name);
 
 Translation translate(const SqlStatement& statement, Catalog& catalog);
 // Compiles one expression that refers to no table (a column DEFAULT); binds are refused.

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -416,6 +417,17 @@ TEST_F(ServerFunctions, RegularExpressions) {
           {"kdb_regexp_count", {t("a\nb\nc"), t("^."), n("1"), t("m")}},
           {"kdb_regexp_substr", {t("one two  three"), t("[^ ]+"), n("1"), n("3")}},
           {"kdb_regexp_substr", {t("aaa"), t("a+?")}},
+          {"kdb_regexp_substr", {t("abab"), t("(ab)\\1")}},
+          {"kdb_regexp_substr", {t("price: 100USD"), t("[0-9]+(?=USD)")}},
+          {"kdb_regexp_substr", {t("cat dog bird"), t("dog|bird"), n("1"), n("2")}},
+          {"kdb_regexp_substr", {t("Rua das Flores, 123 - Centro"), t("[[:digit:]]+")}},
+          {"kdb_regexp_substr", {t("a1b2"), t("[[:alpha:]][[:digit:]]$")}},
+          {"kdb_regexp_substr", {t("x-y_z"), t("[a-z_-]+"), n("2")}},
+          {"kdb_regexp_replace", {t("2024-01-31"), t("(\\d{4})-(\\d{2})-(\\d{2})"), t("\\3/\\2/\\1")}},
+          {"kdb_regexp_replace", {t("  a   b  "), t(" +"), t(" ")}},
+          {"kdb_regexp_replace", {t("ação"), t("[^a-z]"), t("?")}},
+          {"kdb_regexp_count", {t("a.b.c"), t(".")}},
+          {"kdb_regexp_instr", {t("foo@bar.com"), t("\\w+@\\w+\\.\\w+")}},
           {"kdb_regexp_substr", {t("x1y22z333"), t("\\d{2,}")}},
           {"kdb_regexp_like", {t("123"), t("^\\d+$")}},
           {"kdb_regexp_like", {t("a\\b"), t("[\\]")}},
@@ -488,7 +500,8 @@ TEST_F(ServerFunctions, ChoicesAndPredicates) {
 TEST_F(ServerFunctions, DateArithmetic) {
     const std::vector<Value> dates = {
         d(2024, 1, 31),     d(2024, 2, 29, 13, 45, 30), d(2023, 2, 28), d(2023, 12, 31, 23, 59, 59),
-        d(2024, 3, 15, 12), d(1899, 12, 29, 6),         d(2000, 1, 1)};
+        d(2024, 3, 15, 12), d(1899, 12, 29, 6),         d(2000, 1, 1),  Value(45000.9999999),
+        Value(-0.25)};
     std::vector<Call> calls;
     for (const Value& date : dates) {
         for (const char* months : {"1", "-1", "12", "0.9", "-13", "25"})
@@ -659,6 +672,27 @@ TEST_F(ServerFunctions, SessionUserLanguageAndClock) {
     EXPECT_LE(now, after + 1.0 / 86400);
     EXPECT_EQ(Decimal::fromDouble(now), value("SELECT kdb_sysdate()").decimal() * Decimal(1))
         << "a whole second";
+}
+
+TEST_F(ServerFunctions, SysdateIsTheEngineLocalTimeInAnyZone) {
+    std::string saved = std::getenv("TZ") ? std::getenv("TZ") : "";
+    for (const char* zone : {"America/Sao_Paulo", "Asia/Tokyo", "UTC"}) {
+        setenv("TZ", zone, 1);
+        tzset();
+        auto session = openPostgres({withDatabase(serverUrl(), database_), "", ""});
+        double before = currentSerial();
+        auto c = session->prepare("SELECT kdb_sysdate()");
+        ASSERT_TRUE(c->step());
+        double now = c->column(0, false).number();
+        double after = currentSerial();
+        EXPECT_GE(now, before - 1.0 / 86400) << zone;
+        EXPECT_LE(now, after + 1.0 / 86400) << zone;
+    }
+    if (saved.empty())
+        unsetenv("TZ");
+    else
+        setenv("TZ", saved.c_str(), 1);
+    tzset();
 }
 
 TEST_F(ServerFunctions, SequencesNumberEachSession) {

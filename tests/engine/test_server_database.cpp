@@ -160,6 +160,9 @@ TEST_F(ServerDatabase, TablesSequencesIndexesAndViewsRoundTrip) {
               ora::UniqueViolated);
     EXPECT_EQ(oraCode([&] { shop->execute("CREATE INDEX items_name ON items (price)"); }), ora::NameInUse);
 
+    shop->execute("ALTER TABLE items ADD CONSTRAINT items_uk UNIQUE (name)");
+    EXPECT_EQ(oraCode([&] { shop->execute("INSERT INTO items (name) VALUES ('pen')"); }),
+              ora::UniqueViolated);
     shop->execute("ALTER TABLE items ADD (note VARCHAR2(5))");
     shop->execute("UPDATE items SET note = 'ok' WHERE name = 'pen'");
     EXPECT_EQ(scalar(*shop, "SELECT note FROM items WHERE id = 1").toString(), "ok");
@@ -226,6 +229,15 @@ TEST_F(ServerDatabase, AUserReadsAnotherSchemaOnlyWithAGrantOnTheServerToo) {
     EXPECT_FALSE(read("\"NOTES\""));
     owner->execute("REVOKE SELECT ON secrets FROM reader");
     EXPECT_FALSE(read("\"SECRETS\""));
+
+    // A program runs with its owner's rights: whoever may execute it reaches the
+    // owner's rows through it.
+    owner->execute(
+        "CREATE OR REPLACE PROCEDURE note(p IN VARCHAR2) IS BEGIN INSERT INTO notes VALUES (p); END;");
+    EXPECT_NE(oraCode([&] { reader->execute("BEGIN owner1.note('theirs'); END;"); }), 0);
+    owner->execute("GRANT EXECUTE ON note TO reader");
+    reader->execute("BEGIN owner1.note('theirs'); END;");
+    EXPECT_EQ(scalar(*owner, "SELECT COUNT(*) FROM notes").toString(), "2");
 
     // A user's role reaches no other engine database on the same server.
     auto other = createTestServerDatabase("Other#1");

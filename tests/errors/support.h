@@ -32,7 +32,7 @@ protected:
 
     void SetUp() override {
         db_ = std::make_unique<data::Database>("Data_Base");
-        db_->SetConnectionSettings({dir_->path(), "SYSTEM", hostdb_test::testPasswords().at("SYSTEM")});
+        db_->SetConnectionSettings({dir_->path(), "SYSTEM", hostdb_test::testPasswords().at("SYSTEM"), {}});
         F_Erro = new TF_Erro();
         ui::Application::Instance().Own(F_Erro);
         ui::Application::Instance().SetExceptionHandler(&TranslateException);

@@ -186,7 +186,7 @@ TEST_F(ErroTest, FailuresPropagateAfterTheirCleanUp) {
 
     // The translation cannot be read: the raw message is kept, nothing is shown.
     db_->Close();
-    db_->SetConnectionSettings({dir_->path(), "SYSTEM", "senha errada"});
+    db_->SetConnectionSettings({dir_->path(), "SYSTEM", "senha errada", {}});
     ui::ModalScript script;
     EXPECT_THROW(F_Erro->Translate(nullptr, std::runtime_error("ORA-01403: no data found")), kdb::Error);
     EXPECT_EQ(script.Shown(), 0);

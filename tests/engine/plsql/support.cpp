@@ -84,21 +84,20 @@ constexpr ServerSkip kServerSkips[] = {
     {"JobQueueProcess.*", "runs keran-jobqueue on a database directory"},
     {"StorageFaults.*", "makes faults in the embedded storage's files"},
     {"KilledProcesses.*", "checks the embedded storage's files after a kill"},
-    // Stored programs and views over another schema read with their owner's rights;
-    // the server checks the session's own login role.
-    {"Privileges.EachActorMayDoWhatItsGrantsAllow", "owner's rights of programs and views on the server"},
-    {"HostBlocks.ManualExecutionAndInitialLoad", "owner's rights of programs on the server"},
-    {"HostBlocks.ReExecutionCallsTheResolveCompanion", "owner's rights of programs on the server"},
-    {"HostBlocks.LogWriteInsertsAndSettlesEarlierFailures", "owner's rights of programs on the server"},
-    // A stored PL/SQL function cannot be called from SQL the server runs.
-    {"Stored.PackageVariablesLivePerSession", "a stored function called from SQL"},
-    {"Stored.FunctionsAreCalledFromSql", "a stored function called from SQL"},
-    {"Stored.FunctionThatQueriesKeepsEveryRowOfTheOuterQuery", "a stored function called from SQL"},
-    {"Stored.ClosingASessionThatRanStoredCodeRollsBackAndFreesTheTable", "a stored function called from SQL"},
-    {"Stored.ReplacingAUnitReachesOtherSessions", "a stored function called from SQL"},
-    {"BlockCases.RunsAsOracleDoes/recursion_through_sql", "a stored function called from SQL"},
-    {"HostBlocks.SessionSetUpSetsTheCompany", "a stored function called from SQL"},
-    {"HostBlocks.ErrorTranslationAndAccountingInconsistencies", "a stored function called from SQL"},
+    // Views are the engine's: the server checks the reader's own grants on the tables.
+    {"Privileges.EachActorMayDoWhatItsGrantsAllow",
+     "a view over another schema read with its owner's grants"},
+    // A stored PL/SQL function runs in the engine: SQL on the server calls it only with
+    // arguments that are the same for every row (it runs once, before the statement).
+    {"Stored.FunctionThatQueriesKeepsEveryRowOfTheOuterQuery", "a stored function called from SQL per row"},
+    {"Stored.ClosingASessionThatRanStoredCodeRollsBackAndFreesTheTable",
+     "a stored function called from SQL per row"},
+    {"BlockCases.RunsAsOracleDoes/recursion_through_sql", "a stored function called from SQL per row"},
+    // The server's TO_CHAR does not yet take a date format for a date held as a serial.
+    {"HostBlocks.ErrorTranslationAndAccountingInconsistencies",
+     "TO_CHAR of a date variable with a date format"},
+    {"HostBlocks.ManualExecutionAndInitialLoad", "TO_CHAR of a date variable with a date format"},
+    {"HostBlocks.ReExecutionCallsTheResolveCompanion", "TO_CHAR of a date variable with a date format"},
 };
 
 } // namespace

@@ -76,7 +76,7 @@ TEST_F(DatabaseTest, FailingAfterConnectLeavesTheDatabaseClosed) {
     EXPECT_EQ(calls, 2);
 
     db_->AfterConnect = nullptr;
-    db_->SetConnectionSettings({dir_, "SYSTEM", "errada"});
+    db_->SetConnectionSettings({dir_, "SYSTEM", "errada", {}});
     try {
         q.Open();
         FAIL() << "signed in with a wrong password";

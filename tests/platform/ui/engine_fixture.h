@@ -28,7 +28,7 @@ protected:
         engine_ = kdb::Database::create(dir_, kPassword);
         admin_ = engine_->connect("SYSTEM", kPassword);
         db_ = std::make_unique<data::Database>("Data_Base");
-        db_->SetConnectionSettings({dir_, "SYSTEM", kPassword});
+        db_->SetConnectionSettings({dir_, "SYSTEM", kPassword, {}});
     }
 
     void TearDown() override {
