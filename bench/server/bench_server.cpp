@@ -10,8 +10,8 @@
 //   resource, through the engine signed in as GESTOR, against the same query written by
 //   hand for the server and run over libpq; every value of every row is read;
 // - the console's main query (its own text, all APIs) in the same two ways;
-// - a load run: 20 sessions, each on its own connection, writing log entries through
-//   KERAN_MAT.PKG_INTEGRACAO_LOG.INSERIR_LOG while two keran-jobqueue processes run six
+// - a load run: 20 sessions of KERAN_MAT, each on its own connection, writing log
+//   entries through KERAN_MAT.PKG_INTEGRACAO_LOG.INSERIR_LOG while two keran-jobqueue processes run six
 //   jobs that write entries too, for KERAN_BENCH_CARGA_S seconds (default 60): entries
 //   per second, rows lost (written but not found), and errors and deadlocks that reached
 //   a caller.
@@ -414,6 +414,10 @@ void Carga(benchmark::State& state) {
     std::atomic<long long> escritas{0}, erros{0}, impasses{0};
     std::vector<double> jobs;
     try {
+        // The generated log took its keys by hand: the log's sequence starts after them.
+        b.pq->rows(
+            R"(SELECT setval('"KERAN_MAT"."SEQ_INTEGRACAO_LOG"', GREATEST((SELECT max("ID_INTEGRACAO_LOG") FROM "KERAN_MAT"."INTEGRACAO_LOG")::bigint, nextval('"KERAN_MAT"."SEQ_INTEGRACAO_LOG"')) + 1))",
+            {});
         auto dono = b.db->connect("KERAN_MAT", pw.at("KERAN_MAT"));
         for (int j = 0; j < 6; ++j) {
             dono->execute(
@@ -430,7 +434,7 @@ void Carga(benchmark::State& state) {
                 sessoes.emplace_back([&, t] {
                     try {
                         auto db = kdb::Database::openServer(urlDoBanco());
-                        auto sessao = hostdb_test::connectWithRole(*db, "GESTOR");
+                        auto sessao = db->connect("KERAN_MAT", pw.at("KERAN_MAT"));
                         const std::string sql = "BEGIN keran_mat.pkg_integracao_log.inserir_log(:recurso, "
                                                 ":identificador, :chave, "
                                                 "'Executada', '{}', '{}', 'OK', 0, NULL); END;";
