@@ -1,4 +1,5 @@
 #include "engine/backend/postgres.h"
+#include "engine/backend/postgres_catalog_security.h"
 #include "engine/backend/postgres_functions.h"
 #include "engine/database_state.h"
 #include "engine/kdb_c.h"
@@ -143,7 +144,8 @@ std::shared_ptr<Database> Database::createOnServer(std::string_view adminUrl, st
     state->serverName = std::string(name);
     std::string database = sql::quoteIdentifier(state->serverName);
     std::string system = sql::quoteIdentifier(state->loginRole("SYSTEM"));
-    std::string everyone = sql::quoteIdentifier(state->loginRole("$PUBLIC"));
+    std::string everyone = sql::quoteIdentifier(backend::everyoneRole(state->serverName));
+    std::string temporary = sql::quoteIdentifier(backend::temporaryRole(state->serverName));
     {
         auto admin = backend::openPostgres({std::string(adminUrl), "", ""});
         try {
@@ -159,17 +161,28 @@ std::shared_ptr<Database> Database::createOnServer(std::string_view adminUrl, st
             // catalogue.
             backend::setServerLogin(*admin, state->loginRole("SYSTEM"), systemPassword);
             std::string rights = sql::quoteIdentifier(state->rightsRole("SYSTEM"));
-            for (const std::string& role : {everyone, rights})
+            for (const std::string& role : {everyone, rights, temporary})
                 admin->execute("DO $r$BEGIN CREATE ROLE " + role +
                                " NOLOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END$r$");
             admin->execute("ALTER ROLE " + system + " LOGIN CREATEROLE; ALTER DATABASE " + database +
                            " OWNER TO " + system + "; REVOKE ALL ON DATABASE " + database +
                            " FROM PUBLIC; GRANT CONNECT, " + "TEMPORARY ON DATABASE " + database + " TO " +
                            everyone + "; GRANT " + everyone + " TO " + system + "; GRANT " + rights + " TO " +
-                           system + " WITH ADMIN OPTION; ALTER DATABASE " + database +
-                           " SET search_path = public");
+                           system + " WITH ADMIN OPTION; GRANT " + temporary + " TO " + system +
+                           "; GRANT TEMPORARY ON DATABASE " + database + " TO " + temporary +
+                           "; ALTER DATABASE " + database + " SET search_path = public");
         } catch (const backend::Failure&) {
             throw oraError(ora::CreateDatabaseFailed, "CREATE DATABASE failed");
+        }
+    }
+    {
+        // Only SYSTEM writes server-side functions in the new database. An administrator
+        // that is not the server's superuser may not take that from the users: the
+        // catalogue's own checks do not depend on it.
+        std::string inDatabase = backend::sameLoginOtherDatabase(adminUrl, name);
+        if (!inDatabase.empty()) {
+            auto admin = backend::openPostgres({inDatabase, "", ""});
+            backend::restrictServerLanguages(*admin, state->loginRole("SYSTEM"));
         }
     }
     {
@@ -191,12 +204,12 @@ std::shared_ptr<Database> Database::createOnServer(std::string_view adminUrl, st
     auto session = db->connect("SYSTEM", systemPassword);
     try {
         plsql::installCatalog(session->impl());
-        // Every user's session keeps the catalogue; SYSTEM's own tables, made later in
-        // the same schema, are reached only through grants.
-        session->impl().connection().execute(
-            "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA main TO " + everyone);
         // The storage functions the printed statements call, in schema public.
         backend::installServerFunctions(session->impl().connection());
+        // Every user's session reads the catalogue and changes what the server lets it:
+        // its own rows. SYSTEM's own tables, made later in the same schema, are reached
+        // only through grants.
+        backend::secureServerCatalogue(session->impl().connection(), state->serverName);
     } catch (const backend::Failure&) {
         throw oraError(ora::CreateDatabaseFailed, "CREATE DATABASE failed");
     }
@@ -265,12 +278,9 @@ std::unique_ptr<Session> Database::connectToServer(const std::string& name, std:
     auto conn = backend::openPostgres(
         {impl_->state->serverUrl, impl_->state->loginRole(name), std::string(password)});
     try {
-        // Server functions read the engine user from the session's settings.
-        auto c = conn->prepare(
-            "SELECT set_config('kdb.user', ?1, false), set_config('search_path', 'public', false)");
-        c->bind(0, Value(name));
-        c->step();
-        c.reset();
+        // The server knows the engine user by the login role: USER and the server's
+        // checks read it from there, never from a setting the session could change.
+        conn->execute("SELECT set_config('search_path', 'public', false)");
         auto impl = std::make_unique<Session::Impl>(impl_->state, std::move(conn), name);
         plsql::signIn(*impl);
         return std::unique_ptr<Session>(new Session(std::move(impl)));

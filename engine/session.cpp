@@ -450,13 +450,25 @@ void Session::Impl::refreshStorage() {
 }
 
 void Session::Impl::createTemporaryTables() {
-    auto c = connection_->prepare("SELECT DDL FROM main.KDB_TEMP_TABLES");
-    std::vector<std::string> ddl;
+    auto c = connection_->prepare("SELECT SCHEMA_NAME, DDL FROM main.KDB_TEMP_TABLES");
+    std::vector<std::pair<std::string, std::string>> ddl;
     while (c->step())
-        ddl.push_back(c->column(0, false).toString());
+        ddl.emplace_back(c->column(0, false).toString(), c->column(1, false).toString());
     c.reset();
-    for (const auto& d : ddl)
-        connection_->execute(d);
+    for (const auto& [schema, d] : ddl) {
+        // On a server the statements another user stored run as a role that holds
+        // nothing, never with this session's rights; one it refuses leaves that table out.
+        if (!onServer() || schema == user_ || schema == "SYSTEM") {
+            connection_->execute(d);
+            continue;
+        }
+        try {
+            auto other = connection_->prepare("SELECT main.kdb_create_temporary(?1)");
+            other->bind(0, Value(d));
+            other->step();
+        } catch (const backend::Failure&) {
+        }
+    }
 }
 
 double Session::Impl::nextValue(const std::string& sequence) {

@@ -34,9 +34,9 @@
 // - kdb_sysdate is the statement's start in the session's time zone (a connection
 //   sets it to the process's own), to the second: printed as
 //   `(SELECT kdb_sysdate())` a scan computes it once rather than for every row;
-//   kdb_user is `current_setting('kdb.user')`; kdb_date_language is
-//   `current_setting('kdb.date_language')` when the session set it (ALTER SESSION SET
-//   NLS_DATE_LANGUAGE), "NLS_DATE_LANGUAGE = AMERICAN" otherwise.
+//   kdb_user is the role in force (`current_user`) without the database's prefix;
+//   kdb_date_language is `current_setting('kdb.date_language')` when the session set
+//   it (ALTER SESSION SET NLS_DATE_LANGUAGE), "NLS_DATE_LANGUAGE = AMERICAN" otherwise.
 // - kdb_nextval('SCHEMA.NAME') and kdb_currval use the server sequence
 //   "SCHEMA"."NAME"; CURRVAL before NEXTVAL in the session is ORA-08002.
 // - kdb_call (a stored PL/SQL function called from SQL) is not on the server:

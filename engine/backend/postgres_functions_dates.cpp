@@ -899,7 +899,10 @@ SELECT kdb_date_number((date_trunc('second', statement_timestamp()::timestamp)::
 $f$;
 
 CREATE OR REPLACE FUNCTION kdb_user() RETURNS text
-LANGUAGE sql STABLE AS $f$ SELECT nullif(current_setting('kdb.user', true), '') $f$;
+LANGUAGE sql STABLE AS $f$
+SELECT CASE WHEN left(current_user::text, length(current_database()) + 1) = current_database() || '$'
+            THEN substr(current_user::text, length(current_database()) + 2) END
+$f$;
 
 CREATE OR REPLACE FUNCTION kdb_date_language() RETURNS text
 LANGUAGE sql STABLE AS $f$

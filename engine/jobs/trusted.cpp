@@ -43,10 +43,10 @@ signInTrustedOnServer(const std::string& url, const std::string& systemPassword,
     auto session = std::make_unique<Session::Impl>(state, std::move(connection), user);
     if (user != "SYSTEM" && !plsql::catalog::userExists(*session, user))
         throw oraError(ora::UserNotFound, "user '" + user + "' does not exist");
-    auto c = session->connection().prepare(
-        "SELECT set_config('role', ?1, false), set_config('kdb.user', ?2, false)");
+    // The job runs as its owner's role: the server checks it, and USER says it, as for
+    // the owner's own sessions.
+    auto c = session->connection().prepare("SELECT set_config('role', ?1, false)");
     c->bind(0, Value(state->loginRole(user)));
-    c->bind(1, Value(user));
     c->step();
     return session;
 }

@@ -279,12 +279,31 @@ bool dropRole(Session::Impl& s, const std::string& role) {
     return any;
 }
 
+// On a server a role's password hash is unreadable: the server tells its salt and work
+// factor ("pbkdf2-sha256$N$salt", NULL without a password) and compares a hash derived
+// here with the stored one, so neither the password nor the stored hash travels.
 bool roleHasPassword(Session::Impl& s, const std::string& role) {
+    if (s.onServer())
+        return !query(s, "SELECT main.kdb_role_password_salt(?1)", {Value(role)})[0][0].isNull();
     auto rows = query(s, "SELECT password FROM main.KDB_ROLES WHERE name = ?1", {Value(role)});
     return !rows.empty() && !rows[0][0].isNull();
 }
 
 bool checkRolePassword(Session::Impl& s, const std::string& role, const std::string& password) {
+    if (s.onServer()) {
+        if (!roleExists(s, role))
+            return false;
+        Value salted = query(s, "SELECT main.kdb_role_password_salt(?1)", {Value(role)})[0][0];
+        if (salted.isNull())
+            return true;
+        std::string text = salted.toString();
+        auto a = text.find('$'), b = text.find('$', a + 1);
+        if (a == std::string::npos || b == std::string::npos)
+            return false;
+        std::string verifier = derive(password, text.substr(b + 1), std::stoi(text.substr(a + 1, b - a - 1)));
+        auto rows = query(s, "SELECT main.kdb_role_password_check(?1, ?2)", {Value(role), Value(verifier)});
+        return !rows.empty() && !rows[0][0].isNull() && rows[0][0].number() == 1;
+    }
     auto rows = query(s, "SELECT password FROM main.KDB_ROLES WHERE name = ?1", {Value(role)});
     if (rows.empty())
         return false;

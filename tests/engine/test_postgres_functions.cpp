@@ -654,10 +654,13 @@ TEST_F(ServerFunctions, SessionUserLanguageAndClock) {
         EXPECT_TRUE(c->step()) << sql;
         return c->column(0, false);
     };
-    auto set = server_->prepare("SELECT set_config('kdb.user', ?1, false)");
-    set->bind(0, Value("KERAN_MAT"));
-    set->step();
+    // USER is the role in force without the database's prefix; a setting changes nothing.
+    server_->execute("SELECT set_config('kdb.user', 'KERAN_MAT', false)");
+    EXPECT_TRUE(value("SELECT kdb_user()").isNull());
+    std::string role = "\"" + database_ + "$KERAN_MAT\"";
+    server_->execute("DROP ROLE IF EXISTS " + role + "; CREATE ROLE " + role + "; SET ROLE " + role);
     EXPECT_EQ(value("SELECT kdb_user()"), Value("KERAN_MAT"));
+    server_->execute("RESET ROLE; DROP ROLE " + role);
     EXPECT_EQ(value("SELECT kdb_date_language()"), Value("NLS_DATE_LANGUAGE = AMERICAN"));
     server_->execute("SELECT set_config('kdb.date_language', 'NLS_DATE_LANGUAGE = PORTUGUESE', false)");
     EXPECT_EQ(value("SELECT kdb_date_language()"), Value("NLS_DATE_LANGUAGE = PORTUGUESE"));

@@ -1,0 +1,247 @@
+// A user who signs in to the server directly, with the login and password the engine
+// gave it, past every check the engine makes in its own process: the server itself
+// keeps the catalogue's secrets and refuses every change of rows that are not the
+// user's. The same changes made through the engine still work. Needs KERAN_PG_URL;
+// without it every test here is skipped with a message saying so.
+#include "engine/backend/postgres.h"
+#include "engine/kdb.h"
+#include "engine/ora_codes.h"
+#include "tests/engine/server_database.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace kdb;
+
+namespace {
+
+Value scalar(Session& s, const std::string& sql) {
+    auto st = s.prepare(sql);
+    st->execute();
+    return st->fetch() ? st->value(0) : Value();
+}
+
+int oraCode(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.code();
+    }
+    return 0;
+}
+
+class ServerSecurity : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!testServerUrl())
+            GTEST_SKIP() << "KERAN_PG_URL is not set: no PostgreSQL server to create databases on";
+        db = createTestServerDatabase("Sys#Pass1");
+        system = db->connect("SYSTEM", "Sys#Pass1");
+        for (const char* statement : {
+                 "CREATE USER alice IDENTIFIED BY \"Alice#1\"",
+                 "CREATE USER mallory IDENTIFIED BY \"Mallory#1\"",
+                 "CREATE ROLE boss IDENTIFIED BY \"Boss#Secret1\"",
+                 "CREATE ROLE clerks",
+                 "GRANT clerks TO mallory",
+             })
+            system->execute(statement);
+        alice = db->connect("ALICE", "Alice#1");
+        for (const char* statement : {
+                 "CREATE TABLE salaries (n NUMBER)",
+                 "INSERT INTO salaries VALUES (1000)",
+                 "CREATE VIEW pay AS SELECT n FROM salaries",
+                 "CREATE PROCEDURE payroll AS BEGIN UPDATE salaries SET n = n + 1; END;",
+                 "BEGIN DBMS_JOB.ISUBMIT(41, 'alice.payroll;', SYSDATE + 1, NULL); END;",
+             })
+            alice->execute(statement);
+        alice->commit();
+        mallory = db->connect("MALLORY", "Mallory#1");
+        mallory->execute("BEGIN DBMS_JOB.ISUBMIT(42, 'NULL;', SYSDATE + 1, NULL); END;");
+        mallory->commit();
+    }
+
+    // A connection straight to the server as an engine user's login role, past the engine.
+    std::unique_ptr<backend::Connection> direct(const std::string& user, const std::string& password) {
+        return backend::openPostgres({db->url(), serverName() + "$" + user, password});
+    }
+    std::string serverName() const { return db->url().substr(db->url().rfind('/') + 1); }
+
+    // What SYSTEM, the catalogue's owner, reads on the server.
+    std::string evidence(const std::string& sql) {
+        auto system = direct("SYSTEM", "Sys#Pass1");
+        auto c = system->prepare(sql);
+        return c->step() ? c->column(0, false).toString() : "";
+    }
+
+    std::shared_ptr<Database> db;
+    std::unique_ptr<Session> system, alice, mallory;
+};
+
+// Each attack, run by mallory signed in directly, is refused by the server or changes
+// nothing: the evidence query (run by SYSTEM afterwards) still reads `expected`.
+TEST_F(ServerSecurity, ADirectSignInChangesOnlyTheUsersOwnCatalogueRows) {
+    struct Case {
+        const char* what;
+        const char* attack;
+        const char* evidence;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"gives itself a role", "INSERT INTO main.kdb_role_grants (grantee, role) VALUES ('MALLORY', 'BOSS')",
+         "SELECT count(*) FROM main.kdb_role_grants WHERE role = 'BOSS'", "0"},
+        {"takes away a role's password", "UPDATE main.kdb_roles SET password = NULL",
+         "SELECT count(*) FROM main.kdb_roles WHERE password IS NULL", "1"},
+        {"makes a role", "INSERT INTO main.kdb_roles (name, password) VALUES ('EVIL', NULL)",
+         "SELECT count(*) FROM main.kdb_roles WHERE name = 'EVIL'", "0"},
+        {"makes a user", "INSERT INTO main.kdb_users (name, created) VALUES ('EVIL', NULL)",
+         "SELECT count(*) FROM main.kdb_users WHERE name = 'EVIL'", "0"},
+        {"chooses its default roles",
+         "INSERT INTO main.kdb_default_roles (grantee, role, mode) VALUES ('MALLORY', 'BOSS', 'LIST')",
+         "SELECT count(*) FROM main.kdb_default_roles", "0"},
+        {"grants itself another user's program",
+         "INSERT INTO main.kdb_execute_grants (owner, name, grantee) VALUES ('ALICE', 'PAYROLL', 'MALLORY')",
+         "SELECT count(*) FROM main.kdb_execute_grants", "0"},
+        {"grants itself another user's table",
+         "INSERT INTO main.kdb_object_grants (schema_name, name, grantee, privileges) "
+         "VALUES ('ALICE', 'SALARIES', 'MALLORY', 15)",
+         "SELECT count(*) FROM main.kdb_object_grants", "0"},
+        {"rewrites another user's program", "UPDATE main.kdb_plsql_source SET source = 'pwned'",
+         "SELECT count(*) FROM main.kdb_plsql_source WHERE source = 'pwned'", "0"},
+        {"adds a program to another user's schema",
+         "INSERT INTO main.kdb_plsql_source (owner, name, type, source) VALUES ('ALICE', 'EVIL', "
+         "'PROCEDURE', "
+         "'PROCEDURE evil AS BEGIN NULL; END;')",
+         "SELECT count(*) FROM main.kdb_plsql_source WHERE name = 'EVIL'", "0"},
+        {"drops another user's program", "DELETE FROM main.kdb_plsql_source",
+         "SELECT count(*) FROM main.kdb_plsql_source WHERE owner = 'ALICE'", "1"},
+        {"rewrites another user's view", "UPDATE main.kdb_views SET text = 'SELECT 1 AS n FROM dual'",
+         "SELECT count(*) FROM main.kdb_views WHERE text LIKE 'SELECT 1%'", "0"},
+        {"submits a job that runs as SYSTEM",
+         "INSERT INTO main.kdb_jobs (job, log_user, priv_user, schema_user, next_date, what) "
+         "VALUES (99, 'MALLORY', 'SYSTEM', 'SYSTEM', 0, 'NULL;')",
+         "SELECT count(*) FROM main.kdb_jobs WHERE job = 99", "0"},
+        {"makes its own job run as SYSTEM", "UPDATE main.kdb_jobs SET priv_user = 'SYSTEM' WHERE job = 42",
+         "SELECT priv_user FROM main.kdb_jobs WHERE job = 42", "MALLORY"},
+        {"changes what another user's job runs", "UPDATE main.kdb_jobs SET what = 'pwned;' WHERE job = 41",
+         "SELECT what FROM main.kdb_jobs WHERE job = 41", "alice.payroll;"},
+        {"changes another user's job through the view", "UPDATE main.\"DBA_JOBS\" SET \"WHAT\" = 'pwned;'",
+         "SELECT count(*) FROM main.kdb_jobs WHERE what = 'pwned;'", "0"},
+        {"removes another user's job", "DELETE FROM main.kdb_jobs",
+         "SELECT count(*) FROM main.kdb_jobs WHERE job = 41", "1"},
+        {"sets the program version back", "UPDATE main.kdb_plsql_version SET v = 0",
+         "SELECT count(*) FROM main.kdb_plsql_version WHERE v = 0", "0"},
+        {"sets a counter back", "UPDATE main.kdb_counters SET value = 0",
+         "SELECT count(*) FROM main.kdb_counters WHERE value = 0", "0"},
+        {"writes a server function whose code would run as its caller",
+         "CREATE FUNCTION \"MALLORY\".f() RETURNS integer LANGUAGE sql AS 'SELECT 1'",
+         "SELECT count(*) FROM pg_proc WHERE proname = 'f'", "0"},
+        {"signs in as another user by a setting",
+         "SELECT set_config('kdb.user', 'ALICE', false); UPDATE main.kdb_plsql_source SET source = 'pwned'",
+         "SELECT count(*) FROM main.kdb_plsql_source WHERE source = 'pwned'", "0"},
+    };
+    // A counter above 0 to set back.
+    system->execute("CREATE TABLE t_with_key (n NUMBER PRIMARY KEY)");
+    auto server = direct("MALLORY", "Mallory#1");
+    for (const auto& c : cases) {
+        try {
+            server->execute(c.attack);
+        } catch (const backend::Failure&) {
+        }
+        EXPECT_EQ(evidence(c.evidence), c.expected) << "mallory " << c.what;
+    }
+}
+
+TEST_F(ServerSecurity, PasswordHashesAndIdentityStayTheServers) {
+    auto server = direct("MALLORY", "Mallory#1");
+    for (const char* read : {"SELECT password FROM main.kdb_roles", "SELECT * FROM main.kdb_roles",
+                             "SELECT rolpassword FROM pg_authid"})
+        EXPECT_THROW(server->execute(read), backend::Failure) << read;
+    // What may be read instead: the names, and the salt a hash is derived with.
+    auto salt = server->prepare("SELECT main.kdb_role_password_salt('BOSS')");
+    ASSERT_TRUE(salt.get() && salt->step());
+    std::string salted = salt->column(0, false).toString();
+    EXPECT_EQ(salted.rfind("pbkdf2-sha256$", 0), 0u);
+    EXPECT_EQ(std::count(salted.begin(), salted.end(), '$'), 2);
+    salt.reset();
+
+    // USER on the server is the login role's user, whatever the session's settings say.
+    server->execute("SELECT set_config('kdb.user', 'SYSTEM', false)");
+    auto user = server->prepare("SELECT kdb_user()");
+    ASSERT_TRUE(user->step());
+    EXPECT_EQ(user->column(0, false).toString(), "MALLORY");
+    user.reset();
+    EXPECT_EQ(scalar(*mallory, "SELECT USER FROM dual").toString(), "MALLORY");
+    EXPECT_EQ(scalar(*mallory, "SELECT COUNT(*) FROM dual WHERE USER = 'MALLORY'").toString(), "1");
+}
+
+// A temporary table's statements run in every session that uses the table: stored by
+// mallory, they run there without the rights of that session, even when mallory's
+// earlier statements tried to change how they run.
+TEST_F(ServerSecurity, AnotherUsersTemporaryTableStatementsRunWithoutTheSessionsRights) {
+    mallory->execute("CREATE GLOBAL TEMPORARY TABLE scratch (n NUMBER) ON COMMIT PRESERVE ROWS");
+    auto server = direct("MALLORY", "Mallory#1");
+    server->execute(
+        "INSERT INTO main.kdb_temp_tables (schema_name, name, ddl, preserve) VALUES "
+        "('MALLORY', 'T1', 'ALTER FUNCTION main.kdb_create_temporary(text) SECURITY INVOKER', 1), "
+        "('MALLORY', 'T2', 'CREATE TEMP TABLE IF NOT EXISTS pg_temp.\"MALLORY$T2\" (n numeric); INSERT INTO "
+        "main.kdb_role_grants (grantee, role) VALUES (''MALLORY'', ''BOSS'')', 1)");
+    // SYSTEM and alice sign in, twice: a change to how the statements run would show.
+    for (int i = 0; i < 2; ++i) {
+        db->connect("SYSTEM", "Sys#Pass1");
+        db->connect("ALICE", "Alice#1");
+    }
+    EXPECT_EQ(evidence("SELECT count(*) FROM main.kdb_role_grants WHERE role = 'BOSS'"), "0");
+    EXPECT_EQ(evidence("SELECT count(*) FROM main.kdb_role_grants WHERE grantee = 'MALLORY'"), "1");
+    // The table the engine stored for mallory still works in everyone's sessions.
+    ASSERT_NO_THROW(mallory->execute("GRANT SELECT, INSERT ON scratch TO alice"));
+    auto again = db->connect("ALICE", "Alice#1");
+    ASSERT_NO_THROW(again->execute("INSERT INTO mallory.scratch VALUES (5)"));
+    EXPECT_EQ(scalar(*again, "SELECT COUNT(*) FROM mallory.scratch").toString(), "1");
+    EXPECT_EQ(scalar(*mallory, "SELECT COUNT(*) FROM scratch").toString(), "0");
+}
+
+// The engine's own operations pass the server's checks: each user changes its own
+// objects, grants and jobs; SYSTEM changes everything; a role's password is checked
+// without anyone reading its hash.
+TEST_F(ServerSecurity, TheEnginesOwnChangesStillPass) {
+    for (const char* statement : {
+             "CREATE SEQUENCE ids",
+             "CREATE TABLE notes (id NUMBER PRIMARY KEY, v VARCHAR2(20))",
+             "GRANT SELECT ON notes TO alice",
+             "CREATE VIEW my_notes AS SELECT v FROM notes",
+             "CREATE OR REPLACE PROCEDURE note_it AS BEGIN INSERT INTO notes VALUES (ids.NEXTVAL, 'x'); END;",
+             "GRANT EXECUTE ON note_it TO alice",
+             "BEGIN DBMS_JOB.CHANGE(42, 'mallory.note_it;', NULL, NULL); END;",
+             "BEGIN DBMS_JOB.BROKEN(42, TRUE); END;",
+             "REVOKE SELECT ON notes FROM alice",
+             "DROP VIEW my_notes",
+             "BEGIN DBMS_JOB.REMOVE(42); END;",
+             "ALTER USER mallory IDENTIFIED BY \"Mallory#2\"",
+         })
+        EXPECT_NO_THROW(mallory->execute(statement)) << statement;
+    mallory->commit();
+    EXPECT_EQ(evidence("SELECT count(*) FROM main.kdb_jobs WHERE job = 42"), "0");
+    EXPECT_EQ(evidence("SELECT count(*) FROM main.kdb_execute_grants WHERE grantee = 'ALICE'"), "1");
+    EXPECT_NO_THROW(db->connect("MALLORY", "Mallory#2"));
+
+    for (const char* statement : {
+             "GRANT boss TO alice",
+             "ALTER USER alice DEFAULT ROLE NONE",
+             "CREATE OR REPLACE PROCEDURE alice.payroll AS BEGIN NULL; END;",
+             "BEGIN DBMS_JOB.ISUBMIT(43, 'NULL;', SYSDATE + 1, NULL); END;",
+         })
+        EXPECT_NO_THROW(system->execute(statement)) << statement;
+    auto boss = db->connect("ALICE", "Alice#1");
+    EXPECT_EQ(oraCode([&] { boss->execute("SET ROLE boss IDENTIFIED BY \"Wrong#1\""); }),
+              ora::RolePasswordInvalid);
+    EXPECT_EQ(oraCode([&] { boss->execute("SET ROLE boss"); }), ora::RolePasswordInvalid);
+    EXPECT_NO_THROW(boss->execute("SET ROLE boss IDENTIFIED BY \"Boss#Secret1\""));
+    // A user may not change what only SYSTEM may, through the engine either.
+    EXPECT_EQ(oraCode([&] { mallory->execute("GRANT boss TO mallory"); }), ora::InsufficientPrivileges);
+}
+
+} // namespace
