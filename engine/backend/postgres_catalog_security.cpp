@@ -44,6 +44,13 @@ SELECT substr(r.rolname::text, length(current_database()) + 2)
  WHERE r.rolname = current_user AND r.rolcanlogin
    AND left(r.rolname::text, length(current_database()) + 1) = current_database() || '$'
 $f$;
+CREATE FUNCTION main.kdb_acts_for(text) RETURNS boolean LANGUAGE sql STABLE SET search_path = pg_catalog AS $f$
+SELECT $1 = main.kdb_me()
+    OR ($1 <> 'SYSTEM' AND main.kdb_me() IS NOT NULL
+        AND EXISTS (SELECT 1 FROM pg_catalog.pg_roles r
+                     WHERE r.rolname = current_database() || '$' || $1 || '$$RIGHTS'
+                       AND pg_catalog.pg_has_role(current_user, r.oid, 'MEMBER')))
+$f$;
 CREATE FUNCTION main.kdb_refuse() RETURNS trigger LANGUAGE plpgsql SET search_path = pg_catalog AS $f$
 BEGIN
     RAISE EXCEPTION 'insufficient privileges' USING ERRCODE = '42501';
@@ -101,7 +108,9 @@ constexpr std::pair<const char*, const char*> kOwnedRows[] = {
 // The rest. Users, schemas, roles, role grants and default roles change only through
 // SYSTEM; of the roles only the names are readable. The version of the stored
 // programs and the counters only go forward. A job is submitted as its submitter and
-// runs as it; its submitter and the user it runs as change it, never who it runs as.
+// runs as it, or as the owner of the stored program that submits it: on the server that
+// is whoever may run the owner's programs (holds the owner's rights role), never SYSTEM.
+// The submitter and whoever acts for the user it runs as change it, never who it runs as.
 constexpr const char* kRules = R"SQL(
 GRANT SELECT ON main.kdb_users, main.kdb_schemas, main.kdb_default_roles, main.kdb_role_grants TO @EVERYONE@;
 GRANT SELECT (name) ON main.kdb_roles TO @EVERYONE@;
@@ -120,11 +129,11 @@ GRANT SELECT, INSERT, DELETE, UPDATE ("last_date", "this_date", "next_date", "to
 ALTER TABLE main.kdb_jobs ENABLE ROW LEVEL SECURITY;
 CREATE POLICY kdb_read ON main.kdb_jobs FOR SELECT USING (true);
 CREATE POLICY kdb_submit ON main.kdb_jobs FOR INSERT
-    WITH CHECK (log_user = main.kdb_me() AND priv_user = main.kdb_me() AND schema_user = main.kdb_me());
+    WITH CHECK (log_user = main.kdb_me() AND schema_user = priv_user AND main.kdb_acts_for(priv_user));
 CREATE POLICY kdb_change ON main.kdb_jobs FOR UPDATE
-    USING (log_user = main.kdb_me() OR priv_user = main.kdb_me());
+    USING (log_user = main.kdb_me() OR main.kdb_acts_for(priv_user));
 CREATE POLICY kdb_remove ON main.kdb_jobs FOR DELETE
-    USING (log_user = main.kdb_me() OR priv_user = main.kdb_me());
+    USING (log_user = main.kdb_me() OR main.kdb_acts_for(priv_user));
 GRANT SELECT ON main."DBA_JOBS" TO @EVERYONE@;
 ALTER VIEW main."DBA_JOBS" SET (security_invoker = true);
 )SQL";

@@ -124,6 +124,10 @@ TEST_F(ServerSecurity, ADirectSignInChangesOnlyTheUsersOwnCatalogueRows) {
          "INSERT INTO main.kdb_jobs (job, log_user, priv_user, schema_user, next_date, what) "
          "VALUES (99, 'MALLORY', 'SYSTEM', 'SYSTEM', 0, 'NULL;')",
          "SELECT count(*) FROM main.kdb_jobs WHERE job = 99", "0"},
+        {"submits a job that runs as a user whose programs it may not run",
+         "INSERT INTO main.kdb_jobs (job, log_user, priv_user, schema_user, next_date, what) "
+         "VALUES (98, 'MALLORY', 'ALICE', 'ALICE', 0, 'NULL;')",
+         "SELECT count(*) FROM main.kdb_jobs WHERE job = 98", "0"},
         {"makes its own job run as SYSTEM", "UPDATE main.kdb_jobs SET priv_user = 'SYSTEM' WHERE job = 42",
          "SELECT priv_user FROM main.kdb_jobs WHERE job = 42", "MALLORY"},
         {"changes what another user's job runs", "UPDATE main.kdb_jobs SET what = 'pwned;' WHERE job = 41",
@@ -186,13 +190,14 @@ TEST_F(ServerSecurity, AnotherUsersTemporaryTableStatementsRunWithoutTheSessions
     auto server = direct("MALLORY", "Mallory#1");
     server->execute(
         "INSERT INTO main.kdb_temp_tables (schema_name, name, ddl, preserve) VALUES "
-        "('MALLORY', 'T1', 'ALTER FUNCTION main.kdb_create_temporary(text) SECURITY INVOKER', 1), "
-        "('MALLORY', 'T2', 'CREATE TEMP TABLE IF NOT EXISTS pg_temp.\"MALLORY$T2\" (n numeric); INSERT INTO "
-        "main.kdb_role_grants (grantee, role) VALUES (''MALLORY'', ''BOSS'')', 1)");
-    // SYSTEM and alice sign in, twice: a change to how the statements run would show.
+        "('MALLORY', 'T1', 'CREATE TEMP TABLE IF NOT EXISTS pg_temp.\"MALLORY$T1\" (n numeric); INSERT INTO "
+        "main.kdb_role_grants (grantee, role) VALUES (''MALLORY'', ''BOSS'')', 1), "
+        "('MALLORY', 'T2', 'ALTER FUNCTION main.kdb_create_temporary(text) SECURITY INVOKER', 1)");
+    // SYSTEM's sessions make every temporary table when they first name one; twice, so a
+    // change the first made to how the statements run would show in the second.
     for (int i = 0; i < 2; ++i) {
-        db->connect("SYSTEM", "Sys#Pass1");
-        db->connect("ALICE", "Alice#1");
+        auto session = db->connect("SYSTEM", "Sys#Pass1");
+        EXPECT_EQ(scalar(*session, "SELECT COUNT(*) FROM mallory.scratch").toString(), "0");
     }
     EXPECT_EQ(evidence("SELECT count(*) FROM main.kdb_role_grants WHERE role = 'BOSS'"), "0");
     EXPECT_EQ(evidence("SELECT count(*) FROM main.kdb_role_grants WHERE grantee = 'MALLORY'"), "1");
