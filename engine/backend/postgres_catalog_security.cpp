@@ -72,17 +72,23 @@ SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_proc
                 WHERE oid = pg_catalog.to_regprocedure('main.kdb_create_temporary(text)')
                   AND prosecdef AND proconfig = ARRAY['search_path=public'])
 $f$;
+CREATE FUNCTION main.kdb_settings() RETURNS text LANGUAGE sql VOLATILE SET search_path = pg_catalog AS $f$
+SELECT string_agg(name || '=' || coalesce(setting, ''), ',' ORDER BY name) FROM pg_catalog.pg_settings
+$f$;
 CREATE FUNCTION main.kdb_create_temporary(text) RETURNS void LANGUAGE plpgsql SECURITY DEFINER
 SET search_path = public AS $f$
+DECLARE
+    settings text;
 BEGIN
     -- The text runs as this function's owner, which may change the function: made to
     -- run as its caller or with other settings, it refuses to run, and a text that
-    -- changed it is undone with all it did.
+    -- changed it, or the session's settings (its time zone...), is undone with all it did.
     IF NOT main.kdb_intact() THEN
         RAISE EXCEPTION 'insufficient privileges' USING ERRCODE = '42501';
     END IF;
+    settings := main.kdb_settings();
     EXECUTE $1;
-    IF NOT main.kdb_intact() THEN
+    IF NOT main.kdb_intact() OR main.kdb_settings() IS DISTINCT FROM settings THEN
         RAISE EXCEPTION 'insufficient privileges' USING ERRCODE = '42501';
     END IF;
     -- Private to this session whoever made them: the engine checks who may use them.

@@ -4,6 +4,7 @@
 // user's. The same changes made through the engine still work. Needs KERAN_PG_URL;
 // without it every test here is skipped with a message saying so.
 #include "engine/backend/postgres.h"
+#include "engine/dates.h"
 #include "engine/kdb.h"
 #include "engine/ora_codes.h"
 #include "tests/engine/server_database.h"
@@ -184,7 +185,7 @@ TEST_F(ServerSecurity, PasswordHashesAndIdentityStayTheServers) {
 
 // A temporary table's statements run in every session that uses the table: stored by
 // mallory, they run there without the rights of that session, even when mallory's
-// earlier statements tried to change how they run.
+// earlier statements tried to change how they run, and leave the session's settings.
 TEST_F(ServerSecurity, AnotherUsersTemporaryTableStatementsRunWithoutTheSessionsRights) {
     mallory->execute("CREATE GLOBAL TEMPORARY TABLE scratch (n NUMBER) ON COMMIT PRESERVE ROWS");
     auto server = direct("MALLORY", "Mallory#1");
@@ -192,12 +193,15 @@ TEST_F(ServerSecurity, AnotherUsersTemporaryTableStatementsRunWithoutTheSessions
         "INSERT INTO main.kdb_temp_tables (schema_name, name, ddl, preserve) VALUES "
         "('MALLORY', 'T1', 'CREATE TEMP TABLE IF NOT EXISTS pg_temp.\"MALLORY$T1\" (n numeric); INSERT INTO "
         "main.kdb_role_grants (grantee, role) VALUES (''MALLORY'', ''BOSS'')', 1), "
-        "('MALLORY', 'T2', 'ALTER FUNCTION main.kdb_create_temporary(text) SECURITY INVOKER', 1)");
+        "('MALLORY', 'T2', 'ALTER FUNCTION main.kdb_create_temporary(text) SECURITY INVOKER', 1), "
+        "('MALLORY', 'T3', 'SELECT set_config(''TimeZone'', ''Etc/GMT-12'', false)', 1)");
     // SYSTEM's sessions make every temporary table when they first name one; twice, so a
     // change the first made to how the statements run would show in the second.
     for (int i = 0; i < 2; ++i) {
         auto session = db->connect("SYSTEM", "Sys#Pass1");
         EXPECT_EQ(scalar(*session, "SELECT COUNT(*) FROM mallory.scratch").toString(), "0");
+        // The session's clock is still the process's.
+        EXPECT_NEAR(scalar(*session, "SELECT SYSDATE FROM dual").number(), currentSerial(), 60.0 / 86400);
     }
     EXPECT_EQ(evidence("SELECT count(*) FROM main.kdb_role_grants WHERE role = 'BOSS'"), "0");
     EXPECT_EQ(evidence("SELECT count(*) FROM main.kdb_role_grants WHERE grantee = 'MALLORY'"), "1");
