@@ -35,7 +35,8 @@ CREATE TABLE KDB_COUNTERS (NAME TEXT PRIMARY KEY, VALUE INTEGER NOT NULL);
 // The same catalogue on a server, in its schema `main`, with the server's types. Users
 // are the server's login roles: the server keeps their passwords, so KDB_USERS holds
 // names only. The identity function gives a row inserted with its key empty the
-// table's highest key + 1, as the trigger of the embedded storage does.
+// table's highest key + 1, as the trigger of the embedded storage does, even to a
+// user who may insert into the table but not read it.
 constexpr const char* kServerCatalogue = R"(
 CREATE SCHEMA IF NOT EXISTS main;
 CREATE TABLE main.KDB_USERS (NAME TEXT PRIMARY KEY, CREATED NUMERIC);
@@ -50,6 +51,12 @@ CREATE FUNCTION main.kdb_identity() RETURNS trigger LANGUAGE plpgsql SECURITY DE
 DECLARE
     next numeric;
 BEGIN
+    -- It reads with SYSTEM's rights: only the table a row is being inserted into, never
+    -- a view (whose rows a user could draw from anywhere).
+    IF TG_OP <> 'INSERT' OR TG_WHEN <> 'BEFORE' OR TG_LEVEL <> 'ROW'
+       OR (SELECT relkind FROM pg_class WHERE oid = TG_RELID) NOT IN ('r', 'p') THEN
+        RAISE EXCEPTION 'insufficient privileges' USING ERRCODE = '42501';
+    END IF;
     IF to_jsonb(NEW) ->> TG_ARGV[0] IS NULL THEN
         EXECUTE format('SELECT coalesce(max(%I), 0) + 1 FROM %I.%I', TG_ARGV[0], TG_TABLE_SCHEMA, TG_TABLE_NAME)
             INTO next;

@@ -173,6 +173,20 @@ TEST_F(ServerSecurity, PasswordHashesAndIdentityStayTheServers) {
     EXPECT_EQ(std::count(salted.begin(), salted.end(), '$'), 2);
     salt.reset();
 
+    // Nor through the catalogue's identity trigger, which reads with SYSTEM's rights:
+    // put on a view of the hashes, it would hand out their characters one by one.
+    std::string leaked;
+    try {
+        server->execute("CREATE VIEW \"MALLORY\".leak WITH (security_invoker = true) AS SELECT "
+                        "ascii(substr(password, 1, 1)) AS n FROM main.kdb_roles; CREATE TRIGGER leak INSTEAD "
+                        "OF INSERT ON \"MALLORY\".leak FOR EACH ROW EXECUTE FUNCTION main.kdb_identity('n')");
+        auto c = server->prepare("INSERT INTO \"MALLORY\".leak VALUES (NULL) RETURNING n");
+        if (c->step())
+            leaked = c->column(0, false).toString();
+    } catch (const backend::Failure&) {
+    }
+    EXPECT_EQ(leaked, "");
+
     // USER on the server is the login role's user, whatever the session's settings say.
     server->execute("SELECT set_config('kdb.user', 'SYSTEM', false)");
     auto user = server->prepare("SELECT kdb_user()");
