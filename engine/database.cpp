@@ -4,10 +4,12 @@
 #include "engine/database_state.h"
 #include "engine/kdb_c.h"
 #include "engine/plsql/plsql.h"
+#include "engine/scope_exit.h"
 #include "engine/session_impl.h"
 #include "engine/sql/lexer.h"
 #include "engine/users.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace kdb {
@@ -86,6 +88,33 @@ std::unique_ptr<backend::Connection> openMain(const DatabaseState& state) {
     }
 }
 
+// The server's roles of database `name` ("<name>$..."), by the naming rule that keeps
+// the databases of one server apart.
+std::vector<std::string> serverRolesOf(backend::Connection& admin, const std::string& name) {
+    auto c = admin.prepare(
+        "SELECT rolname::text FROM pg_roles WHERE left(rolname, length(?1::text) + 1) = ?1::text || '$'");
+    c->bind(0, Value(name));
+    std::vector<std::string> roles;
+    while (c->step())
+        roles.push_back(c->column(0, false).text());
+    return roles;
+}
+
+// Takes back a server database whose creation failed half-way, and the roles made for
+// it (not those that were there before), so that creating it again can succeed. The
+// creation's own error is the one worth reporting: a failure here is left unsaid.
+void dropHalfMadeServerDatabase(std::string_view adminUrl, const std::string& name,
+                                const std::vector<std::string>& rolesBefore) noexcept {
+    try {
+        auto admin = backend::openPostgres({std::string(adminUrl), "", ""});
+        admin->execute("DROP DATABASE IF EXISTS " + sql::quoteIdentifier(name) + " WITH (FORCE)");
+        for (const auto& role : serverRolesOf(*admin, name))
+            if (std::find(rolesBefore.begin(), rolesBefore.end(), role) == rolesBefore.end())
+                admin->execute("DROP ROLE IF EXISTS " + sql::quoteIdentifier(role));
+    } catch (...) {
+    }
+}
+
 std::string userName(std::string_view user) {
     // A name typed in double quotes keeps its case; any other folds to upper case.
     if (user.size() >= 2 && user.front() == '"' && user.back() == '"')
@@ -153,8 +182,10 @@ std::shared_ptr<Database> Database::createOnServer(std::string_view adminUrl, st
     std::string system = sql::quoteIdentifier(state->loginRole("SYSTEM"));
     std::string everyone = sql::quoteIdentifier(backend::everyoneRole(state->serverName));
     std::string temporary = sql::quoteIdentifier(backend::temporaryRole(state->serverName));
+    std::vector<std::string> rolesBefore;
     {
         auto admin = backend::openPostgres({std::string(adminUrl), "", ""});
+        rolesBefore = serverRolesOf(*admin, state->serverName);
         try {
             admin->execute("CREATE DATABASE " + database);
         } catch (const backend::Failure& f) {
@@ -162,6 +193,12 @@ std::shared_ptr<Database> Database::createOnServer(std::string_view adminUrl, st
                                                           ? "CREATE DATABASE failed: database exists"
                                                           : "CREATE DATABASE failed");
         }
+    }
+    // From here on the database is this call's: whatever fails takes it back, with the
+    // roles made for it, once the sessions below are closed.
+    auto undo = ScopeExit([&] { dropHalfMadeServerDatabase(adminUrl, state->serverName, rolesBefore); });
+    {
+        auto admin = backend::openPostgres({std::string(adminUrl), "", ""});
         try {
             // SYSTEM owns the database and manages its users' roles; every user's role is a
             // member of the database's PUBLIC role, which alone may connect and reach the
@@ -220,6 +257,7 @@ std::shared_ptr<Database> Database::createOnServer(std::string_view adminUrl, st
     } catch (const backend::Failure&) {
         throw oraError(ora::CreateDatabaseFailed, "CREATE DATABASE failed");
     }
+    undo.release();
     return db;
 }
 

@@ -72,6 +72,44 @@ void serverGrant(Session::Impl& s, bool give, const std::string& schema, const s
         s.connection().execute("REVOKE " + list + " ON " + object + " FROM " + roles);
 }
 
+// A view is the engine's own, expanded where it is read, so on a server its reader's
+// session reads the tables beneath. A grant of SELECT on a view gives the grantee the
+// server role of the view owner's rights (as an EXECUTE grant does for the owner's
+// programs); the engine's own checks still decide what the grantee may read. The
+// role goes when no SELECT on the owner's views and no EXECUTE on the owner's
+// programs is left to the grantee.
+void serverViewGrant(Session::Impl& s, bool give, const std::string& schema, const std::string& name,
+                     unsigned privilege, const std::string& grantee) {
+    if (!s.onServer() || !(privilege & Access::Select) || grantee == schema)
+        return;
+    auto exists = [&](const char* sql, const std::vector<Value>& values) {
+        auto c = s.connection().prepare(sql);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            c->bind(static_cast<int>(i), values[i]);
+        return c->step();
+    };
+    if (!exists("SELECT 1 FROM main.KDB_VIEWS WHERE SCHEMA_NAME = ?1 AND NAME = ?2",
+                {Value(schema), Value(name)}))
+        return;
+    const std::string member = s.database().loginRole(grantee == "PUBLIC" ? "$PUBLIC" : grantee);
+    if (!exists("SELECT 1 FROM pg_roles WHERE rolname = ?1", {Value(member)}))
+        return;
+    const std::string rights = sql::quoteIdentifier(s.database().rightsRole(schema));
+    if (give) {
+        s.connection().execute("GRANT " + rights + " TO " + sql::quoteIdentifier(member));
+        return;
+    }
+    const bool stillHeld =
+        exists(
+            "SELECT 1 FROM main.KDB_OBJECT_GRANTS g JOIN main.KDB_VIEWS v ON v.SCHEMA_NAME = g.SCHEMA_NAME "
+            "AND v.NAME = g.NAME WHERE g.SCHEMA_NAME = ?1 AND g.GRANTEE = ?2 AND (g.PRIVILEGES & 1) <> 0",
+            {Value(schema), Value(grantee)}) ||
+        exists("SELECT 1 FROM main.KDB_EXECUTE_GRANTS WHERE owner = ?1 AND grantee = ?2",
+               {Value(schema), Value(grantee)});
+    if (!stillHeld)
+        s.connection().execute("REVOKE " + rights + " FROM " + sql::quoteIdentifier(member));
+}
+
 bool counts(const Rights& rights, const std::string& grantee) {
     return grantee == rights.user || grantee == "PUBLIC" ||
            std::find(rights.roles.begin(), rights.roles.end(), grantee) != rights.roles.end();
@@ -136,6 +174,7 @@ void grant(Session::Impl& s, const std::string& schema, const std::string& name,
     c->step();
     c.reset();
     serverGrant(s, true, schema, name, privilege, grantee);
+    serverViewGrant(s, true, schema, name, privilege, grantee);
 }
 
 void revoke(Session::Impl& s, const std::string& schema, const std::string& name, unsigned privilege,
@@ -152,6 +191,7 @@ void revoke(Session::Impl& s, const std::string& schema, const std::string& name
     c.reset();
     s.connection().execute("DELETE FROM main.KDB_OBJECT_GRANTS WHERE PRIVILEGES = 0");
     serverGrant(s, false, schema, name, privilege, grantee);
+    serverViewGrant(s, false, schema, name, privilege, grantee);
 }
 
 void dropObjectGrants(Session::Impl& s, const std::string& schema, const std::string& name) {

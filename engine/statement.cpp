@@ -7,6 +7,7 @@
 #include "engine/statement_sql.h"
 
 #include <algorithm>
+#include <set>
 
 namespace kdb {
 
@@ -234,6 +235,7 @@ public:
         affected_ = 0;
         // Checked on every run: the translation is shared by sessions whose enabled
         // roles differ, and grants change while statements stay prepared.
+        followDateBinds();
         privileges::check(session_, plsql::currentRights(session_), tr_->accesses);
         try {
             run();
@@ -331,10 +333,42 @@ private:
         }
     }
 
+    // A server holds a date as its day number, so a bind's value does not say that it is
+    // a date: a statement whose binds carry dates is compiled again knowing which do
+    // (TO_CHAR(:d, 'DD/MM/YYYY') formats a date), once per set of such binds.
+    void followDateBinds() {
+        if (!session_.onServer())
+            return;
+        std::set<std::string> dates;
+        for (std::size_t i = 0; i < binds_.size(); ++i)
+            if (bound_[i] && binds_[i].kind() == Value::Kind::Date)
+                dates.insert(tr_->params[i]);
+        if (dates == dateBinds_)
+            return;
+        dateBinds_ = std::move(dates);
+        cursor_.reset();
+        if (auto known = session_.database().cached(translationKey()))
+            adopt(known);
+        else
+            retranslate();
+    }
+
+    std::string translationKey() const {
+        std::string key = key_;
+        for (const auto& name : dateBinds_)
+            key += "\n:" + name + " DATE";
+        return key;
+    }
+
     void retranslate() {
         std::string text = key_.substr(key_.find('\n') + 1);
         sql::SqlStatement st = sql::Parser(text).parseStatement();
-        auto fresh = std::make_shared<const sql::Translation>(sql::translate(st, session_.catalog()));
+        adopt(std::make_shared<const sql::Translation>(sql::translate(st, session_.catalog(), dateBinds_)));
+        session_.database().store(translationKey(), tr_);
+    }
+
+    // Takes `fresh` in place of the translation, keeping the values bound by name.
+    void adopt(std::shared_ptr<const sql::Translation> fresh) {
         std::vector<Value> binds(fresh->params.size());
         std::vector<bool> bound(fresh->params.size(), false);
         for (std::size_t i = 0; i < fresh->params.size(); ++i) {
@@ -348,12 +382,11 @@ private:
         for (std::size_t i = 0; i < bound.size(); ++i)
             if (!bound[i] && !sql::isEngineCallParameter(fresh->params[i]))
                 throw oraError(ora::NotAllBound);
-        tr_ = fresh;
+        tr_ = std::move(fresh);
         binds_ = std::move(binds);
         bound_ = std::move(bound);
         nameParameters();
         columns_.reset();
-        session_.database().store(key_, tr_);
     }
 
     void close() {
@@ -482,6 +515,7 @@ private:
     std::shared_ptr<const sql::Translation> tr_;
     std::vector<std::string> names_;
     std::string key_;
+    std::set<std::string> dateBinds_; // binds the translation was compiled to treat as dates
     std::unique_ptr<backend::Cursor> cursor_;
     std::vector<Value> binds_;
     std::vector<bool> bound_;

@@ -10,8 +10,9 @@
 //   resource, through the engine signed in as GESTOR, against the same query written by
 //   hand for the server and run over libpq; every value of every row is read;
 // - the console's main query (its own text, all APIs) in the same two ways;
-// - a load run: 20 sessions of KERAN_MAT, each on its own connection, writing log
-//   entries through KERAN_MAT.PKG_INTEGRACAO_LOG.INSERIR_LOG while two keran-jobqueue processes run six
+// - a load run: 20 sessions of GESTOR with the application's role KERAN_USER (the path the
+//   console takes), each on its own connection, writing log entries through
+//   KERAN_MAT.PKG_INTEGRACAO_LOG.INSERIR_LOG while two keran-jobqueue processes run six
 //   jobs that write entries too, for KERAN_BENCH_CARGA_S seconds (default 60): entries
 //   per second, rows lost (written but not found), and errors and deadlocks that reached
 //   a caller.
@@ -434,7 +435,7 @@ void Carga(benchmark::State& state) {
                 sessoes.emplace_back([&, t] {
                     try {
                         auto db = kdb::Database::openServer(urlDoBanco());
-                        auto sessao = db->connect("KERAN_MAT", pw.at("KERAN_MAT"));
+                        auto sessao = hostdb_test::connectWithRole(*db, "GESTOR");
                         const std::string sql = "BEGIN keran_mat.pkg_integracao_log.inserir_log(:recurso, "
                                                 ":identificador, :chave, "
                                                 "'Executada', '{}', '{}', 'OK', 0, NULL); END;";

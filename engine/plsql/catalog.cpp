@@ -408,16 +408,36 @@ std::vector<std::string> signInRoles(Session::Impl& s, const std::string& user) 
     return enabled;
 }
 
+// Whether the server role of the grantee's programs can take the owner's: the grantee
+// is a user (a role has no programs), and the owner's programs do not already reach
+// the grantee's, which the server would refuse as a circle.
+bool mayHoldRights(Session::Impl& s, const std::string& owner, const std::string& grantee) {
+    if (grantee == "PUBLIC")
+        return false;
+    return !query(s,
+                  "SELECT 1 FROM pg_roles WHERE rolname = ?1 AND NOT pg_has_role(to_regrole(?2), oid, "
+                  "'MEMBER')",
+                  {Value(s.database().rightsRole(grantee)),
+                   Value(sql::quoteIdentifier(s.database().rightsRole(owner)))})
+                .empty();
+}
+
 void grantExecute(Session::Impl& s, const std::string& owner, const std::string& name,
                   const std::string& grantee) {
     exec(s,
          "INSERT INTO main.KDB_EXECUTE_GRANTS (owner, name, grantee) VALUES (?1, ?2, ?3) ON CONFLICT DO "
          "NOTHING",
          {Value(owner), Value(name), Value(grantee)});
-    // On a server the grantee reaches what the owner's programs reach.
-    if (s.onServer() && grantee != owner)
-        s.connection().execute("GRANT " + sql::quoteIdentifier(s.database().rightsRole(owner)) + " TO " +
-                               serverRole(s, grantee));
+    // On a server the grantee reaches what the owner's programs reach; so do the grantee's
+    // own programs, which may call the owner's whoever runs them (a user holding them
+    // through a role, say).
+    if (s.onServer() && grantee != owner) {
+        std::string rights = sql::quoteIdentifier(s.database().rightsRole(owner));
+        s.connection().execute("GRANT " + rights + " TO " + serverRole(s, grantee));
+        if (mayHoldRights(s, owner, grantee))
+            s.connection().execute("GRANT " + rights + " TO " +
+                                   sql::quoteIdentifier(s.database().rightsRole(grantee)));
+    }
     bumpVersion(s);
 }
 
@@ -425,12 +445,25 @@ void revokeExecute(Session::Impl& s, const std::string& owner, const std::string
                    const std::string& grantee) {
     exec(s, "DELETE FROM main.KDB_EXECUTE_GRANTS WHERE owner = ?1 AND name = ?2 AND grantee = ?3",
          {Value(owner), Value(name), Value(grantee)});
+    // The server role stays while the grantee holds another of the owner's programs or
+    // reads one of the owner's views (which are read with the owner's rights).
     if (s.onServer() && grantee != owner &&
-        query(s, "SELECT 1 FROM main.KDB_EXECUTE_GRANTS WHERE owner = ?1 AND grantee = ?2",
+        query(s,
+              "SELECT 1 FROM main.KDB_EXECUTE_GRANTS WHERE owner = ?1 AND grantee = ?2 UNION ALL SELECT 1 "
+              "FROM main.KDB_OBJECT_GRANTS g JOIN main.KDB_VIEWS v ON v.SCHEMA_NAME = g.SCHEMA_NAME AND "
+              "v.NAME = g.NAME WHERE g.SCHEMA_NAME = ?1 AND g.GRANTEE = ?2 AND (g.PRIVILEGES & 1) <> 0",
               {Value(owner), Value(grantee)})
-            .empty())
-        s.connection().execute("REVOKE " + sql::quoteIdentifier(s.database().rightsRole(owner)) + " FROM " +
-                               serverRole(s, grantee));
+            .empty()) {
+        std::string rights = sql::quoteIdentifier(s.database().rightsRole(owner));
+        s.connection().execute("REVOKE " + rights + " FROM " + serverRole(s, grantee));
+        if (!query(s,
+                   "SELECT 1 FROM pg_auth_members WHERE roleid = to_regrole(?1) AND member = to_regrole(?2)",
+                   {Value(sql::quoteIdentifier(s.database().rightsRole(owner))),
+                    Value(sql::quoteIdentifier(s.database().rightsRole(grantee)))})
+                 .empty())
+            s.connection().execute("REVOKE " + rights + " FROM " +
+                                   sql::quoteIdentifier(s.database().rightsRole(grantee)));
+    }
     bumpVersion(s);
 }
 

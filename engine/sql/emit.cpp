@@ -168,9 +168,9 @@ std::string expressionName(const std::string& text, bool wholeCharacters) {
 
 class Emitter {
 public:
-    explicit Emitter(Catalog& catalog)
+    explicit Emitter(Catalog& catalog, std::set<std::string> dateBinds = {})
         : catalog_(catalog), schema_(catalog.currentSchema()),
-          pg_(catalog.dialect() == backend::Dialect::Postgres) {}
+          pg_(catalog.dialect() == backend::Dialect::Postgres), dateBinds_(std::move(dateBinds)) {}
 
     std::string standalone(const Expr& e, std::vector<Access>* accesses) {
         Scope scope;
@@ -486,7 +486,7 @@ private:
         case ExprKind::Null:
             return {"NULL", Type::Unknown, 0};
         case ExprKind::Bind:
-            return {bindParam(e.text), Type::Unknown, 0};
+            return {bindParam(e.text), dateBinds_.count(e.text) ? Type::Date : Type::Unknown, 0};
         case ExprKind::Name:
             return name(e, scope);
         case ExprKind::Star:
@@ -1968,6 +1968,7 @@ private:
     std::vector<Access> accesses_;
     int viewDepth_ = 0;
     std::vector<std::string> params_;
+    std::set<std::string> dateBinds_; // binds known to carry dates (a server holds them as numbers)
     std::vector<EngineCall> engineCalls_;
     std::vector<RowCall> rowCalls_;
     bool rowCallsAllowed_ = false; // the next query compiled is a statement's outermost one
@@ -1983,8 +1984,9 @@ bool isEngineCallParameter(const std::string& name) {
     return name.rfind("KDB$CALL", 0) == 0;
 }
 
-Translation translate(const SqlStatement& statement, Catalog& catalog) {
-    return Emitter(catalog).run(statement);
+Translation translate(const SqlStatement& statement, Catalog& catalog,
+                      const std::set<std::string>& dateBinds) {
+    return Emitter(catalog, dateBinds).run(statement);
 }
 
 std::string translateExpression(const Expr& expression, Catalog& catalog, std::vector<Access>* accesses) {

@@ -8,6 +8,7 @@
 #include "engine/sql/ast.h"
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -95,7 +96,10 @@ struct Translation {
 // Whether a parameter of a translation carries an engine call's result.
 bool isEngineCallParameter(const std::string& name);
 
-Translation translate(const SqlStatement& statement, Catalog& catalog);
+// `dateBinds` names the binds whose values are dates: on a server a date travels as its
+// day number, and what the statement does with a bind (TO_CHAR's formats) follows its type.
+Translation translate(const SqlStatement& statement, Catalog& catalog,
+                      const std::set<std::string>& dateBinds = {});
 // Compiles one expression that refers to no table (a column DEFAULT); binds are refused.
 // `accesses` (when given) receives the sequences it names.
 std::string translateExpression(const Expr& expression, Catalog& catalog,

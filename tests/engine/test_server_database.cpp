@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace kdb;
@@ -124,6 +125,44 @@ TEST_F(ServerDatabase, CreatingTheSameDatabaseTwiceIsRefused) {
               ora::CreateDatabaseFailed);
     EXPECT_EQ(oraCode([&] { Database::createOnServer(testServerUrl(), "Bad Name; DROP", "Other#1"); }),
               ora::CreateDatabaseFailed);
+    // The refused attempt left the existing database and its sessions alone.
+    EXPECT_EQ(scalar(*system, "SELECT 1 FROM DUAL").toString(), "1");
+}
+
+TEST(ServerDatabaseCreation, AFailureHalfWayTakesBackTheDatabaseAndItsNewRoles) {
+    if (!testServerUrl())
+        GTEST_SKIP() << "KERAN_PG_URL is not set: no PostgreSQL server to create databases on";
+    auto admin = backend::openPostgres({testServerUrl(), "", ""});
+    const std::string name = "kdbt_" + std::to_string(getpid()) + "_halfway";
+    const std::string system = name + "$SYSTEM";
+    // The server's databases and roles by that name ("<name>$...").
+    auto left = [&](const char* sql) {
+        auto c = admin->prepare(sql);
+        c->bind(0, Value(name));
+        std::vector<std::string> names;
+        while (c->step())
+            names.push_back(c->column(0, false).text());
+        return names;
+    };
+    const char* roles = "SELECT rolname::text FROM pg_roles WHERE left(rolname, length(?1::text) + 1) = "
+                        "?1::text || '$'";
+    const char* databases = "SELECT datname::text FROM pg_database WHERE datname = ?1::text";
+
+    // A role left under SYSTEM's login name that takes no connection: the server database
+    // and its roles are made, then SYSTEM's first sign-in fails.
+    admin->execute("CREATE ROLE \"" + system + "\" NOLOGIN CONNECTION LIMIT 0");
+    EXPECT_NE(oraCode([&] { Database::createOnServer(testServerUrl(), name, "Sys#Pass1"); }), 0);
+    EXPECT_TRUE(left(databases).empty());
+    EXPECT_EQ(left(roles), std::vector<std::string>{system}) << "only the role that was there before stays";
+
+    // Once the fault is gone, the same name is created as if nothing had happened.
+    admin->execute("ALTER ROLE \"" + system + "\" CONNECTION LIMIT -1");
+    auto db = Database::createOnServer(testServerUrl(), name, "Sys#Pass1");
+    EXPECT_EQ(scalar(*db->connect("SYSTEM", "Sys#Pass1"), "SELECT 1 FROM DUAL").toString(), "1");
+    db.reset();
+    admin->execute("DROP DATABASE \"" + name + "\" WITH (FORCE)");
+    for (const auto& role : left(roles))
+        admin->execute("DROP ROLE \"" + role + "\"");
 }
 
 TEST_F(ServerDatabase, TablesSequencesIndexesAndViewsRoundTrip) {

@@ -16,6 +16,9 @@
 //
 // The configuration file (or KERAN_CONFIG) gives [database] path and the user's
 // password in [user:NAME]; it is refused when others may read it.
+//
+// A session whose server connection was lost (ORA-03113) ends the host with status 1,
+// once the library is released; the server has rolled back whatever was not committed.
 #include "engine/kdb.h"
 #include "engine/kdb_c.h"
 #include "engine/scope_exit.h"
@@ -94,6 +97,18 @@ std::string defaultLibrary() {
             return beside.string();
     }
     return KERAN_DEFAULT_LIBRARY;
+}
+
+// The error when the session's server connection is gone, or "" while it works. Asked
+// once the library is released, so no query of its windows is open any more.
+std::string connectionLostError(kdb::Session& session) {
+    try {
+        session.execute("select 1 from dual");
+    } catch (const std::exception& e) {
+        if (tools::connectionLost(e))
+            return e.what();
+    }
+    return {};
 }
 
 // The hand-over rows: one per connection parameter, in the order of n_value.
@@ -212,6 +227,13 @@ int run(const Options& o) {
         return 1;
     }
     libExit();
+    // The console shows a statement's error and goes on; a lost server connection
+    // (ORA-03113) ends the host with status 1 as it ends the other tools. The server
+    // rolled the session's open transaction back, so nothing was half-committed.
+    if (const std::string lost = connectionLostError(*kdb_session_cpp(session)); !lost.empty()) {
+        std::cerr << "keran-host: " << lost << "\n";
+        return 1;
+    }
     std::cout << "keran-host: " << o.user << " synchronised and released the library\n";
     return 0;
 }

@@ -84,19 +84,11 @@ constexpr ServerSkip kServerSkips[] = {
     {"JobQueueProcess.*", "runs keran-jobqueue on a database directory"},
     {"StorageFaults.*", "makes faults in the embedded storage's files"},
     {"KilledProcesses.*", "checks the embedded storage's files after a kill"},
-    // Views are the engine's: the server checks the reader's own grants on the tables.
-    {"Privileges.EachActorMayDoWhatItsGrantsAllow",
-     "a view over another schema read with its owner's grants"},
     // A stored PL/SQL function runs in the engine: SQL on the server calls it once before
     // the statement, or for each row read as a column of the outermost query, with
     // arguments the server can compute; not with arguments computed from PL/SQL values.
     {"BlockCases.RunsAsOracleDoes/recursion_through_sql", "a stored function called from SQL with computed "
                                                           "arguments"},
-    // The server's TO_CHAR does not yet take a date format for a date held as a serial.
-    {"HostBlocks.ErrorTranslationAndAccountingInconsistencies",
-     "TO_CHAR of a date variable with a date format"},
-    {"HostBlocks.ManualExecutionAndInitialLoad", "TO_CHAR of a date variable with a date format"},
-    {"HostBlocks.ReExecutionCallsTheResolveCompanion", "TO_CHAR of a date variable with a date format"},
 };
 
 } // namespace

@@ -286,6 +286,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"r", Value()}},
                   Value(1),
                   nullptr},
+        // A date variable keeps its type in SQL: TO_CHAR formats it as a date.
+        BlockCase{"date_formats",
+                  "DECLARE d DATE := TO_DATE('06/03/2024 13:45', 'DD/MM/YYYY HH24:MI'); v VARCHAR2(40); "
+                  "BEGIN SELECT TO_CHAR(d, 'DD/MM/YYYY HH24:MI') INTO v FROM DUAL; "
+                  ":r := v || ' ' || TO_CHAR(d + 1, 'DD'); END;",
+                  {{"r", Value()}},
+                  Value("06/03/2024 13:45 07"),
+                  nullptr},
         BlockCase{"rowcount",
                   "BEGIN UPDATE app.t SET nome = nome WHERE id > 0; IF SQL%FOUND THEN :r := SQL%ROWCOUNT; "
                   "END IF; END;",

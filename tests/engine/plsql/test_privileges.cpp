@@ -137,6 +137,37 @@ TEST_F(Privileges, EachActorMayDoWhatItsGrantsAllow) {
     }
 }
 
+TEST_F(Privileges, AProgramCallsTheProgramsItsOwnerMayRunWhoeverCallsIt) {
+    // NINGUEM runs DEFINIDOR's function through a role; it calls LOJA's, which reads
+    // LOJA's table: each program with its owner's rights, down the chain.
+    runScript(*system, R"(CREATE OR REPLACE FUNCTION loja.contar RETURN NUMBER IS
+    n NUMBER;
+BEGIN
+    SELECT COUNT(*) INTO n FROM loja.t;
+    RETURN n;
+END;
+/
+GRANT EXECUTE ON loja.contar TO definidor;
+CREATE OR REPLACE FUNCTION definidor.contar_mais RETURN NUMBER IS
+BEGIN
+    RETURN loja.contar + 1;
+END;
+/
+CREATE ROLE r_contar;
+GRANT EXECUTE ON definidor.contar_mais TO r_contar;
+GRANT r_contar TO ninguem;
+)");
+    auto ninguem = connect("NINGUEM");
+    const std::string call = "DECLARE n NUMBER; BEGIN n := definidor.contar_mais; :n := n; END;";
+    auto st = ninguem->prepare(call);
+    st->bind("n", Value());
+    st->execute();
+    EXPECT_EQ(st->boundValue("n").toString(), "3");
+    // Without the grant DEFINIDOR's function no longer reaches LOJA's.
+    system->execute("REVOKE EXECUTE ON loja.contar FROM definidor");
+    EXPECT_NE(errorOf(*connect("NINGUEM"), call, {{"n", Value()}}), "");
+}
+
 TEST_F(Privileges, ACachedStatementIsCheckedForEverySessionAndEveryRun) {
     system->execute("ALTER USER leitor DEFAULT ROLE NONE");
     auto withRole = connect("LEITOR");
@@ -254,6 +285,14 @@ TEST(HostPrivileges, ASignInWithoutTheApplicationRoleReachesNoApplicationTable) 
     EXPECT_EQ(errorOf(*gestor, "SELECT senha FROM keran_mat.integracao_api"), "");
     EXPECT_TRUE(hasOutcome(errorOf(*gestor, "DELETE FROM keran_mat.integracao_log"), k1031));
     EXPECT_TRUE(hasOutcome(errorOf(*gestor, "UPDATE keran_mat.integracao_api SET senha = 'x'"), k1031));
+    // The application's log package, KERAN_MAT's, runs for GESTOR through the role.
+    EXPECT_EQ(errorOf(*gestor, "BEGIN keran_mat.pkg_integracao_log.inserir_log(1, 'pelo papel', 'x', "
+                               "'Executada', '{}', '{}', 'OK', 0, NULL); END;"),
+              "");
+    EXPECT_EQ(
+        scalar(*gestor, "SELECT COUNT(*) FROM keran_mat.integracao_log WHERE identificador = 'pelo papel'")
+            .toString(),
+        "1");
 }
 
 } // namespace

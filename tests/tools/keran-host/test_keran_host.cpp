@@ -1,9 +1,13 @@
 // keran-host run as a program against the built library and a host database.
 #include "../../session/session_fixture.h"
+#include "tests/tools/server_database.h"
 
 #include <array>
+#include <chrono>
 #include <cstdio>
+#include <future>
 #include <sys/wait.h>
+#include <thread>
 
 using sessiontest::HostDatabase;
 
@@ -123,6 +127,41 @@ TEST_F(KeranHost, AFailedLoadIsReportedByDBSyncInsteadOfEndingTheHost) {
         << r.output;
     EXPECT_NE(r.output.find("traducaodevexpress.ini"), std::string::npos) << r.output;
     expectNoPassword(r.output);
+}
+
+// On a PostgreSQL server: the demo made by scripts/make-demo-db, the console open
+// modelessly, and GESTOR's server sessions ended under it.
+TEST(KeranHostOnServer, ALostConnectionEndsTheHostWithStatusOne) {
+    if (tools_test::adminUrl().empty())
+        GTEST_SKIP() << tools_test::kNoServer;
+    hostdb_test::TempDir dir("keran-host-server");
+    const std::string name = tools_test::uniqueName();
+    struct Drop {
+        std::string name;
+        ~Drop() { tools_test::dropServerDatabase(name); }
+    } drop{name};
+    const std::string make = "KERAN_SQL=" + quoted(KERAN_SQL_PATH) + " " +
+                             quoted(std::string(KERAN_SOURCE_DIR) + "/scripts/make-demo-db") + " " +
+                             quoted(dir.path().string()) + " --server " + quoted(tools_test::adminUrl()) +
+                             " --name " + name + " > /dev/null 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const std::string config = (dir.path() / "keran.conf").string();
+
+    auto running = std::async(std::launch::async, [&] {
+        return run("--config " + quoted(config) + " --user GESTOR --library " + quoted(KERAN_LIBRARY_PATH) +
+                   " --modeless --close-after 6000");
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (tools_test::sessionsOf(name, "GESTOR") == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_GE(tools_test::terminateSessions(name, "GESTOR"), 1);
+    const Outcome lost = running.get();
+    EXPECT_EQ(lost.status, 1) << lost.output;
+    EXPECT_NE(lost.output.find("keran-host: ORA-03113: end-of-file on communication channel"),
+              std::string::npos)
+        << lost.output;
+    EXPECT_EQ(lost.output.find("synchronised"), std::string::npos) << lost.output;
 }
 
 } // namespace
