@@ -8,7 +8,9 @@
 // Measured in one run, each pair on the same data and the same server:
 // - the log viewer's period query (its own statement text) for 10,000 entries of one
 //   resource, through the engine signed in as GESTOR, against the same query written by
-//   hand for the server and run over libpq; every value of every row is read;
+//   hand for the server and run over libpq; every value of every row is read. Between
+//   them, the SQL the engine prints for the server run over libpq alone, which tells the
+//   server's share of the difference from the engine's own;
 // - the console's main query (its own text, all APIs) in the same two ways;
 // - a load run: 20 sessions of KERAN_MAT, each on its own connection, writing log
 //   entries through KERAN_MAT.PKG_INTEGRACAO_LOG.INSERIR_LOG while two keran-jobqueue processes run six
@@ -18,7 +20,12 @@
 // The ratio counters ("vs_libpq") are engine time / hand-written time.
 #include "bench/dados_log.h"
 #include "console/ConsultasConsole.h"
+#include "engine/backend/backend.h"
+#include "engine/backend/postgres_functions.h"
 #include "engine/kdb.h"
+#include "engine/session_impl.h"
+#include "engine/sql/emit.h"
+#include "engine/sql/parser.h"
 #include "hostdb_support.h"
 #include "log/ConsultasLog.h"
 #include "platform/data/query.h"
@@ -69,6 +76,15 @@ std::string urlDoBanco() {
     rest = rest.substr(rest.find("://") + 3);
     rest = rest.substr(0, rest.find('/'));
     return "postgresql://" + rest.substr(rest.find('@') + 1) + "/" + kBanco;
+}
+
+// The administrator's URL naming the bench database instead of its own.
+std::string urlAdminDoBanco() {
+    const std::string admin = urlAdmin();
+    const std::size_t barra = admin.find('/', admin.find("://") + 3);
+    const std::size_t consulta = admin.find('?');
+    return admin.substr(0, barra) + "/" + kBanco +
+           (consulta == std::string::npos ? "" : admin.substr(consulta));
 }
 
 // The bench database as the server's administrator sees it, for the hand-written queries.
@@ -184,6 +200,9 @@ struct Base {
             }
             if (!pronto)
                 Gera();
+            // The database is kept from run to run: the server functions are the ones
+            // of this build.
+            kdb::backend::installServerFunctions(*kdb::backend::openPostgres({urlAdminDoBanco(), "", ""}));
             db = kdb::Database::openServer(urlDoBanco());
             gestor = hostdb_test::connectWithRole(*db, "GESTOR");
             pq = std::make_unique<Libpq>(kBanco);
@@ -311,6 +330,31 @@ void PeriodoLibpq(benchmark::State& state) {
     });
 }
 
+// The period query's text as the engine prints it for the server, with the server's
+// parameters ($1...) in place of the storage's (?1...).
+std::string textoImpressoLog(Base& b) {
+    kdb::sql::Translation t =
+        kdb::sql::translate(kdb::sql::Parser(textoLog()).parseStatement(), b.gestor->impl().catalog());
+    std::string sql;
+    for (std::size_t i = 0; i < t.sql.size(); ++i)
+        sql += t.sql[i] == '?' ? '$' : t.sql[i];
+    return sql;
+}
+
+void PeriodoTextoDoMotor(benchmark::State& state) {
+    Base& b = base();
+    if (!b.erro.empty())
+        return Erro(state, b.erro);
+    const std::string sql = textoImpressoLog(b);
+    Mede(state, 0, true, [&](Base& b) {
+        auto [n, v] = b.pq->rows(sql.c_str(), {std::to_string(kRecurso), numero(kInicio),
+                                               numero(kInicio + (kEntradas - 1) / 1440.0 + 0.5 / 1440)});
+        if (n != kEntradas)
+            throw std::runtime_error("unexpected row count " + std::to_string(n));
+        benchmark::DoNotOptimize(v);
+    });
+}
+
 void PeriodoMotor(benchmark::State& state) {
     const std::string sql = textoLog();
     Mede(state, 0, true, [&](Base& b) {
@@ -362,6 +406,10 @@ void ConsoleMotor(benchmark::State& state) {
 }
 
 BENCHMARK(PeriodoLibpq)->Name("Periodo10000/libpq")->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(PeriodoTextoDoMotor)
+    ->Name("Periodo10000/texto_do_motor")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
 BENCHMARK(PeriodoMotor)->Name("Periodo10000/motor")->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(ConsoleLibpq)->Name("ConsolePrincipal/libpq")->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(ConsoleMotor)->Name("ConsolePrincipal/motor")->Unit(benchmark::kMillisecond)->MinTime(2);
