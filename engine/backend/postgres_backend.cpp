@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -587,6 +588,14 @@ Value PostgresCursor::column(int column, bool asDate) const {
     case kNumeric:
     case kFloat4:
     case kFloat8: {
+        // A date read as its day serial straight to the nearest double: the value a
+        // decimal of up to 38 digits gives, without building the decimal first.
+        if (asDate && size > 0 && size <= 38 && std::isdigit(static_cast<unsigned char>(text[size - 1]))) {
+            double serial = 0;
+            auto [end, error] = std::from_chars(text, text + size, serial);
+            if (error == std::errc() && end == text + size)
+                return Value::date(serial);
+        }
         auto d = Decimal::tryParse(std::string_view(text, static_cast<std::size_t>(size)));
         if (!d)
             return textValue(text, size); // NaN, Infinity
