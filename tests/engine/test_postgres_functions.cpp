@@ -522,9 +522,9 @@ TEST_F(ServerFunctions, ChoicesAndPredicates) {
 
 TEST_F(ServerFunctions, DateArithmetic) {
     const std::vector<Value> dates = {
-        d(2024, 1, 31),     d(2024, 2, 29, 13, 45, 30), d(2023, 2, 28), d(2023, 12, 31, 23, 59, 59),
-        d(2024, 3, 15, 12), d(1899, 12, 29, 6),         d(2000, 1, 1),  Value(45000.9999999),
-        Value(-0.25)};
+        d(2024, 1, 31),     d(2024, 2, 29, 13, 45, 30), d(2023, 2, 28),      d(2023, 12, 31, 23, 59, 59),
+        d(2024, 3, 15, 12), d(1899, 12, 29, 6),         d(2000, 1, 1),       Value(45000.9999999),
+        Value(-0.25),       Value(45366.0416663),       Value(45366.0423606)};
     std::vector<Call> calls;
     for (const Value& date : dates) {
         for (const char* months : {"1", "-1", "12", "0.9", "-13", "25"})
@@ -537,8 +537,8 @@ TEST_F(ServerFunctions, DateArithmetic) {
             calls.push_back({"kdb_next_day", {date, t(day)}});
         for (const char* number : {"1", "7", "8", "0"})
             calls.push_back({"kdb_next_day", {date, n(number)}});
-        for (const char* format :
-             {"", "MM", "YYYY", "Q", "IW", "WW", "W", "DAY", "HH", "MI", "CC", "IYYY", "DDD", "SS", "XX"}) {
+        for (const char* format : {"", "MM", "YYYY", "Q", "IW", "WW", "W", "DAY", "HH", "HH24", "hh12", "MI",
+                                   "mi", "CC", "IYYY", "DDD", "SS", "XX"}) {
             calls.push_back({"kdb_trunc_date", {date, t(format)}});
             calls.push_back({"kdb_round_date", {date, t(format)}});
         }
