@@ -320,14 +320,39 @@ template <typename F> void Mede(benchmark::State& state, int par, bool motor, F&
         state.counters["vs_libpq"] = porIteracao / segundosLibpq[par];
 }
 
+// The period's bounds, as the log viewer binds them.
+const double kFim = kInicio + (kEntradas - 1) / 1440.0 + 0.5 / 1440;
+
+// The period query written by hand (`sql`: kLogLibpq) or as the engine prints it, over libpq.
+void PeriodoPorLibpq(Base& b, const char* sql) {
+    auto [n, v] = b.pq->rows(sql, {std::to_string(kRecurso), numero(kInicio), numero(kFim)});
+    if (n != kEntradas)
+        throw std::runtime_error("unexpected row count " + std::to_string(n));
+    benchmark::DoNotOptimize(v);
+}
+
+// The period query through the engine, every value of every row read.
+void PeriodoPeloMotor(Base& b, const std::string& sql) {
+    auto st = b.gestor->prepare(sql);
+    st->bind("id_integracao_recurso", kdb::Value(static_cast<double>(kRecurso)));
+    st->bind("data_ini", kdb::Value::date(kInicio));
+    st->bind("data_fim", kdb::Value::date(kFim));
+    st->execute();
+    int n = 0;
+    std::size_t v = 0;
+    const std::size_t colunas = st->columns().size();
+    while (st->fetch()) {
+        ++n;
+        for (std::size_t c = 0; c < colunas; ++c)
+            v += st->value(c).isNull() ? 0 : 1;
+    }
+    if (n != kEntradas)
+        throw std::runtime_error("unexpected row count " + std::to_string(n));
+    benchmark::DoNotOptimize(v);
+}
+
 void PeriodoLibpq(benchmark::State& state) {
-    Mede(state, 0, false, [](Base& b) {
-        auto [n, v] = b.pq->rows(kLogLibpq, {std::to_string(kRecurso), numero(kInicio),
-                                             numero(kInicio + (kEntradas - 1) / 1440.0 + 0.5 / 1440)});
-        if (n != kEntradas)
-            throw std::runtime_error("unexpected row count " + std::to_string(n));
-        benchmark::DoNotOptimize(v);
-    });
+    Mede(state, 0, false, [](Base& b) { PeriodoPorLibpq(b, kLogLibpq); });
 }
 
 // The period query's text as the engine prints it for the server, with the server's
@@ -346,35 +371,43 @@ void PeriodoTextoDoMotor(benchmark::State& state) {
     if (!b.erro.empty())
         return Erro(state, b.erro);
     const std::string sql = textoImpressoLog(b);
-    Mede(state, 0, true, [&](Base& b) {
-        auto [n, v] = b.pq->rows(sql.c_str(), {std::to_string(kRecurso), numero(kInicio),
-                                               numero(kInicio + (kEntradas - 1) / 1440.0 + 0.5 / 1440)});
-        if (n != kEntradas)
-            throw std::runtime_error("unexpected row count " + std::to_string(n));
-        benchmark::DoNotOptimize(v);
-    });
+    Mede(state, 0, true, [&](Base& b) { PeriodoPorLibpq(b, sql.c_str()); });
 }
 
 void PeriodoMotor(benchmark::State& state) {
     const std::string sql = textoLog();
-    Mede(state, 0, true, [&](Base& b) {
-        auto st = b.gestor->prepare(sql);
-        st->bind("id_integracao_recurso", kdb::Value(static_cast<double>(kRecurso)));
-        st->bind("data_ini", kdb::Value::date(kInicio));
-        st->bind("data_fim", kdb::Value::date(kInicio + (kEntradas - 1) / 1440.0 + 0.5 / 1440));
-        st->execute();
-        int n = 0;
-        std::size_t v = 0;
-        const std::size_t colunas = st->columns().size();
-        while (st->fetch()) {
-            ++n;
-            for (std::size_t c = 0; c < colunas; ++c)
-                v += st->value(c).isNull() ? 0 : 1;
+    Mede(state, 0, true, [&](Base& b) { PeriodoPeloMotor(b, sql); });
+}
+
+// The pair again, the hand-written query and the engine taking turns within each
+// iteration, so that both meet the same load on a shared machine: the ratio of the
+// totals, and the median of the ratios of each turn.
+void PeriodoAlternado(benchmark::State& state) {
+    Base& b = base();
+    if (!b.erro.empty())
+        return Erro(state, b.erro);
+    const std::string sql = textoLog();
+    double libpq = 0, motor = 0;
+    std::vector<double> razoes;
+    try {
+        for (auto _ : state) {
+            const auto t0 = Clock::now();
+            PeriodoPorLibpq(b, kLogLibpq);
+            const auto t1 = Clock::now();
+            PeriodoPeloMotor(b, sql);
+            const auto t2 = Clock::now();
+            const double l = std::chrono::duration<double>(t1 - t0).count();
+            const double m = std::chrono::duration<double>(t2 - t1).count();
+            libpq += l;
+            motor += m;
+            razoes.push_back(m / l);
         }
-        if (n != kEntradas)
-            throw std::runtime_error("unexpected row count " + std::to_string(n));
-        benchmark::DoNotOptimize(v);
-    });
+    } catch (const std::exception& e) {
+        return state.SkipWithError(e.what());
+    }
+    std::sort(razoes.begin(), razoes.end());
+    state.counters["vs_libpq"] = motor / libpq;
+    state.counters["vs_libpq_mediana"] = razoes[razoes.size() / 2];
 }
 
 void ConsoleLibpq(benchmark::State& state) {
@@ -411,6 +444,7 @@ BENCHMARK(PeriodoTextoDoMotor)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2);
 BENCHMARK(PeriodoMotor)->Name("Periodo10000/motor")->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(PeriodoAlternado)->Name("Periodo10000/alternado")->Unit(benchmark::kMillisecond)->MinTime(4);
 BENCHMARK(ConsoleLibpq)->Name("ConsolePrincipal/libpq")->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(ConsoleMotor)->Name("ConsolePrincipal/motor")->Unit(benchmark::kMillisecond)->MinTime(2);
 
