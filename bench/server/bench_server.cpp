@@ -12,6 +12,8 @@
 //   them, the SQL the engine prints for the server run over libpq alone, which tells the
 //   server's share of the difference from the engine's own;
 // - the console's main query (its own text, all APIs) in the same two ways;
+// - each of these pairs again with the two taking turns in every iteration, so that on
+//   a machine shared with other work both meet the same load ("alternado");
 // - a load run: 20 sessions of KERAN_MAT, each on its own connection, writing log
 //   entries through KERAN_MAT.PKG_INTEGRACAO_LOG.INSERIR_LOG while two keran-jobqueue processes run six
 //   jobs that write entries too, for KERAN_BENCH_CARGA_S seconds (default 60): entries
@@ -379,22 +381,21 @@ void PeriodoMotor(benchmark::State& state) {
     Mede(state, 0, true, [&](Base& b) { PeriodoPeloMotor(b, sql); });
 }
 
-// The pair again, the hand-written query and the engine taking turns within each
+// A pair again, the hand-written query and the engine taking turns within each
 // iteration, so that both meet the same load on a shared machine: the ratio of the
 // totals, and the median of the ratios of each turn.
-void PeriodoAlternado(benchmark::State& state) {
+template <typename L, typename M> void Alterna(benchmark::State& state, L&& aMao, M&& peloMotor) {
     Base& b = base();
     if (!b.erro.empty())
         return Erro(state, b.erro);
-    const std::string sql = textoLog();
     double libpq = 0, motor = 0;
     std::vector<double> razoes;
     try {
         for (auto _ : state) {
             const auto t0 = Clock::now();
-            PeriodoPorLibpq(b, kLogLibpq);
+            aMao(b);
             const auto t1 = Clock::now();
-            PeriodoPeloMotor(b, sql);
+            peloMotor(b);
             const auto t2 = Clock::now();
             const double l = std::chrono::duration<double>(t1 - t0).count();
             const double m = std::chrono::duration<double>(t2 - t1).count();
@@ -410,32 +411,48 @@ void PeriodoAlternado(benchmark::State& state) {
     state.counters["vs_libpq_mediana"] = razoes[razoes.size() / 2];
 }
 
+void PeriodoAlternado(benchmark::State& state) {
+    const std::string sql = textoLog();
+    Alterna(
+        state, [](Base& b) { PeriodoPorLibpq(b, kLogLibpq); }, [&](Base& b) { PeriodoPeloMotor(b, sql); });
+}
+
+void ConsolePorLibpq(Base& b) {
+    auto [n, v] = b.pq->rows(kConsoleLibpq, {"GESTOR", numero(agoraSerial())});
+    if (n != 100)
+        throw std::runtime_error("unexpected row count " + std::to_string(n));
+    benchmark::DoNotOptimize(v);
+}
+
+void ConsolePeloMotor(Base& b, const std::string& sql) {
+    auto st = b.gestor->prepare(sql);
+    st->execute();
+    int n = 0;
+    std::size_t v = 0;
+    const std::size_t colunas = st->columns().size();
+    while (st->fetch()) {
+        ++n;
+        for (std::size_t c = 0; c < colunas; ++c)
+            v += st->value(c).isNull() ? 0 : 1;
+    }
+    if (n != 100)
+        throw std::runtime_error("unexpected row count " + std::to_string(n));
+    benchmark::DoNotOptimize(v);
+}
+
 void ConsoleLibpq(benchmark::State& state) {
-    Mede(state, 1, false, [](Base& b) {
-        auto [n, v] = b.pq->rows(kConsoleLibpq, {"GESTOR", numero(agoraSerial())});
-        if (n != 100)
-            throw std::runtime_error("unexpected row count " + std::to_string(n));
-        benchmark::DoNotOptimize(v);
-    });
+    Mede(state, 1, false, [](Base& b) { ConsolePorLibpq(b); });
 }
 
 void ConsoleMotor(benchmark::State& state) {
     const std::string sql = textoConsole();
-    Mede(state, 1, true, [&](Base& b) {
-        auto st = b.gestor->prepare(sql);
-        st->execute();
-        int n = 0;
-        std::size_t v = 0;
-        const std::size_t colunas = st->columns().size();
-        while (st->fetch()) {
-            ++n;
-            for (std::size_t c = 0; c < colunas; ++c)
-                v += st->value(c).isNull() ? 0 : 1;
-        }
-        if (n != 100)
-            throw std::runtime_error("unexpected row count " + std::to_string(n));
-        benchmark::DoNotOptimize(v);
-    });
+    Mede(state, 1, true, [&](Base& b) { ConsolePeloMotor(b, sql); });
+}
+
+void ConsoleAlternado(benchmark::State& state) {
+    const std::string sql = textoConsole();
+    Alterna(
+        state, [](Base& b) { ConsolePorLibpq(b); }, [&](Base& b) { ConsolePeloMotor(b, sql); });
 }
 
 BENCHMARK(PeriodoLibpq)->Name("Periodo10000/libpq")->Unit(benchmark::kMillisecond)->MinTime(2);
@@ -447,6 +464,7 @@ BENCHMARK(PeriodoMotor)->Name("Periodo10000/motor")->Unit(benchmark::kMillisecon
 BENCHMARK(PeriodoAlternado)->Name("Periodo10000/alternado")->Unit(benchmark::kMillisecond)->MinTime(4);
 BENCHMARK(ConsoleLibpq)->Name("ConsolePrincipal/libpq")->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(ConsoleMotor)->Name("ConsolePrincipal/motor")->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(ConsoleAlternado)->Name("ConsolePrincipal/alternado")->Unit(benchmark::kMillisecond)->MinTime(4);
 
 // A keran-jobqueue process, stopped (SIGTERM) when dropped.
 struct Runner {
