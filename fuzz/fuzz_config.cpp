@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         config.integer("api", "timeout_ms", 0);
         config.apiTimeoutMs();
         config.databasePath();
+        config.databaseServer();
         config.userPassword("keran");
         config.rolePassword();
     } catch (const config::ConfigError&) {
