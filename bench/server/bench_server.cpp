@@ -8,8 +8,12 @@
 // Measured in one run, each pair on the same data and the same server:
 // - the log viewer's period query (its own statement text) for 10,000 entries of one
 //   resource, through the engine signed in as GESTOR, against the same query written by
-//   hand for the server and run over libpq; every value of every row is read;
+//   hand for the server and run over libpq; every value of every row is read. Between
+//   them, the SQL the engine prints for the server run over libpq alone, which tells the
+//   server's share of the difference from the engine's own;
 // - the console's main query (its own text, all APIs) in the same two ways;
+// - each of these pairs again with the two taking turns in every iteration, so that on
+//   a machine shared with other work both meet the same load ("alternado");
 // - a load run: 20 sessions of GESTOR with the application's role KERAN_USER (the path the
 //   console takes), each on its own connection, writing log entries through
 //   KERAN_MAT.PKG_INTEGRACAO_LOG.INSERIR_LOG while two keran-jobqueue processes run six
@@ -19,7 +23,12 @@
 // The ratio counters ("vs_libpq") are engine time / hand-written time.
 #include "bench/dados_log.h"
 #include "console/ConsultasConsole.h"
+#include "engine/backend/backend.h"
+#include "engine/backend/postgres_functions.h"
 #include "engine/kdb.h"
+#include "engine/session_impl.h"
+#include "engine/sql/emit.h"
+#include "engine/sql/parser.h"
 #include "hostdb_support.h"
 #include "log/ConsultasLog.h"
 #include "platform/data/query.h"
@@ -70,6 +79,15 @@ std::string urlDoBanco() {
     rest = rest.substr(rest.find("://") + 3);
     rest = rest.substr(0, rest.find('/'));
     return "postgresql://" + rest.substr(rest.find('@') + 1) + "/" + kBanco;
+}
+
+// The administrator's URL naming the bench database instead of its own.
+std::string urlAdminDoBanco() {
+    const std::string admin = urlAdmin();
+    const std::size_t barra = admin.find('/', admin.find("://") + 3);
+    const std::size_t consulta = admin.find('?');
+    return admin.substr(0, barra) + "/" + kBanco +
+           (consulta == std::string::npos ? "" : admin.substr(consulta));
 }
 
 // The bench database as the server's administrator sees it, for the hand-written queries.
@@ -185,6 +203,9 @@ struct Base {
             }
             if (!pronto)
                 Gera();
+            // The database is kept from run to run: the server functions are the ones
+            // of this build.
+            kdb::backend::installServerFunctions(*kdb::backend::openPostgres({urlAdminDoBanco(), "", ""}));
             db = kdb::Database::openServer(urlDoBanco());
             gestor = hostdb_test::connectWithRole(*db, "GESTOR");
             pq = std::make_unique<Libpq>(kBanco);
@@ -302,70 +323,149 @@ template <typename F> void Mede(benchmark::State& state, int par, bool motor, F&
         state.counters["vs_libpq"] = porIteracao / segundosLibpq[par];
 }
 
+// The period's bounds, as the log viewer binds them.
+const double kFim = kInicio + (kEntradas - 1) / 1440.0 + 0.5 / 1440;
+
+// The period query written by hand (`sql`: kLogLibpq) or as the engine prints it, over libpq.
+void PeriodoPorLibpq(Base& b, const char* sql) {
+    auto [n, v] = b.pq->rows(sql, {std::to_string(kRecurso), numero(kInicio), numero(kFim)});
+    if (n != kEntradas)
+        throw std::runtime_error("unexpected row count " + std::to_string(n));
+    benchmark::DoNotOptimize(v);
+}
+
+// The period query through the engine, every value of every row read.
+void PeriodoPeloMotor(Base& b, const std::string& sql) {
+    auto st = b.gestor->prepare(sql);
+    st->bind("id_integracao_recurso", kdb::Value(static_cast<double>(kRecurso)));
+    st->bind("data_ini", kdb::Value::date(kInicio));
+    st->bind("data_fim", kdb::Value::date(kFim));
+    st->execute();
+    int n = 0;
+    std::size_t v = 0;
+    const std::size_t colunas = st->columns().size();
+    while (st->fetch()) {
+        ++n;
+        for (std::size_t c = 0; c < colunas; ++c)
+            v += st->value(c).isNull() ? 0 : 1;
+    }
+    if (n != kEntradas)
+        throw std::runtime_error("unexpected row count " + std::to_string(n));
+    benchmark::DoNotOptimize(v);
+}
+
 void PeriodoLibpq(benchmark::State& state) {
-    Mede(state, 0, false, [](Base& b) {
-        auto [n, v] = b.pq->rows(kLogLibpq, {std::to_string(kRecurso), numero(kInicio),
-                                             numero(kInicio + (kEntradas - 1) / 1440.0 + 0.5 / 1440)});
-        if (n != kEntradas)
-            throw std::runtime_error("unexpected row count " + std::to_string(n));
-        benchmark::DoNotOptimize(v);
-    });
+    Mede(state, 0, false, [](Base& b) { PeriodoPorLibpq(b, kLogLibpq); });
+}
+
+// The period query's text as the engine prints it for the server, with the server's
+// parameters ($1...) in place of the storage's (?1...).
+std::string textoImpressoLog(Base& b) {
+    kdb::sql::Translation t =
+        kdb::sql::translate(kdb::sql::Parser(textoLog()).parseStatement(), b.gestor->impl().catalog());
+    std::string sql;
+    for (std::size_t i = 0; i < t.sql.size(); ++i)
+        sql += t.sql[i] == '?' ? '$' : t.sql[i];
+    return sql;
+}
+
+void PeriodoTextoDoMotor(benchmark::State& state) {
+    Base& b = base();
+    if (!b.erro.empty())
+        return Erro(state, b.erro);
+    const std::string sql = textoImpressoLog(b);
+    Mede(state, 0, true, [&](Base& b) { PeriodoPorLibpq(b, sql.c_str()); });
 }
 
 void PeriodoMotor(benchmark::State& state) {
     const std::string sql = textoLog();
-    Mede(state, 0, true, [&](Base& b) {
-        auto st = b.gestor->prepare(sql);
-        st->bind("id_integracao_recurso", kdb::Value(static_cast<double>(kRecurso)));
-        st->bind("data_ini", kdb::Value::date(kInicio));
-        st->bind("data_fim", kdb::Value::date(kInicio + (kEntradas - 1) / 1440.0 + 0.5 / 1440));
-        st->execute();
-        int n = 0;
-        std::size_t v = 0;
-        const std::size_t colunas = st->columns().size();
-        while (st->fetch()) {
-            ++n;
-            for (std::size_t c = 0; c < colunas; ++c)
-                v += st->value(c).isNull() ? 0 : 1;
+    Mede(state, 0, true, [&](Base& b) { PeriodoPeloMotor(b, sql); });
+}
+
+// A pair again, the hand-written query and the engine taking turns within each
+// iteration, so that both meet the same load on a shared machine: the ratio of the
+// totals, and the median of the ratios of each turn.
+template <typename L, typename M> void Alterna(benchmark::State& state, L&& aMao, M&& peloMotor) {
+    Base& b = base();
+    if (!b.erro.empty())
+        return Erro(state, b.erro);
+    double libpq = 0, motor = 0;
+    std::vector<double> razoes;
+    try {
+        for (auto _ : state) {
+            const auto t0 = Clock::now();
+            aMao(b);
+            const auto t1 = Clock::now();
+            peloMotor(b);
+            const auto t2 = Clock::now();
+            const double l = std::chrono::duration<double>(t1 - t0).count();
+            const double m = std::chrono::duration<double>(t2 - t1).count();
+            libpq += l;
+            motor += m;
+            razoes.push_back(m / l);
         }
-        if (n != kEntradas)
-            throw std::runtime_error("unexpected row count " + std::to_string(n));
-        benchmark::DoNotOptimize(v);
-    });
+    } catch (const std::exception& e) {
+        return state.SkipWithError(e.what());
+    }
+    std::sort(razoes.begin(), razoes.end());
+    state.counters["vs_libpq"] = motor / libpq;
+    state.counters["vs_libpq_mediana"] = razoes[razoes.size() / 2];
+}
+
+void PeriodoAlternado(benchmark::State& state) {
+    const std::string sql = textoLog();
+    Alterna(
+        state, [](Base& b) { PeriodoPorLibpq(b, kLogLibpq); }, [&](Base& b) { PeriodoPeloMotor(b, sql); });
+}
+
+void ConsolePorLibpq(Base& b) {
+    auto [n, v] = b.pq->rows(kConsoleLibpq, {"GESTOR", numero(agoraSerial())});
+    if (n != 100)
+        throw std::runtime_error("unexpected row count " + std::to_string(n));
+    benchmark::DoNotOptimize(v);
+}
+
+void ConsolePeloMotor(Base& b, const std::string& sql) {
+    auto st = b.gestor->prepare(sql);
+    st->execute();
+    int n = 0;
+    std::size_t v = 0;
+    const std::size_t colunas = st->columns().size();
+    while (st->fetch()) {
+        ++n;
+        for (std::size_t c = 0; c < colunas; ++c)
+            v += st->value(c).isNull() ? 0 : 1;
+    }
+    if (n != 100)
+        throw std::runtime_error("unexpected row count " + std::to_string(n));
+    benchmark::DoNotOptimize(v);
 }
 
 void ConsoleLibpq(benchmark::State& state) {
-    Mede(state, 1, false, [](Base& b) {
-        auto [n, v] = b.pq->rows(kConsoleLibpq, {"GESTOR", numero(agoraSerial())});
-        if (n != 100)
-            throw std::runtime_error("unexpected row count " + std::to_string(n));
-        benchmark::DoNotOptimize(v);
-    });
+    Mede(state, 1, false, [](Base& b) { ConsolePorLibpq(b); });
 }
 
 void ConsoleMotor(benchmark::State& state) {
     const std::string sql = textoConsole();
-    Mede(state, 1, true, [&](Base& b) {
-        auto st = b.gestor->prepare(sql);
-        st->execute();
-        int n = 0;
-        std::size_t v = 0;
-        const std::size_t colunas = st->columns().size();
-        while (st->fetch()) {
-            ++n;
-            for (std::size_t c = 0; c < colunas; ++c)
-                v += st->value(c).isNull() ? 0 : 1;
-        }
-        if (n != 100)
-            throw std::runtime_error("unexpected row count " + std::to_string(n));
-        benchmark::DoNotOptimize(v);
-    });
+    Mede(state, 1, true, [&](Base& b) { ConsolePeloMotor(b, sql); });
+}
+
+void ConsoleAlternado(benchmark::State& state) {
+    const std::string sql = textoConsole();
+    Alterna(
+        state, [](Base& b) { ConsolePorLibpq(b); }, [&](Base& b) { ConsolePeloMotor(b, sql); });
 }
 
 BENCHMARK(PeriodoLibpq)->Name("Periodo10000/libpq")->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(PeriodoTextoDoMotor)
+    ->Name("Periodo10000/texto_do_motor")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
 BENCHMARK(PeriodoMotor)->Name("Periodo10000/motor")->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(PeriodoAlternado)->Name("Periodo10000/alternado")->Unit(benchmark::kMillisecond)->MinTime(4);
 BENCHMARK(ConsoleLibpq)->Name("ConsolePrincipal/libpq")->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(ConsoleMotor)->Name("ConsolePrincipal/motor")->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(ConsoleAlternado)->Name("ConsolePrincipal/alternado")->Unit(benchmark::kMillisecond)->MinTime(4);
 
 // A keran-jobqueue process, stopped (SIGTERM) when dropped.
 struct Runner {

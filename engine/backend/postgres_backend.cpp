@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace kdb::backend {
 namespace {
@@ -406,19 +409,20 @@ public:
     }
 
     // Runs one statement with its parameters; inside a transaction a failure undoes
-    // only this statement, as a failed statement does on SQLite.
-    Result query(const std::string& sql, const std::vector<Value>& values) {
+    // only this statement, as a failed statement does on SQLite. `reads`: the statement
+    // only reads.
+    Result query(const std::string& sql, const std::vector<Value>& values, bool reads = false) {
         try {
-            return run(sql, values);
+            return run(sql, values, reads);
         } catch (const Failure& f) {
             if (f.detail() != "SQLSTATE 0A000")
                 throw;
         }
-        return run(sql, values);
+        return run(sql, values, reads);
     }
 
 private:
-    Result run(const std::string& sql, const std::vector<Value>& values) {
+    Result run(const std::string& sql, const std::vector<Value>& values, bool reads) {
         return guarded([&] {
             std::vector<Oid> types(values.size(), 0);
             std::vector<std::string> texts(values.size());
@@ -454,11 +458,15 @@ private:
             std::string key = sql;
             for (Oid t : types)
                 key += "," + std::to_string(t);
+            if (plannedPerRun_.count(key))
+                return Result(PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), types.data(),
+                                           pointers.data(), lengths.data(), formats.data(), 0));
             auto it = prepared_.find(key);
             if (it == prepared_.end()) {
                 if (prepared_.size() >= kPreparedLimit && PQtransactionStatus(conn_) == PQTRANS_IDLE) {
                     Result drop(PQexec(conn_, "DEALLOCATE ALL"));
                     prepared_.clear();
+                    plannedPerRun_.clear();
                 }
                 std::string name = "kdb_" + std::to_string(++preparedCounter_);
                 Result made(PQprepare(conn_, name.c_str(), sql.c_str(), static_cast<int>(types.size()),
@@ -467,8 +475,16 @@ private:
                     return made;
                 it = prepared_.emplace(key, name).first;
             }
+            const auto started = std::chrono::steady_clock::now();
             Result r(PQexecPrepared(conn_, it->second.c_str(), static_cast<int>(values.size()),
                                     pointers.data(), lengths.data(), formats.data(), 0));
+            // A long read is planned for its values at each run from then on, as a
+            // statement sent with its values is: its planning is small beside it, and
+            // the plan the server keeps for any values can walk an index row by row
+            // where these values ask for another way (a range of many rows).
+            if (reads && !values.empty() && std::chrono::steady_clock::now() - started >= kLongRead &&
+                PQresultStatus(r.get()) == PGRES_TUPLES_OK)
+                plannedPerRun_.insert(key);
             // A plan the server can no longer use (a table changed under it) is made anew.
             if (r && PQresultStatus(r.get()) == PGRES_FATAL_ERROR &&
                 field(r.get(), PG_DIAG_SQLSTATE) == "0A000")
@@ -535,17 +551,19 @@ private:
     }
 
     static constexpr std::size_t kPreparedLimit = 2000;
+    static constexpr std::chrono::milliseconds kLongRead{10};
 
     PGconn* conn_ = nullptr;
     long long changes_ = 0;
     std::map<std::string, std::string> prepared_; // text and parameter types -> statement name
+    std::set<std::string> plannedPerRun_;         // long reads, by the same key
     long long preparedCounter_ = 0;
     std::map<std::pair<Oid, int>, std::string> declaredTypes_;
 };
 
 bool PostgresCursor::step() {
     if (!result_) {
-        result_ = owner_.query(statement_.sql, values_);
+        result_ = owner_.query(statement_.sql, values_, readOnly_);
         row_ = -1;
     }
     if (row_ + 1 < PQntuples(result_.get())) {
@@ -587,6 +605,14 @@ Value PostgresCursor::column(int column, bool asDate) const {
     case kNumeric:
     case kFloat4:
     case kFloat8: {
+        // A date read as its day serial straight to the nearest double: the value a
+        // decimal of up to 38 digits gives, without building the decimal first.
+        if (asDate && size > 0 && size <= 38 && std::isdigit(static_cast<unsigned char>(text[size - 1]))) {
+            double serial = 0;
+            auto [end, error] = std::from_chars(text, text + size, serial);
+            if (error == std::errc() && end == text + size)
+                return Value::date(serial);
+        }
         auto d = Decimal::tryParse(std::string_view(text, static_cast<std::size_t>(size)));
         if (!d)
             return textValue(text, size); // NaN, Infinity

@@ -855,12 +855,18 @@ BEGIN
     RETURN kdb_date_number(CASE WHEN up THEN period.next ELSE period.first END);
 END $f$;
 
--- TRUNC to the day stays inline: the day, or the next one when the time rounds to
--- midnight.
+-- TRUNC to the day, the hour and the minute stays inline: the day, or the next one when
+-- the time rounds to midnight; the hour (minute) the time rounded to the second falls
+-- in, worked out as kdb_date_period does.
 CREATE OR REPLACE FUNCTION kdb_trunc_date(x numeric, format text) RETURNS numeric
 LANGUAGE sql IMMUTABLE AS $f$
 SELECT CASE WHEN upper(format) IN ('', 'DD', 'DDD', 'J') AND x >= -693593 AND x < 2958465 THEN
                 floor(x) + CASE WHEN (x::float8 - floor(x::float8)) * 86400::float8 >= 86399.5::float8 THEN 1 ELSE 0 END
+            WHEN upper(format) IN ('HH', 'HH12', 'HH24', 'MI') AND x >= -693593 AND x < 2958465 THEN
+                (floor(x::float8) + (kdb_llround((x::float8 - floor(x::float8)) * 86400::float8)
+                                     / CASE WHEN upper(format) = 'MI' THEN 60 ELSE 3600 END
+                                     * CASE WHEN upper(format) = 'MI' THEN 60 ELSE 3600 END)::float8 / 86400::float8
+                )::text::numeric
             ELSE kdb_trunc_date_of(x::float8, format) END
 $f$;
 CREATE OR REPLACE FUNCTION kdb_trunc_date(x text, format text) RETURNS numeric

@@ -125,9 +125,14 @@ BEGIN
     RETURN t || CASE WHEN e < 0 THEN 'E-' ELSE 'E+' END || lpad(abs(e)::text, 2, '0');
 END $f$;
 
+-- The first two branches are the common numbers (whole ones, and those a table column
+-- holds: under 1E+20 with at most 18 decimals), whose text cannot reach 40 characters:
+-- they give what the general branches below give, with one conversion instead of three.
 CREATE OR REPLACE FUNCTION kdb_text(x numeric) RETURNS text
 LANGUAGE sql IMMUTABLE AS $f$
-SELECT CASE WHEN x IS NULL THEN NULL
+SELECT CASE WHEN scale(x) = 0 AND abs(x) < 1e20 THEN x::text
+            WHEN abs(x) >= 1 AND abs(x) < 1e20 AND scale(x) <= 18 THEN trim_scale(x)::text
+            WHEN x IS NULL THEN NULL
             WHEN x = 0 THEN '0'
             WHEN length(trim_scale(x)::text) - CASE WHEN abs(x) < 1 THEN 1 ELSE 0 END > 40
                 THEN kdb_number_text_long(x)

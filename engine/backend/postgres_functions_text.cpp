@@ -2,11 +2,30 @@
 // and NULL for an empty result, NVL and GREATEST/LEAST, and the regular-expression
 // family on the server's own engine, its patterns and match parameters read as the
 // engine reads them.
+#include <string>
 #include <string_view>
 
 namespace kdb::backend {
 
-std::string_view serverTextFunctionsSql() {
+namespace {
+
+// kdb_concat of 2 to 16 texts: nullif(coalesce(a1, '') || ... || coalesce(aN, ''), '').
+std::string fixedConcatenations() {
+    std::string out;
+    for (int count = 2; count <= 16; ++count) {
+        std::string parameters, body;
+        for (int i = 1; i <= count; ++i) {
+            parameters += (i > 1 ? ", a" : "a") + std::to_string(i) + " text";
+            body += (i > 1 ? " || coalesce(a" : "coalesce(a") + std::to_string(i) + ", '')";
+        }
+        out += "CREATE OR REPLACE FUNCTION kdb_concat(" + parameters +
+               ") RETURNS text\nLANGUAGE sql IMMUTABLE PARALLEL SAFE AS $f$ SELECT nullif(" + body +
+               ", '') $f$;\n";
+    }
+    return out;
+}
+
+std::string_view textFunctionsSql() {
     return R"sql(
 -- Case mapping of ASCII and the Latin-1 letters (á, ç, õ...), what Portuguese and
 -- Spanish text needs; other letters stay as they are, whatever the server's locale
@@ -51,6 +70,10 @@ BEGIN
     RETURN out;
 END $f$;
 
+-- Texts joined, NULL when the result is empty. The variadic form takes any count; the
+-- counts a statement usually writes have a form of their own (below) whose body is a
+-- plain expression of immutable operators, which the server inlines into the
+-- statement instead of calling a function for each row.
 CREATE OR REPLACE FUNCTION kdb_concat(VARIADIC parts text[]) RETURNS text
 LANGUAGE sql IMMUTABLE AS $f$ SELECT nullif(array_to_string(parts, ''), '') $f$;
 
@@ -130,8 +153,10 @@ END $f$;
 
 CREATE OR REPLACE FUNCTION kdb_instr(s text, sub text, pos numeric) RETURNS numeric
 LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_instr(s, sub, pos, 1) $f$;
+-- The first occurrence from the start is the server's own strpos, inlined; an empty
+-- text holds nothing, not even an empty one.
 CREATE OR REPLACE FUNCTION kdb_instr(s text, sub text) RETURNS numeric
-LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_instr(s, sub, 1, 1) $f$;
+LANGUAGE sql IMMUTABLE AS $f$ SELECT (CASE WHEN s = '' THEN 0 ELSE strpos(s, sub) END)::numeric $f$;
 
 CREATE OR REPLACE FUNCTION kdb_lpad(s text, width numeric, pad text) RETURNS text
 LANGUAGE sql IMMUTABLE AS $f$
@@ -507,6 +532,13 @@ LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_regexp_count(s, pattern, pos, NULL) $f$
 CREATE OR REPLACE FUNCTION kdb_regexp_count(s text, pattern text) RETURNS numeric
 LANGUAGE sql IMMUTABLE AS $f$ SELECT kdb_regexp_count(s, pattern, 1, NULL) $f$;
 )sql";
+}
+
+} // namespace
+
+std::string_view serverTextFunctionsSql() {
+    static const std::string sql = std::string(textFunctionsSql()) + fixedConcatenations();
+    return sql;
 }
 
 } // namespace kdb::backend

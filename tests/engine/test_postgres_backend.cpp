@@ -166,6 +166,42 @@ TEST_F(PostgresBackend, FailedStatementInATransactionUndoesOnlyItself) {
     EXPECT_EQ(ids, (std::vector<Value>{Value(1), Value(3)}));
 }
 
+// A read that takes long is planned for its values at each run after the first: every
+// kind of value still reaches it as bound, and inside a transaction a failing run still
+// undoes only itself.
+TEST_F(PostgresBackend, ALongReadRunsAgainWithEachValueAsBound) {
+    auto q = db->prepare("SELECT 10 / ?1::numeric, ?2::text, ?3::bytea, (SELECT 1 FROM pg_sleep(0.02))");
+    struct Run {
+        Value n, s, b;
+        bool fails;
+    };
+    const std::vector<Run> runs = {
+        {Value(Decimal::parse("2.5")), Value("it's ?1"), Value(Blob{0, 1, 255}), false},
+        {Value(), Value(), Value(), false},
+        {Value(Decimal::parse("0")), Value("x"), Value(Blob{7}), true},
+        {Value(Decimal::parse("-0.001")), Value("ação"), Value(Blob{255, 0}), false},
+    };
+    db->execute("BEGIN");
+    for (int round = 0; round < 2; ++round)
+        for (const Run& run : runs) {
+            q->reset();
+            q->bind(0, run.n);
+            q->bind(1, run.s);
+            q->bind(2, run.b);
+            if (run.fails) {
+                EXPECT_THROW(q->step(), Failure);
+                continue;
+            }
+            ASSERT_TRUE(q->step());
+            EXPECT_EQ(q->column(0, false),
+                      run.n.isNull() ? Value() : Value(Decimal::parse("10") / run.n.decimal()));
+            EXPECT_EQ(q->column(1, false), run.s);
+            EXPECT_EQ(q->column(2, false), run.b);
+        }
+    EXPECT_TRUE(db->inTransaction());
+    db->execute("COMMIT");
+}
+
 TEST_F(PostgresBackend, ATableChangedUnderARepeatedStatementReadsInItsNewShape) {
     db->execute("CREATE TABLE T (A NUMERIC)");
     db->execute("INSERT INTO T VALUES (1)");

@@ -310,7 +310,14 @@ TEST_F(ServerFunctions, NumberFormatModels) {
     calls.push_back({"kdb_to_char", {n("1234.5"), t("9G999D99"), t("NLS_NUMERIC_CHARACTERS = ',.'")}});
     calls.push_back({"kdb_to_char", {n("1234.5"), t("L9999"), t("NLS_CURRENCY = 'R$'")}});
     calls.push_back({"kdb_to_char", {n("1234.5"), t("9999D9"), t("NLS_NUMERIC_CHARACTERS = ',,'")}});
-    calls.push_back({"kdb_to_char", {n("1234.5")}});
+    // A number's own text, around the bounds of its shorter ways on the server: whole
+    // numbers, under 1E+20, 18 decimals, 40 characters.
+    for (const char* number :
+         {"1234.5", "7", "-7", "0.5", "-0.5", "99999999999999999999", "-99999999999999999999", "1E+20",
+          "-1E+20", "12345678901234567890.5", "-12345678901234567890.123456789012345678",
+          "123456789012345678.123456789012345678", "1.0000000000000000001", "1.5E+50", "-1.5E-50",
+          "0.000000000000000000000000000000000000000012"})
+        calls.push_back({"kdb_to_char", {n(number)}});
     calls.push_back({"kdb_to_char", {n("0.5"), null}});
     calls.push_back({"kdb_to_char", {t("12.5"), t("999.99")}});
     calls.push_back({"kdb_to_char", {t("twelve")}});
@@ -332,6 +339,17 @@ TEST_F(ServerFunctions, NumberFormatModels) {
 }
 
 TEST_F(ServerFunctions, Strings) {
+    // Every count of parts up to one past the longest the server has a form of its own
+    // for, with NULLs and empty texts among them.
+    std::vector<Value> parts;
+    std::vector<Call> concatenations;
+    for (int count = 1; count <= 17; ++count) {
+        parts.push_back(count % 5 == 0 ? null : count % 7 == 0 ? t("") : t(std::to_string(count).c_str()));
+        if (count >= 2)
+            concatenations.push_back({"kdb_concat", parts});
+    }
+    concatenations.push_back({"kdb_concat", {t(""), null}});
+    same(concatenations);
     same({{"kdb_concat", {t("a"), null, t("b")}},
           {"kdb_concat", {null, null}},
           {"kdb_concat", {t("x"), n("0.5"), n("-1.10")}},
@@ -386,7 +404,12 @@ TEST_F(ServerFunctions, Strings) {
                          {t("banana"), t("an"), n("0")},
                          {t("banana"), t("an"), n("1"), n("0")},
                          {t("ação ação"), t("ção"), n("1"), n("2")},
-                         {t("banana"), null}});
+                         {t("banana"), null},
+                         {null, t("a")},
+                         {t("ação"), t("o")},
+                         {t("banana"), t("")},
+                         {t(""), t("a")},
+                         {t(""), t("")}});
     same({"kdb_lpad", "kdb_rpad"}, {{t("ab"), n("5")},
                                     {t("ab"), n("5"), t("xy")},
                                     {t("abcdef"), n("3")},
@@ -499,9 +522,9 @@ TEST_F(ServerFunctions, ChoicesAndPredicates) {
 
 TEST_F(ServerFunctions, DateArithmetic) {
     const std::vector<Value> dates = {
-        d(2024, 1, 31),     d(2024, 2, 29, 13, 45, 30), d(2023, 2, 28), d(2023, 12, 31, 23, 59, 59),
-        d(2024, 3, 15, 12), d(1899, 12, 29, 6),         d(2000, 1, 1),  Value(45000.9999999),
-        Value(-0.25)};
+        d(2024, 1, 31),     d(2024, 2, 29, 13, 45, 30), d(2023, 2, 28),      d(2023, 12, 31, 23, 59, 59),
+        d(2024, 3, 15, 12), d(1899, 12, 29, 6),         d(2000, 1, 1),       Value(45000.9999999),
+        Value(-0.25),       Value(45366.0416663),       Value(45366.0423606)};
     std::vector<Call> calls;
     for (const Value& date : dates) {
         for (const char* months : {"1", "-1", "12", "0.9", "-13", "25"})
@@ -514,8 +537,8 @@ TEST_F(ServerFunctions, DateArithmetic) {
             calls.push_back({"kdb_next_day", {date, t(day)}});
         for (const char* number : {"1", "7", "8", "0"})
             calls.push_back({"kdb_next_day", {date, n(number)}});
-        for (const char* format :
-             {"", "MM", "YYYY", "Q", "IW", "WW", "W", "DAY", "HH", "MI", "CC", "IYYY", "DDD", "SS", "XX"}) {
+        for (const char* format : {"", "MM", "YYYY", "Q", "IW", "WW", "W", "DAY", "HH", "HH24", "hh12", "MI",
+                                   "mi", "CC", "IYYY", "DDD", "SS", "XX"}) {
             calls.push_back({"kdb_trunc_date", {date, t(format)}});
             calls.push_back({"kdb_round_date", {date, t(format)}});
         }
