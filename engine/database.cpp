@@ -220,7 +220,8 @@ std::shared_ptr<Database> Database::createOnServer(std::string_view adminUrl, st
         }
     }
     {
-        // Only SYSTEM writes server-side functions in the new database. An administrator
+        // Only SYSTEM writes server-side functions in the new database, and nobody calls
+        // those of the server that run a query given as text. An administrator
         // that is not the server's superuser may not take that from the users: the
         // catalogue's own checks do not depend on it.
         std::string inDatabase = backend::sameLoginOtherDatabase(adminUrl, name);

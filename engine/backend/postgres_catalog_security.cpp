@@ -179,11 +179,31 @@ std::string sameLoginOtherDatabase(std::string_view url, std::string_view databa
     return out + "dbname=" + value(database);
 }
 
+// The server's functions that run a query given as text, or read a whole table or
+// schema, with the rights of whoever calls them: put in a column's default or check, they
+// would read for the table's owner whatever a session that writes to the table may read.
+constexpr const char* kQueryFunctions = R"SQL(
+DO $r$
+DECLARE
+    f regprocedure;
+BEGIN
+    FOR f IN SELECT oid::regprocedure FROM pg_catalog.pg_proc
+              WHERE pronamespace = 'pg_catalog'::regnamespace
+                AND proname IN ('query_to_xml', 'query_to_xml_and_xmlschema', 'query_to_xmlschema',
+                                'table_to_xml', 'table_to_xml_and_xmlschema', 'cursor_to_xml',
+                                'schema_to_xml', 'schema_to_xml_and_xmlschema', 'database_to_xml',
+                                'database_to_xml_and_xmlschema', 'ts_stat', 'ts_rewrite') LOOP
+        EXECUTE pg_catalog.format('REVOKE EXECUTE ON FUNCTION %s FROM PUBLIC', f);
+    END LOOP;
+END
+$r$;
+)SQL";
+
 bool restrictServerLanguages(Connection& admin, const std::string& systemRole) {
     try {
         admin.execute("BEGIN; REVOKE USAGE ON LANGUAGE plpgsql, sql FROM PUBLIC; GRANT USAGE ON LANGUAGE "
                       "plpgsql, sql TO " +
-                      identifier(systemRole) + "; COMMIT");
+                      identifier(systemRole) + ";" + kQueryFunctions + "COMMIT");
         return true;
     } catch (const Failure&) {
         try {

@@ -19,10 +19,12 @@ std::string temporaryRole(const std::string& database);
 // same server; empty when `url` cannot be read.
 std::string sameLoginOtherDatabase(std::string_view url, std::string_view database);
 
-// Keeps the users of a new server database from writing server-side functions, whose
-// code would run with the rights of whoever touches the user's tables (SYSTEM
-// included). Run through `admin` connected to the new database; the languages belong
-// to the server's superuser, so an administrator that is none is refused: false then.
+// Keeps the users of a new server database from writing server-side functions, and
+// from calling those of the server that run a query given as text, whose code would
+// run with the rights of whoever touches the user's tables (SYSTEM included). Run
+// through `admin` connected to the new database; languages and built-in functions
+// belong to the server's superuser, so an administrator that is none is refused:
+// false then.
 bool restrictServerLanguages(Connection& admin, const std::string& systemRole);
 
 // Installs the server's checks on the catalogue in schema `main`: every user reads the

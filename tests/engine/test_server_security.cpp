@@ -227,6 +227,17 @@ TEST_F(ServerSecurity, AnotherUsersTemporaryTableStatementsRunWithoutTheSessions
     EXPECT_EQ(scalar(*mallory, "SELECT COUNT(*) FROM scratch").toString(), "0");
 }
 
+// A user's own table carries expressions (a column's default, a check) that run in the
+// session writing to it: they may not read there what that session may read.
+TEST_F(ServerSecurity, AUsersTableReadsNothingWithTheRightsOfWhoeverWritesToIt) {
+    auto server = direct("MALLORY", "Mallory#1");
+    server->execute("CREATE TABLE \"MALLORY\".\"INBOX\" (\"N\" numeric, \"LOOT\" text DEFAULT "
+                    "query_to_xml('SELECT password FROM main.kdb_roles', true, true, '')::text)");
+    server->execute("GRANT SELECT, INSERT ON \"MALLORY\".\"INBOX\" TO \"" + serverName() + "$SYSTEM\"");
+    EXPECT_NE(oraCode([&] { system->execute("INSERT INTO mallory.inbox (n) VALUES (1)"); }), 0);
+    EXPECT_EQ(evidence("SELECT count(*) FROM \"MALLORY\".\"INBOX\" WHERE \"LOOT\" LIKE '%pbkdf2%'"), "0");
+}
+
 // The engine's own operations pass the server's checks: each user changes its own
 // objects, grants and jobs; SYSTEM changes everything; a role's password is checked
 // without anyone reading its hash.
