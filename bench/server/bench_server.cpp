@@ -33,15 +33,13 @@
 #include "log/ConsultasLog.h"
 #include "platform/data/query.h"
 #include "session/U_KERAN.h"
+#include "tests/engine/jobs/process.h"
 
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,8 +52,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -467,30 +463,10 @@ BENCHMARK(ConsoleLibpq)->Name("ConsolePrincipal/libpq")->Unit(benchmark::kMillis
 BENCHMARK(ConsoleMotor)->Name("ConsolePrincipal/motor")->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(ConsoleAlternado)->Name("ConsolePrincipal/alternado")->Unit(benchmark::kMillisecond)->MinTime(4);
 
-// A keran-jobqueue process, stopped (SIGTERM) when dropped.
-struct Runner {
-    pid_t pid = -1;
-    Runner(const fs::path& config, const fs::path& log) {
-        std::vector<std::string> args{KERAN_JOBQUEUE, "--config", config.string(), "--poll-seconds", "0.2"};
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Runner() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
+// A keran-jobqueue process polling five times a second, its output in `log`.
+jobs_test::Process runner(const fs::path& config, const fs::path& log) {
+    return jobs_test::Process({KERAN_JOBQUEUE, "--config", config.string(), "--poll-seconds", "0.2"}, log);
+}
 
 void Carga(benchmark::State& state) {
     Base& b = base();
@@ -528,7 +504,8 @@ void Carga(benchmark::State& state) {
                 "'SYSDATE + 1/86400'); INSERT INTO keran_mat.bench_pronto (n) VALUES (j); END;");
         }
         for (auto _ : state) {
-            Runner r1(config, dir.path() / "r1.log"), r2(config, dir.path() / "r2.log");
+            auto r1 = runner(config, dir.path() / "r1.log");
+            auto r2 = runner(config, dir.path() / "r2.log");
             std::vector<std::thread> sessoes;
             const auto fim = Clock::now() + std::chrono::duration<double>(segundos);
             for (int t = 0; t < kSessoes; ++t)
@@ -556,6 +533,8 @@ void Carga(benchmark::State& state) {
                 });
             for (auto& t : sessoes)
                 t.join();
+            r1.stop(SIGTERM);
+            r2.stop(SIGTERM);
         }
         dono->execute(
             "BEGIN FOR j IN (SELECT n FROM keran_mat.bench_pronto) LOOP DBMS_JOB.REMOVE(j.n); END LOOP; "
