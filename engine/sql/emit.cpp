@@ -1364,15 +1364,19 @@ private:
         for (const Expr* c : numbered)
             all += (all.empty() ? "" : " AND ") + condition(*c, scope);
         rownumSql_ = saved;
-        std::string outerColumn;
+        std::string outerColumn, outerRow;
         if (scope.parent && !scope.parent->sources.empty() && !scope.parent->sources[0].columns.empty()) {
             const Source& outer = scope.parent->sources[0];
-            outerColumn = ", " + sourceColumnSql(*scope.parent, outer, outer.columns[0]);
+            std::string column = sourceColumnSql(*scope.parent, outer, outer.columns[0]);
+            outerColumn = ", " + column;
+            outerRow = " WHERE " + column + " IS NOT DISTINCT FROM " + column;
         }
-        // The server runs an uncorrelated scalar sub-query once per execution (a
-        // correlated one once per outer row).
+        // The server runs a scalar sub-query that reads no table of its own query level
+        // once per execution of that query, before its rows, and again whenever a
+        // column of an outer row it names changes. It inlines the reset and drops the
+        // unused outer column, so a condition that always holds names that column.
         if (pg_)
-            return "((SELECT kdb_rownum_reset(" + counter + outerColumn + ")) <> 0) AND " +
+            return "((SELECT kdb_rownum_reset(" + counter + outerColumn + ")" + outerRow + ") <> 0) AND " +
                    (plainSql.empty() ? "" : plainSql + " AND ") + "(kdb_rownum_accept(" + counter + ", " +
                    (all.empty() ? "1" : "(" + all + ")::integer") + ") <> 0)";
         return "kdb_rownum_reset(" + counter + outerColumn + ") AND " +
