@@ -322,9 +322,14 @@ private:
     // Stored functions a statement for a server calls run here, once, before it.
     void runEngineCalls() {
         for (const auto& call : tr_->engineCalls) {
+            if (!call.runs(binds_)) {
+                binds_[call.parameter] = Value();
+                bound_[call.parameter] = true;
+                continue;
+            }
             std::vector<Value> args;
             for (const auto& a : call.arguments)
-                args.push_back(a.parameter >= 0 ? binds_[static_cast<std::size_t>(a.parameter)] : a.literal);
+                args.push_back(a.value(binds_));
             Value result = plsql::callFunction(session_, call.function, args);
             if (result.kind() == Value::Kind::Text && result.text().empty())
                 result = Value();

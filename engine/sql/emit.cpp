@@ -77,6 +77,8 @@ void numberShapeFromDeclared(const std::string& declared, ColumnInfo& column) {
 namespace {
 
 using Type = ColumnType;
+// Whether the engine calls of a statement run, from the values bound to its parameters.
+using EngineGuard = std::function<bool(const std::vector<Value>&)>;
 
 constexpr int kUnimplementedFeature = 3001;
 
@@ -507,22 +509,46 @@ private:
         case ExprKind::Function:
             return function(e, scope);
         case ExprKind::Case: {
+            // On a server the engine's stored functions in a branch run only when the
+            // engine can tell the branch is taken, when its conditions allow it.
+            EngineGuard outerGuard = guard_;
+            ScopeExit restoreGuard([&] { guard_ = outerGuard; });
+            std::vector<Decided> earlier;
             std::string out = "CASE";
             std::size_t i = 0;
+            std::optional<Computed> operand;
+            if (pg_ && e.hasOperand)
+                operand = computedInEngine(*e.args[0]);
+            bool decided = pg_ && (!e.hasOperand || operand);
             if (e.hasOperand)
                 out += " " + expr(*e.args[i++], scope).sql;
             std::size_t pairsEnd = e.args.size() - (e.hasElse ? 1 : 0);
             Type type = Type::Unknown;
             int size = 0;
             for (; i + 1 < pairsEnd + 1 && i < pairsEnd; i += 2) {
+                std::optional<Decided> own;
+                if (decided && e.hasOperand) {
+                    if (auto value = computedInEngine(*e.args[i]))
+                        own = comparedInEngine("=", *operand, std::move(*value));
+                } else if (decided) {
+                    own = decidedInEngine(*e.args[i]);
+                }
+                decided = own.has_value();
                 Emitted w = e.hasOperand ? expr(*e.args[i], scope) : Emitted{condition(*e.args[i], scope)};
+                if (decided)
+                    guard_ = branchGuard(outerGuard, earlier, own);
                 Emitted t = expr(*e.args[i + 1], scope);
+                guard_ = outerGuard;
+                if (decided)
+                    earlier.push_back(std::move(*own));
                 if (type == Type::Unknown)
                     type = t.type;
                 size = std::max(size, t.size);
                 out += " WHEN " + w.sql + " THEN " + t.sql;
             }
             if (e.hasElse) {
+                if (decided)
+                    guard_ = branchGuard(outerGuard, earlier, std::nullopt);
                 Emitted el = expr(*e.args.back(), scope);
                 if (type == Type::Unknown)
                     type = el.type;
@@ -1206,6 +1232,7 @@ private:
                                                           "arguments that change from row to row");
             call.arguments.push_back(std::move(argument));
         }
+        call.when = guard_;
         std::string sql = bindParam("KDB$CALL" + std::to_string(engineCalls_.size() + 1));
         call.parameter = params_.size() - 1;
         engineCalls_.push_back(std::move(call));
@@ -1232,10 +1259,182 @@ private:
                 out.literal = Value(Decimal::parse("-" + e.args[0]->text));
                 return true;
             }
-            return false;
+            break;
         default:
-            return false;
+            break;
         }
+        auto computed = computedInEngine(e);
+        if (!computed)
+            return false;
+        out.computed = std::move(*computed);
+        return true;
+    }
+
+    using Computed = EngineCall::Computed;
+    using Decided = std::function<std::optional<bool>(const std::vector<Value>&)>;
+
+    // An expression of literals and the statement's parameters alone, with operators
+    // the engine computes as the storage does: the engine works it out before the
+    // statement runs. nullopt for anything else.
+    std::optional<Computed> computedInEngine(const Expr& e) {
+        switch (e.kind) {
+        case ExprKind::Number: {
+            Value v(Decimal::parse(e.text));
+            return [v](const std::vector<Value>&) { return v; };
+        }
+        case ExprKind::String: {
+            Value v(e.text);
+            return [v](const std::vector<Value>&) { return v; };
+        }
+        case ExprKind::Null:
+            return [](const std::vector<Value>&) { return Value(); };
+        case ExprKind::Bind: {
+            bindParam(e.text);
+            auto index =
+                static_cast<std::size_t>(std::find(params_.begin(), params_.end(), e.text) - params_.begin());
+            return [index](const std::vector<Value>& p) { return p[index]; };
+        }
+        case ExprKind::Unary: {
+            if (e.text != "-" && e.text != "+")
+                return std::nullopt;
+            auto a = computedInEngine(*e.args[0]);
+            if (!a)
+                return std::nullopt;
+            if (e.text == "+")
+                return a;
+            return [a = std::move(*a)](const std::vector<Value>& p) {
+                Value v = a(p);
+                return v.isNull() ? v : Value(-v.decimal());
+            };
+        }
+        case ExprKind::Binary: {
+            static const std::set<std::string> operators = {"+", "-", "*", "/", "||"};
+            if (!operators.count(e.text))
+                return std::nullopt;
+            auto l = computedInEngine(*e.args[0]);
+            if (!l)
+                return std::nullopt;
+            auto r = computedInEngine(*e.args[1]);
+            if (!r)
+                return std::nullopt;
+            return [op = e.text, l = std::move(*l), r = std::move(*r)](const std::vector<Value>& p) {
+                return arithmetic(op, l(p), r(p));
+            };
+        }
+        default:
+            return std::nullopt;
+        }
+    }
+
+    static Value arithmetic(const std::string& op, const Value& l, const Value& r) {
+        if (op == "||")
+            return Value(l.toString() + r.toString());
+        if (l.isNull() || r.isNull())
+            return Value();
+        bool ld = l.kind() == Value::Kind::Date, rd = r.kind() == Value::Kind::Date;
+        if (op == "+" && ld != rd)
+            return Value::date(ld ? l.dateSerial() + r.number() : r.dateSerial() + l.number());
+        if (op == "-" && ld)
+            return rd ? Value(l.dateSerial() - r.dateSerial()) : Value::date(l.dateSerial() - r.number());
+        Decimal a = l.decimal(), b = r.decimal();
+        if (op == "+")
+            return Value(a + b);
+        if (op == "-")
+            return Value(a - b);
+        if (op == "*")
+            return Value(a * b);
+        return Value(a / b);
+    }
+
+    // A condition on literals and the statement's parameters alone, which the engine
+    // decides (true, false or unknown) before the statement runs; nullopt for any other.
+    std::optional<Decided> decidedInEngine(const Expr& c) {
+        if (c.kind == ExprKind::Binary && (c.text == "AND" || c.text == "OR")) {
+            auto l = decidedInEngine(*c.args[0]);
+            if (!l)
+                return std::nullopt;
+            auto r = decidedInEngine(*c.args[1]);
+            if (!r)
+                return std::nullopt;
+            bool both = c.text == "AND";
+            return [both, l = std::move(*l),
+                    r = std::move(*r)](const std::vector<Value>& p) -> std::optional<bool> {
+                std::optional<bool> a = l(p), b = r(p);
+                if (a == !both || b == !both)
+                    return !both;
+                if (!a || !b)
+                    return std::nullopt;
+                return both;
+            };
+        }
+        if (c.kind == ExprKind::Unary && c.text == "NOT") {
+            auto a = decidedInEngine(*c.args[0]);
+            if (!a)
+                return std::nullopt;
+            return [a = std::move(*a)](const std::vector<Value>& p) -> std::optional<bool> {
+                auto v = a(p);
+                return v ? std::optional<bool>(!*v) : std::nullopt;
+            };
+        }
+        if (c.kind == ExprKind::IsNull) {
+            auto a = computedInEngine(*c.args[0]);
+            if (!a)
+                return std::nullopt;
+            return
+                [negated = c.negated, a = std::move(*a)](const std::vector<Value>& p) -> std::optional<bool> {
+                    return a(p).isNull() != negated;
+                };
+        }
+        static const std::set<std::string> comparisons = {"=", "<>", "!=", "^=", "<", "<=", ">", ">="};
+        if (c.kind != ExprKind::Binary || !comparisons.count(c.text))
+            return std::nullopt;
+        auto l = computedInEngine(*c.args[0]);
+        if (!l)
+            return std::nullopt;
+        auto r = computedInEngine(*c.args[1]);
+        if (!r)
+            return std::nullopt;
+        return comparedInEngine(c.text, std::move(*l), std::move(*r));
+    }
+
+    static Decided comparedInEngine(const std::string& op, Computed l, Computed r) {
+        return [op, l = std::move(l), r = std::move(r)](const std::vector<Value>& p) -> std::optional<bool> {
+            Value a = l(p), b = r(p);
+            if (a.isNull() || b.isNull())
+                return std::nullopt;
+            std::strong_ordering order = std::strong_ordering::equal;
+            if (a.kind() == Value::Kind::Text && b.kind() == Value::Kind::Text)
+                order = a.text() <=> b.text();
+            else if (a.kind() == Value::Kind::Date || b.kind() == Value::Kind::Date)
+                order = Decimal::fromDouble(a.number()) <=> Decimal::fromDouble(b.number());
+            else
+                order = a.decimal() <=> b.decimal();
+            if (op == "=")
+                return order == 0;
+            if (op == "<")
+                return order < 0;
+            if (op == "<=")
+                return order <= 0;
+            if (op == ">")
+                return order > 0;
+            if (op == ">=")
+                return order >= 0;
+            return order != 0;
+        };
+    }
+
+    // The guard of a CASE branch: the enclosing guard holds, no earlier condition is
+    // true, and the branch's own (none for ELSE) is.
+    static EngineGuard branchGuard(const EngineGuard& outer, const std::vector<Decided>& earlier,
+                                   const std::optional<Decided>& own) {
+        return [outer, earlier, own](const std::vector<Value>& p) {
+            if (outer && !outer(p))
+                return false;
+            for (const Decided& d : earlier)
+                if (d(p) == true)
+                    return false;
+            return !own || (*own)(p) == true;
+        };
     }
 
     static int literalSize(const Expr& e) {
@@ -1364,15 +1563,19 @@ private:
         for (const Expr* c : numbered)
             all += (all.empty() ? "" : " AND ") + condition(*c, scope);
         rownumSql_ = saved;
-        std::string outerColumn;
+        std::string outerColumn, outerRow;
         if (scope.parent && !scope.parent->sources.empty() && !scope.parent->sources[0].columns.empty()) {
             const Source& outer = scope.parent->sources[0];
-            outerColumn = ", " + sourceColumnSql(*scope.parent, outer, outer.columns[0]);
+            std::string column = sourceColumnSql(*scope.parent, outer, outer.columns[0]);
+            outerColumn = ", " + column;
+            outerRow = " WHERE " + column + " IS NOT DISTINCT FROM " + column;
         }
-        // The server runs an uncorrelated scalar sub-query once per execution (a
-        // correlated one once per outer row).
+        // The server runs a scalar sub-query that reads no table of its own query level
+        // once per execution of that query, before its rows, and again whenever a
+        // column of an outer row it names changes. It inlines the reset and drops the
+        // unused outer column, so a condition that always holds names that column.
         if (pg_)
-            return "((SELECT kdb_rownum_reset(" + counter + outerColumn + ")) <> 0) AND " +
+            return "((SELECT kdb_rownum_reset(" + counter + outerColumn + ")" + outerRow + ") <> 0) AND " +
                    (plainSql.empty() ? "" : plainSql + " AND ") + "(kdb_rownum_accept(" + counter + ", " +
                    (all.empty() ? "1" : "(" + all + ")::integer") + ") <> 0)";
         return "kdb_rownum_reset(" + counter + outerColumn + ") AND " +
@@ -1970,6 +2173,7 @@ private:
     std::vector<std::string> params_;
     std::set<std::string> dateBinds_; // binds known to carry dates (a server holds them as numbers)
     std::vector<EngineCall> engineCalls_;
+    EngineGuard guard_; // when the engine calls compiled now run; unset: always
     std::vector<RowCall> rowCalls_;
     bool rowCallsAllowed_ = false; // the next query compiled is a statement's outermost one
     bool writes_ = false;

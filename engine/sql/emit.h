@@ -7,6 +7,7 @@
 #include "engine/kdb.h"
 #include "engine/sql/ast.h"
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -58,15 +59,28 @@ public:
 // arguments for every row: the session runs it once before the statement and binds its
 // result to the storage parameter `parameter` (an index into Translation::params, whose
 // name starts with "KDB$CALL" and is never the caller's to bind). An argument is a
-// literal value or the index of one of the statement's own parameters.
+// literal value, the index of one of the statement's own parameters, or computed in the
+// engine from literals and those parameters (":n - 1"). A call in a branch of a CASE
+// whose conditions the engine can decide the same way runs only when that branch is
+// taken (a function that calls itself through SQL stops); otherwise its parameter is NULL.
 struct EngineCall {
+    // Reads the values bound to the statement's parameters, in the order of params.
+    using Computed = std::function<Value(const std::vector<Value>&)>;
     struct Argument {
         Value literal;
         int parameter = -1; // >= 0: the value bound to params[parameter]
+        Computed computed;  // when set, the value
+        Value value(const std::vector<Value>& params) const {
+            if (computed)
+                return computed(params);
+            return parameter >= 0 ? params[static_cast<std::size_t>(parameter)] : literal;
+        }
     };
     std::string function; // "SCHEMA.PACKAGE.NAME" as the catalogue resolves it
     std::size_t parameter = 0;
     std::vector<Argument> arguments;
+    std::function<bool(const std::vector<Value>&)> when; // unset: the call always runs
+    bool runs(const std::vector<Value>& params) const { return !when || when(params); }
 };
 
 // A result column of a query for a server that is a stored function of the engine

@@ -84,11 +84,6 @@ constexpr ServerSkip kServerSkips[] = {
     {"JobQueueProcess.*", "runs keran-jobqueue on a database directory"},
     {"StorageFaults.*", "makes faults in the embedded storage's files"},
     {"KilledProcesses.*", "checks the embedded storage's files after a kill"},
-    // A stored PL/SQL function runs in the engine: SQL on the server calls it once before
-    // the statement, or for each row read as a column of the outermost query, with
-    // arguments the server can compute; not with arguments computed from PL/SQL values.
-    {"BlockCases.RunsAsOracleDoes/recursion_through_sql", "a stored function called from SQL with computed "
-                                                          "arguments"},
 };
 
 } // namespace

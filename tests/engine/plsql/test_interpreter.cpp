@@ -173,6 +173,12 @@ INSTANTIATE_TEST_SUITE_P(
                   nullptr},
         BlockCase{
             "recursion_through_sql", "BEGIN :r := app.conta(4); END;", {{"r", Value()}}, Value(4), nullptr},
+        BlockCase{"computed_arguments_through_sql",
+                  "DECLARE v NUMBER := 3; BEGIN SELECT CASE v WHEN 3 THEN app.pkg.soma(v * 2, -v) "
+                  "ELSE app.conta(1 / (v - 3)) END INTO :r FROM dual; END;",
+                  {{"r", Value()}},
+                  Value(3),
+                  nullptr},
         BlockCase{"select_into_bind",
                   "BEGIN SELECT nome INTO :r FROM app.t WHERE id = 1; END;",
                   {{"r", Value()}},
