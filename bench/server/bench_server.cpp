@@ -331,23 +331,29 @@ void PeriodoPorLibpq(Base& b, const char* sql) {
 }
 
 // The period query through the engine, every value of every row read.
+// Runs `st` and reads every value of every row, as a grid showing them would; the rows
+// must be `esperadas`.
+void leTudo(kdb::Statement& st, int esperadas) {
+    st.execute();
+    int n = 0;
+    std::size_t v = 0;
+    const std::size_t colunas = st.columns().size();
+    while (st.fetch()) {
+        ++n;
+        for (std::size_t c = 0; c < colunas; ++c)
+            v += st.value(c).isNull() ? 0 : 1;
+    }
+    if (n != esperadas)
+        throw std::runtime_error("unexpected row count " + std::to_string(n));
+    benchmark::DoNotOptimize(v);
+}
+
 void PeriodoPeloMotor(Base& b, const std::string& sql) {
     auto st = b.gestor->prepare(sql);
     st->bind("id_integracao_recurso", kdb::Value(static_cast<double>(kRecurso)));
     st->bind("data_ini", kdb::Value::date(kInicio));
     st->bind("data_fim", kdb::Value::date(kFim));
-    st->execute();
-    int n = 0;
-    std::size_t v = 0;
-    const std::size_t colunas = st->columns().size();
-    while (st->fetch()) {
-        ++n;
-        for (std::size_t c = 0; c < colunas; ++c)
-            v += st->value(c).isNull() ? 0 : 1;
-    }
-    if (n != kEntradas)
-        throw std::runtime_error("unexpected row count " + std::to_string(n));
-    benchmark::DoNotOptimize(v);
+    leTudo(*st, kEntradas);
 }
 
 void PeriodoLibpq(benchmark::State& state) {
@@ -423,18 +429,7 @@ void ConsolePorLibpq(Base& b) {
 
 void ConsolePeloMotor(Base& b, const std::string& sql) {
     auto st = b.gestor->prepare(sql);
-    st->execute();
-    int n = 0;
-    std::size_t v = 0;
-    const std::size_t colunas = st->columns().size();
-    while (st->fetch()) {
-        ++n;
-        for (std::size_t c = 0; c < colunas; ++c)
-            v += st->value(c).isNull() ? 0 : 1;
-    }
-    if (n != 100)
-        throw std::runtime_error("unexpected row count " + std::to_string(n));
-    benchmark::DoNotOptimize(v);
+    leTudo(*st, 100);
 }
 
 void ConsoleLibpq(benchmark::State& state) {

@@ -5,6 +5,7 @@
 
 #include "engine/kdb.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,3 +19,20 @@ std::shared_ptr<kdb::Database> createTestServerDatabase(std::string_view systemP
 
 // Tests that run on either storage: true when KERAN_STORAGE=postgres asks for the server.
 bool serverStorageRequested();
+
+// The ORA code `f` throws, or 0 when it throws nothing.
+inline int oraCode(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const kdb::Error& e) {
+        return e.code();
+    }
+    return 0;
+}
+
+// The first column of the first row `sql` gives, or NULL when it gives no row.
+inline kdb::Value scalar(kdb::Session& s, const std::string& sql) {
+    auto st = s.prepare(sql);
+    st->execute();
+    return st->fetch() ? st->value(0) : kdb::Value();
+}

@@ -5,6 +5,7 @@
 #include "engine/jobs/dbms_job.h"
 #include "engine/ora_codes.h"
 #include "engine/plsql/catalog.h"
+#include "tests/engine/server_database.h"
 
 #include <gtest/gtest.h>
 
@@ -23,15 +24,6 @@ namespace {
 const char* serverUrl() {
     const char* url = std::getenv("KERAN_PG_URL");
     return url && *url ? url : nullptr;
-}
-
-int oraCode(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.code();
-    }
-    return 0;
 }
 
 // Each test works in a schema of its own, dropped afterwards.

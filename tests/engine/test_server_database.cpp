@@ -18,21 +18,6 @@ using namespace kdb;
 
 namespace {
 
-int oraCode(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.code();
-    }
-    return 0;
-}
-
-Value scalar(Session& s, const std::string& sql) {
-    auto st = s.prepare(sql);
-    st->execute();
-    return st->fetch() ? st->value(0) : Value();
-}
-
 std::vector<std::string> column(Session& s, const std::string& sql) {
     auto st = s.prepare(sql);
     st->execute();

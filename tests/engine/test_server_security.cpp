@@ -20,21 +20,6 @@ using namespace kdb;
 
 namespace {
 
-Value scalar(Session& s, const std::string& sql) {
-    auto st = s.prepare(sql);
-    st->execute();
-    return st->fetch() ? st->value(0) : Value();
-}
-
-int oraCode(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.code();
-    }
-    return 0;
-}
-
 class ServerSecurity : public ::testing::Test {
 protected:
     void SetUp() override {
