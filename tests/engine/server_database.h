@@ -20,6 +20,8 @@ std::shared_ptr<kdb::Database> createTestServerDatabase(std::string_view systemP
 // Tests that run on either storage: true when KERAN_STORAGE=postgres asks for the server.
 bool serverStorageRequested();
 
+namespace server_test {
+
 // The ORA code `f` throws, or 0 when it throws nothing.
 inline int oraCode(const std::function<void()>& f) {
     try {
@@ -36,3 +38,5 @@ inline kdb::Value scalar(kdb::Session& s, const std::string& sql) {
     st->execute();
     return st->fetch() ? st->value(0) : kdb::Value();
 }
+
+} // namespace server_test

@@ -19,6 +19,8 @@
 using namespace kdb;
 using namespace kdb::backend;
 
+using server_test::oraCode;
+
 namespace {
 
 const char* serverUrl() {

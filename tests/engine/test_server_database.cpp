@@ -16,6 +16,9 @@
 
 using namespace kdb;
 
+using server_test::oraCode;
+using server_test::scalar;
+
 namespace {
 
 std::vector<std::string> column(Session& s, const std::string& sql) {

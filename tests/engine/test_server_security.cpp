@@ -18,6 +18,9 @@
 
 using namespace kdb;
 
+using server_test::oraCode;
+using server_test::scalar;
+
 namespace {
 
 class ServerSecurity : public ::testing::Test {
