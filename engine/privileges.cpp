@@ -1,6 +1,7 @@
 #include "engine/privileges.h"
 
 #include "engine/database_state.h"
+#include "engine/plsql/catalog.h"
 
 #include <algorithm>
 
@@ -99,14 +100,7 @@ void serverViewGrant(Session::Impl& s, bool give, const std::string& schema, con
         s.connection().execute("GRANT " + rights + " TO " + sql::quoteIdentifier(member));
         return;
     }
-    const bool stillHeld =
-        exists(
-            "SELECT 1 FROM main.KDB_OBJECT_GRANTS g JOIN main.KDB_VIEWS v ON v.SCHEMA_NAME = g.SCHEMA_NAME "
-            "AND v.NAME = g.NAME WHERE g.SCHEMA_NAME = ?1 AND g.GRANTEE = ?2 AND (g.PRIVILEGES & 1) <> 0",
-            {Value(schema), Value(grantee)}) ||
-        exists("SELECT 1 FROM main.KDB_EXECUTE_GRANTS WHERE owner = ?1 AND grantee = ?2",
-               {Value(schema), Value(grantee)});
-    if (!stillHeld)
+    if (!plsql::catalog::reachesOwnersRights(s, schema, grantee))
         s.connection().execute("REVOKE " + rights + " FROM " + sql::quoteIdentifier(member));
 }
 

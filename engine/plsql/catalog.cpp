@@ -441,19 +441,23 @@ void grantExecute(Session::Impl& s, const std::string& owner, const std::string&
     bumpVersion(s);
 }
 
+bool reachesOwnersRights(Session::Impl& s, const std::string& owner, const std::string& grantee) {
+    return !query(
+                s,
+                "SELECT 1 FROM main.KDB_EXECUTE_GRANTS WHERE owner = ?1 AND grantee = ?2 UNION ALL SELECT 1 "
+                "FROM main.KDB_OBJECT_GRANTS g JOIN main.KDB_VIEWS v ON v.SCHEMA_NAME = g.SCHEMA_NAME AND "
+                "v.NAME = g.NAME WHERE g.SCHEMA_NAME = ?1 AND g.GRANTEE = ?2 AND (g.PRIVILEGES & 1) <> 0",
+                {Value(owner), Value(grantee)})
+                .empty();
+}
+
 void revokeExecute(Session::Impl& s, const std::string& owner, const std::string& name,
                    const std::string& grantee) {
     exec(s, "DELETE FROM main.KDB_EXECUTE_GRANTS WHERE owner = ?1 AND name = ?2 AND grantee = ?3",
          {Value(owner), Value(name), Value(grantee)});
     // The server role stays while the grantee holds another of the owner's programs or
     // reads one of the owner's views (which are read with the owner's rights).
-    if (s.onServer() && grantee != owner &&
-        query(s,
-              "SELECT 1 FROM main.KDB_EXECUTE_GRANTS WHERE owner = ?1 AND grantee = ?2 UNION ALL SELECT 1 "
-              "FROM main.KDB_OBJECT_GRANTS g JOIN main.KDB_VIEWS v ON v.SCHEMA_NAME = g.SCHEMA_NAME AND "
-              "v.NAME = g.NAME WHERE g.SCHEMA_NAME = ?1 AND g.GRANTEE = ?2 AND (g.PRIVILEGES & 1) <> 0",
-              {Value(owner), Value(grantee)})
-            .empty()) {
+    if (s.onServer() && grantee != owner && !reachesOwnersRights(s, owner, grantee)) {
         std::string rights = sql::quoteIdentifier(s.database().rightsRole(owner));
         s.connection().execute("REVOKE " + rights + " FROM " + serverRole(s, grantee));
         if (!query(s,

@@ -57,6 +57,9 @@ void revokeExecute(Session::Impl& s, const std::string& owner, const std::string
                    const std::string& grantee);
 bool hasExecuteGrant(Session::Impl& s, const std::string& owner, const std::string& name,
                      const std::vector<std::string>& grantees);
+// Whether `grantee` may still run one of `owner`'s programs or read one of `owner`'s
+// views: on a server, each needs the server role of the owner's rights.
+bool reachesOwnersRights(Session::Impl& s, const std::string& owner, const std::string& grantee);
 
 // Runs a catalogue statement with positional parameters (?1, ?2 ...).
 void exec(Session::Impl& s, const std::string& sql, const std::vector<Value>& params = {});
