@@ -5,7 +5,7 @@
 #include "engine/backend/postgres.h"
 #include "engine/kdb.h"
 #include "engine/ora_codes.h"
-#include "tests/engine/server_database.h"
+#include "tests/engine/server_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -30,24 +30,7 @@ std::vector<std::string> column(Session& s, const std::string& sql) {
     return out;
 }
 
-class ServerDatabase : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!testServerUrl())
-            GTEST_SKIP() << "KERAN_PG_URL is not set: no PostgreSQL server to create databases on";
-        db = createTestServerDatabase("Sys#Pass1");
-        system = db->connect("SYSTEM", "Sys#Pass1");
-    }
-
-    // A connection straight to the server as an engine user's login role, past the engine.
-    std::unique_ptr<backend::Connection> direct(const std::string& user, const std::string& password) {
-        std::string name = db->url().substr(db->url().rfind('/') + 1);
-        return backend::openPostgres({db->url(), name + "$" + user, password});
-    }
-
-    std::shared_ptr<Database> db;
-    std::unique_ptr<Session> system;
-};
+using ServerDatabase = server_test::ServerFixture;
 
 TEST_F(ServerDatabase, UsersSignInWithTheirOwnServerLogin) {
     EXPECT_TRUE(db->onServer());
