@@ -1442,8 +1442,9 @@ private:
         return std::nullopt;
     }
 
-    // A select item the engine computes for each row on a server: a stored function,
-    // named with its schema or package, whose arguments change from row to row.
+    // A select item the engine computes for each row read, where the storage cannot
+    // call it back: a stored function, named with its schema or package, whose
+    // arguments change from row to row.
     bool isRowCall(const Expr& e) {
         if (e.kind != ExprKind::Function || e.name.size() < 2 || e.subquery)
             return false;
@@ -1937,7 +1938,7 @@ private:
     std::vector<Access> accesses_;
     int viewDepth_ = 0;
     std::vector<std::string> params_;
-    std::set<std::string> dateBinds_; // binds known to carry dates (a server holds them as numbers)
+    std::set<std::string> dateBinds_; // binds known to carry dates
     std::vector<EngineCall> engineCalls_;
     EngineGuard guard_; // when the engine calls compiled now run; unset: always
     std::vector<RowCall> rowCalls_;
