@@ -1,10 +1,10 @@
 #include "engine/sql/emit.h"
 
-#include "engine/backend/postgres_functions.h"
 #include "engine/scope_exit.h"
 #include "engine/sql/function_table.h"
 #include "engine/sql/lexer.h"
 #include "engine/sql/parser.h"
+#include "engine/sql/printer.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <string_view>
 #include <utility>
 
 namespace kdb::sql {
@@ -82,26 +83,51 @@ using EngineGuard = std::function<bool(const std::vector<Value>&)>;
 
 constexpr int kUnimplementedFeature = 3001;
 
-using backend::ServerFunction;
-using ServerParameter = backend::ServerType;
-
-// The type of a server function's parameter `i`; nullopt past its last one.
-std::optional<ServerParameter> parameterOf(const ServerFunction& f, std::size_t i) {
-    if (i < f.parameters.size())
-        return f.parameters[i];
-    if (f.variadic && !f.parameters.empty())
-        return f.parameters.back();
-    return std::nullopt;
-}
-
-struct Emitted {
-    std::string sql;
-    Type type = Type::Unknown;
-    int size = 0;
-    // A truth value rather than a number: a comparison, AND, OR, NOT, LIKE, IN,
-    // BETWEEN, IS NULL, EXISTS. SQLite treats the two alike; PostgreSQL does not.
-    bool condition = false;
+// Oracle functions that are one call of a storage function with the same arguments.
+struct PlainFunction {
+    std::string_view oracleName;
+    std::string_view storageName;
+    std::size_t minArgs, maxArgs;
+    Type result;
 };
+
+constexpr PlainFunction kPlainFunctions[] = {
+    {"INSTR", "kdb_instr", 2, 4, Type::Number},
+    {"LENGTH", "kdb_length", 1, 1, Type::Number},
+    {"UPPER", "kdb_upper", 1, 1, Type::Varchar2},
+    {"LOWER", "kdb_lower", 1, 1, Type::Varchar2},
+    {"INITCAP", "kdb_initcap", 1, 1, Type::Varchar2},
+    {"TRIM", "kdb_trim", 1, 1, Type::Varchar2},
+    {"LTRIM", "kdb_ltrim", 1, 2, Type::Varchar2},
+    {"RTRIM", "kdb_rtrim", 1, 2, Type::Varchar2},
+    {"REPLACE", "kdb_replace", 2, 3, Type::Varchar2},
+    {"TRANSLATE", "kdb_translate", 3, 3, Type::Varchar2},
+    {"CONCAT", "kdb_concat", 2, 2, Type::Varchar2},
+    {"NEXT_DAY", "kdb_next_day", 2, 2, Type::Date},
+    {"LAST_DAY", "kdb_last_day", 1, 1, Type::Date},
+    {"ADD_MONTHS", "kdb_add_months", 2, 2, Type::Date},
+    {"MONTHS_BETWEEN", "kdb_months_between", 2, 2, Type::Number},
+    {"TO_NUMBER", "kdb_to_number", 1, 3, Type::Number},
+    {"MOD", "kdb_mod", 2, 2, Type::Number},
+    {"REMAINDER", "kdb_remainder", 2, 2, Type::Number},
+    {"ABS", "kdb_abs", 1, 1, Type::Number},
+    {"SIGN", "kdb_sign", 1, 1, Type::Number},
+    {"FLOOR", "kdb_floor", 1, 1, Type::Number},
+    {"CEIL", "kdb_ceil", 1, 1, Type::Number},
+    {"POWER", "kdb_power", 2, 2, Type::Number},
+    {"SQRT", "kdb_sqrt", 1, 1, Type::Number},
+    {"CHR", "kdb_chr", 1, 1, Type::Varchar2},
+    {"ASCII", "kdb_ascii", 1, 1, Type::Number},
+    {"HEXTORAW", "kdb_hextoraw", 1, 1, Type::Blob},
+    {"RAWTOHEX", "kdb_rawtohex", 1, 1, Type::Varchar2},
+};
+
+const PlainFunction* findPlainFunction(std::string_view name) {
+    for (const PlainFunction& f : kPlainFunctions)
+        if (f.oracleName == name)
+            return &f;
+    return nullptr;
+}
 
 struct Source {
     std::string alias;   // as referenced: upper case unless quoted
@@ -142,37 +168,14 @@ std::string displayName(const std::vector<Identifier>& parts) {
     return out;
 }
 
-// The name Oracle gives an expression column without an alias: its text in upper
-// case with the blanks removed (quoted literals kept as written), at most 30 bytes. A
-// server takes only whole UTF-8 characters in a name (`wholeCharacters`).
-std::string expressionName(const std::string& text, bool wholeCharacters) {
-    std::string out;
-    char quote = 0;
-    for (char c : text) {
-        if (quote) {
-            out += c;
-            if (c == quote)
-                quote = 0;
-        } else if (c == '\'' || c == '"') {
-            quote = c;
-            out += c;
-        } else if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
-            out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-        }
-    }
-    if (out.size() <= 30)
-        return out;
-    std::size_t end = 30;
-    while (wholeCharacters && end > 0 && (static_cast<unsigned char>(out[end]) & 0xC0) == 0x80)
-        --end;
-    return out.substr(0, end);
-}
-
-class Emitter {
+// Compiles one statement: resolves its names against the catalogue, derives the types
+// of its expressions and applies Oracle's rules, asking the printer of the storage's
+// dialect how each piece is written.
+class Binder {
 public:
-    explicit Emitter(Catalog& catalog, std::set<std::string> dateBinds = {})
-        : catalog_(catalog), schema_(catalog.currentSchema()),
-          pg_(catalog.dialect() == backend::Dialect::Postgres), dateBinds_(std::move(dateBinds)) {}
+    explicit Binder(Catalog& catalog, std::set<std::string> dateBinds = {})
+        : catalog_(catalog), schema_(catalog.currentSchema()), printer_(printerFor(catalog.dialect())),
+          dateBinds_(std::move(dateBinds)) {}
 
     std::string standalone(const Expr& e, std::vector<Access>* accesses) {
         Scope scope;
@@ -199,7 +202,7 @@ public:
         switch (st.kind) {
         case StatementKind::Select: {
             Scope scope;
-            rowCallsAllowed_ = pg_;
+            rowCallsAllowed_ = !printer_.callsBackStoredFunctions();
             t.sql = select(*st.select, nullptr, &t.columns);
             t.rowCalls = rowCalls_;
             break;
@@ -438,9 +441,9 @@ private:
         }
         std::string dotted = storedName(parts);
         if (catalog_.isStoredFunction(dotted)) {
-            if (pg_)
+            if (!printer_.callsBackStoredFunctions())
                 return engineCall(dotted, {});
-            return {"kdb_call(" + quoteLiteral(dotted) + ")", Type::Unknown, 0};
+            return {printer_.storedFunctionCall(dotted, {}), Type::Unknown, 0};
         }
         throw oraError(ora::InvalidIdentifier, displayName(parts) + ": invalid identifier");
     }
@@ -457,27 +460,11 @@ private:
 
     // ------------------------------------------------------------ expressions
 
-    // An expression used as a value: on the server a condition reads as 1, 0 or NULL.
-    Emitted expr(const Expr& e, Scope& scope) { return valueOf(raw(e, scope)); }
+    // An expression used as a value: a condition reads as 1, 0 or NULL.
+    Emitted expr(const Expr& e, Scope& scope) { return printer_.value(raw(e, scope)); }
 
-    Emitted valueOf(Emitted v) const {
-        if (pg_ && v.condition) {
-            v.sql = "(" + v.sql + ")::integer";
-            v.condition = false;
-            v.type = Type::Number;
-        }
-        return v;
-    }
-
-    // An expression used as a condition: on the server a number holds when it is not 0,
-    // as it does on SQLite.
-    std::string condition(const Expr& e, Scope& scope) { return conditionOf(raw(e, scope)); }
-
-    std::string conditionOf(const Emitted& v) const {
-        if (pg_ && !v.condition)
-            return "(" + v.sql + " <> 0)";
-        return v.sql;
-    }
+    // An expression used as a condition: a number holds when it is not 0.
+    std::string condition(const Expr& e, Scope& scope) { return printer_.condition(raw(e, scope)); }
 
     Emitted raw(const Expr& e, Scope& scope) {
         switch (e.kind) {
@@ -509,17 +496,19 @@ private:
         case ExprKind::Function:
             return function(e, scope);
         case ExprKind::Case: {
-            // On a server the engine's stored functions in a branch run only when the
-            // engine can tell the branch is taken, when its conditions allow it.
+            // Where the engine's stored functions run before the statement, those in a
+            // branch run only when the engine can tell the branch is taken, when its
+            // conditions allow it.
             EngineGuard outerGuard = guard_;
             ScopeExit restoreGuard([&] { guard_ = outerGuard; });
             std::vector<Decided> earlier;
             std::string out = "CASE";
             std::size_t i = 0;
             std::optional<Computed> operand;
-            if (pg_ && e.hasOperand)
+            bool engineCalls = !printer_.callsBackStoredFunctions();
+            if (engineCalls && e.hasOperand)
                 operand = computedInEngine(*e.args[0]);
-            bool decided = pg_ && (!e.hasOperand || operand);
+            bool decided = engineCalls && (!e.hasOperand || operand);
             if (e.hasOperand)
                 out += " " + expr(*e.args[i++], scope).sql;
             std::size_t pairsEnd = e.args.size() - (e.hasElse ? 1 : 0);
@@ -557,12 +546,13 @@ private:
             return {out + " END", type, size};
         }
         case ExprKind::Like: {
-            std::string out = "(" + textual(expr(*e.args[0], scope)) + (e.negated ? " NOT LIKE " : " LIKE ") +
-                              textual(expr(*e.args[1], scope));
+            std::string out = "(" + printer_.likeOperand(expr(*e.args[0], scope)) +
+                              (e.negated ? " NOT LIKE " : " LIKE ") +
+                              printer_.likeOperand(expr(*e.args[1], scope));
             if (e.args.size() > 2)
-                out += " ESCAPE " + textual(expr(*e.args[2], scope));
-            else if (pg_)
-                out += " ESCAPE ''"; // the server's default escape is the backslash
+                out += " ESCAPE " + printer_.likeOperand(expr(*e.args[2], scope));
+            else
+                out += printer_.likeWithoutEscape();
             return {out + ")", Type::Number, 0, true};
         }
         case ExprKind::In: {
@@ -583,7 +573,7 @@ private:
                     Type::Number, 0, true};
         }
         case ExprKind::IsNull:
-            return {"(" + typedParameter(expr(*e.args[0], scope)) +
+            return {"(" + printer_.untypedParameter(expr(*e.args[0], scope)) +
                         (e.negated ? " IS NOT NULL)" : " IS NULL)"),
                     Type::Number, 0, true};
         case ExprKind::Exists:
@@ -675,9 +665,7 @@ private:
             auto number = [&](const Emitted& v) {
                 if (v.type == Type::Varchar2 || v.type == Type::Char)
                     return print("kdb_number", {v}, Type::Number).sql;
-                if (pg_ && v.type == Type::Unknown && v.sql != "NULL")
-                    return "(" + v.sql + ")::numeric";
-                return v.sql;
+                return printer_.arithmeticOperand(v);
             };
             return {"(" + number(l) + " " + op + " " + number(r) + ")", t, 0};
         }
@@ -715,66 +703,7 @@ private:
             for (Emitted* o : operands)
                 if (o->type == Type::Varchar2 || o->type == Type::Char || o->type == Type::Clob)
                     *o = convertTo(*o, target);
-        if (pg_)
-            alignUnknown(operands);
-    }
-
-    // The server compares and merges only values of one type: an operand whose type
-    // the statement does not tell (a bind, NULL, a stored function) is read as the type
-    // of the others.
-    static void alignUnknown(const std::vector<Emitted*>& operands) {
-        Type known = Type::Unknown;
-        for (const Emitted* o : operands)
-            if (o->type != Type::Unknown && o->type != Type::Blob) {
-                known = o->type;
-                break;
-            }
-        if (known == Type::Unknown)
-            return;
-        for (Emitted* o : operands)
-            if (o->type == Type::Unknown && o->sql != "NULL")
-                o->sql = serverType(known) == "text" ? "kdb_text(" + o->sql + ")"
-                                                     : "(" + o->sql + ")::" + serverType(known);
-    }
-
-    // DECODE's NULL-safe match on the server, where a parameter alone has no type.
-    std::string serverMatch(Emitted subject, Emitted search) const {
-        if (search.sql == "NULL")
-            return "(" + typedParameter(subject) + " IS NULL)";
-        alignUnknown({&subject, &search});
-        return typedParameter(subject) + " IS NOT DISTINCT FROM " + typedParameter(search);
-    }
-
-    // A parameter that nothing around it gives a type, read on the server as the
-    // engine's text of its value.
-    std::string typedParameter(const Emitted& v) const {
-        bool bare = pg_ && v.sql.size() > 1 && v.sql[0] == '?' &&
-                    v.sql.find_first_not_of("0123456789", 1) == std::string::npos;
-        return bare ? "kdb_text(" + v.sql + ")" : v.sql;
-    }
-
-    static std::string serverType(Type t) {
-        switch (t) {
-        case Type::Number:
-        case Type::Date:
-            return "numeric";
-        case Type::Blob:
-            return "bytea";
-        default:
-            return "text";
-        }
-    }
-
-    // A value the server reads as text (LIKE): numbers and dates convert as Oracle
-    // converts them.
-    std::string textual(const Emitted& v) {
-        if (!pg_)
-            return v.sql;
-        if (v.type == Type::Number || v.type == Type::Date)
-            return convertTo(v, Type::Varchar2).sql;
-        if (v.type == Type::Unknown && v.sql != "NULL")
-            return "kdb_text(" + v.sql + ")";
-        return v.sql;
+        printer_.alignUntyped(operands);
     }
 
     static void collectConcat(const Expr& e, std::vector<const Expr*>& out) {
@@ -803,54 +732,8 @@ private:
         return print(fn, args, type);
     }
 
-    // A call of a storage function. On the server each argument is read as the type
-    // the server's function declares, converted as Oracle converts it.
     Emitted print(const std::string& fn, const std::vector<Emitted>& args, Type type, int size = 0) const {
-        std::string out = fn + "(";
-        const ServerFunction* signature = pg_ ? backend::serverFunction(fn) : nullptr;
-        for (std::size_t i = 0; i < args.size(); ++i)
-            out += (i ? ", " : "") + (signature ? serverArgument(*signature, args, i) : args[i].sql);
-        return {out + ")", type, size};
-    }
-
-    std::string serverArgument(const ServerFunction& signature, const std::vector<Emitted>& args,
-                               std::size_t i) const {
-        const Emitted& a = args[i];
-        std::optional<ServerParameter> declared = parameterOf(signature, i);
-        if (!declared)
-            return a.sql;
-        bool textual = a.type == Type::Varchar2 || a.type == Type::Char || a.type == Type::Clob;
-        switch (*declared) {
-        case ServerParameter::Numeric:
-            if (textual)
-                return print("kdb_number", {a}, Type::Number).sql;
-            if (a.type == Type::Unknown && a.sql != "NULL")
-                return "(" + a.sql + ")::numeric";
-            return a.sql;
-        case ServerParameter::Text:
-            // A number reads as the engine writes it (".5", not "0.5"), also when only the
-            // value bound tells it is one.
-            if (a.type == Type::Number || a.type == Type::Date || a.type == Type::Unknown ||
-                a.type == Type::Blob)
-                return a.sql == "NULL" ? a.sql : "kdb_text(" + a.sql + ")";
-            return a.sql;
-        case ServerParameter::Bytea:
-            if (a.type != Type::Blob && a.sql != "NULL")
-                return "(" + a.sql + ")::bytea";
-            return a.sql;
-        case ServerParameter::Any: {
-            // A polymorphic parameter takes the type of the other arguments; when none of
-            // them tells it, an untyped one is read as text.
-            if (a.type != Type::Unknown)
-                return a.sql;
-            for (std::size_t k = 0; k < args.size(); ++k)
-                if (k != i && args[k].type != Type::Unknown &&
-                    parameterOf(signature, k) == ServerParameter::Any)
-                    return "(" + a.sql + ")::" + serverType(args[k].type);
-            return "(" + a.sql + ")::text";
-        }
-        }
-        return a.sql;
+        return printer_.call(fn, args, type, size);
     }
 
     Emitted function(const Expr& e, Scope& scope) {
@@ -868,6 +751,8 @@ private:
         if (const TableFunction* t = findTableFunction(f))
             return call(t->storageName, e, scope, t->result, static_cast<std::size_t>(t->minArgs),
                         static_cast<std::size_t>(t->maxArgs));
+        if (const PlainFunction* p = findPlainFunction(f))
+            return call(std::string(p->storageName), e, scope, p->result, p->minArgs, p->maxArgs);
         if (isAggregate(f)) {
             if (e.args.size() != 1)
                 throw oraError(ora::InvalidArgumentCount);
@@ -883,11 +768,8 @@ private:
                                              : "min";
             Type t =
                 (f == "MAX" || f == "MIN" || (f == "MEDIAN" && a.type == Type::Date)) ? a.type : Type::Number;
-            std::string argument = a.sql;
-            if (pg_)
-                if (const ServerFunction* signature = backend::serverFunction(fn))
-                    argument = serverArgument(*signature, {a}, 0);
-            return {fn + "(" + (e.distinct ? "DISTINCT " : "") + argument + ")", t, a.size};
+            return {fn + "(" + (e.distinct ? "DISTINCT " : "") + printer_.aggregateArgument(fn, a) + ")", t,
+                    a.size};
         }
         if (f == "NVL") {
             // The second argument converts to the first one's type.
@@ -897,8 +779,7 @@ private:
             Type type = a.type != Type::Unknown ? a.type : b.type;
             if (converted.sql != b.sql)
                 return print("kdb_nvl", {a, converted}, type, std::max(a.size, b.size));
-            if (pg_)
-                alignUnknown({&a, &converted});
+            printer_.alignUntyped({&a, &converted});
             return {"coalesce(" + a.sql + ", " + converted.sql + ")", type, std::max(a.size, b.size)};
         }
         if (f == "COALESCE") {
@@ -914,8 +795,7 @@ private:
             }
             for (auto& a : args)
                 operands.push_back(&a);
-            if (pg_)
-                alignUnknown(operands);
+            printer_.alignUntyped(operands);
             std::string out = "coalesce(";
             for (std::size_t i = 0; i < args.size(); ++i)
                 out += (i ? ", " : "") + args[i].sql;
@@ -929,16 +809,14 @@ private:
             Type type = b.type != Type::Unknown ? b.type : c.type;
             if (converted.sql != c.sql)
                 return print("kdb_nvl2", {a, b, converted}, type);
-            if (pg_)
-                alignUnknown({&b, &c});
+            printer_.alignUntyped({&b, &c});
             return {"(CASE WHEN " + a.sql + " IS NOT NULL THEN " + b.sql + " ELSE " + c.sql + " END)", type,
                     0};
         }
         if (f == "NULLIF") {
             arity(e, 2, 2);
             Emitted a = expr(*e.args[0], scope), b = expr(*e.args[1], scope);
-            if (pg_)
-                alignUnknown({&a, &b});
+            printer_.alignUntyped({&a, &b});
             return {"nullif(" + a.sql + ", " + b.sql + ")", a.type, a.size};
         }
         if (f == "DECODE") {
@@ -960,8 +838,7 @@ private:
                     type = result.type;
                 size = std::max(size, result.size);
                 // DECODE matches NULL to NULL
-                out += " WHEN " + (pg_ ? serverMatch(subject, search) : subject.sql + " IS " + search.sql) +
-                       " THEN " + result.sql;
+                out += " WHEN " + printer_.nullSafeMatch(subject, search) + " THEN " + result.sql;
             }
             if (i < e.args.size()) {
                 Emitted def = convertTo(expr(*e.args[i], scope), resultType);
@@ -980,34 +857,12 @@ private:
                 r.size = expr(*e.args[0], scope).size;
             return r;
         }
-        if (f == "INSTR")
-            return call("kdb_instr", e, scope, Type::Number, 2, 4);
-        if (f == "LENGTH")
-            return call("kdb_length", e, scope, Type::Number, 1, 1);
-        if (f == "UPPER")
-            return call("kdb_upper", e, scope, Type::Varchar2, 1, 1);
-        if (f == "LOWER")
-            return call("kdb_lower", e, scope, Type::Varchar2, 1, 1);
-        if (f == "INITCAP")
-            return call("kdb_initcap", e, scope, Type::Varchar2, 1, 1);
         if (f == "RPAD" || f == "LPAD") {
             // A constant width is the width of the column (rpad(' ', 30) is VARCHAR2(30)).
             Emitted r = call(f == "RPAD" ? "kdb_rpad" : "kdb_lpad", e, scope, Type::Varchar2, 2, 3);
             r.size = literalSize(*e.args[1]);
             return r;
         }
-        if (f == "TRIM")
-            return call("kdb_trim", e, scope, Type::Varchar2, 1, 1);
-        if (f == "LTRIM")
-            return call("kdb_ltrim", e, scope, Type::Varchar2, 1, 2);
-        if (f == "RTRIM")
-            return call("kdb_rtrim", e, scope, Type::Varchar2, 1, 2);
-        if (f == "REPLACE")
-            return call("kdb_replace", e, scope, Type::Varchar2, 2, 3);
-        if (f == "TRANSLATE")
-            return call("kdb_translate", e, scope, Type::Varchar2, 3, 3);
-        if (f == "CONCAT")
-            return call("kdb_concat", e, scope, Type::Varchar2, 2, 2);
         if (f == "TRUNC" || f == "ROUND") {
             arity(e, 1, 2);
             Emitted a = expr(*e.args[0], scope);
@@ -1020,14 +875,6 @@ private:
             return print(fn, args,
                          isDate ? Type::Date : (a.type == Type::Unknown ? Type::Unknown : Type::Number));
         }
-        if (f == "NEXT_DAY")
-            return call("kdb_next_day", e, scope, Type::Date, 2, 2);
-        if (f == "LAST_DAY")
-            return call("kdb_last_day", e, scope, Type::Date, 1, 1);
-        if (f == "ADD_MONTHS")
-            return call("kdb_add_months", e, scope, Type::Date, 2, 2);
-        if (f == "MONTHS_BETWEEN")
-            return call("kdb_months_between", e, scope, Type::Number, 2, 2);
         if (f == "TO_CHAR") {
             arity(e, 1, 3);
             std::vector<Emitted> args = {expr(*e.args[0], scope)};
@@ -1048,34 +895,8 @@ private:
                 args.push_back({"kdb_date_language()", Type::Varchar2});
             return print("kdb_to_date", args, Type::Date);
         }
-        if (f == "TO_NUMBER")
-            return call("kdb_to_number", e, scope, Type::Number, 1, 3);
-        if (f == "MOD")
-            return call("kdb_mod", e, scope, Type::Number, 2, 2);
-        if (f == "REMAINDER")
-            return call("kdb_remainder", e, scope, Type::Number, 2, 2);
         if (f == "CAST" && !e.unit.empty())
             return cast(e, scope);
-        if (f == "ABS")
-            return call("kdb_abs", e, scope, Type::Number, 1, 1);
-        if (f == "SIGN")
-            return call("kdb_sign", e, scope, Type::Number, 1, 1);
-        if (f == "FLOOR")
-            return call("kdb_floor", e, scope, Type::Number, 1, 1);
-        if (f == "CEIL")
-            return call("kdb_ceil", e, scope, Type::Number, 1, 1);
-        if (f == "POWER")
-            return call("kdb_power", e, scope, Type::Number, 2, 2);
-        if (f == "SQRT")
-            return call("kdb_sqrt", e, scope, Type::Number, 1, 1);
-        if (f == "CHR")
-            return call("kdb_chr", e, scope, Type::Varchar2, 1, 1);
-        if (f == "ASCII")
-            return call("kdb_ascii", e, scope, Type::Number, 1, 1);
-        if (f == "HEXTORAW")
-            return call("kdb_hextoraw", e, scope, Type::Blob, 1, 1);
-        if (f == "RAWTOHEX")
-            return call("kdb_rawtohex", e, scope, Type::Varchar2, 1, 1);
         if (f == "GREATEST" || f == "LEAST") {
             if (e.args.empty())
                 throw oraError(ora::InvalidArgumentCount);
@@ -1121,53 +942,25 @@ private:
         return v;
     }
 
-    // LISTAGG(x, sep) WITHIN GROUP (ORDER BY k1, ...) as kdb_listagg(x, sep, k1, order1, ...).
+    // LISTAGG(x, sep) WITHIN GROUP (ORDER BY k1, ...): the value as text, the separator
+    // and the sort keys, NULLs sorted as the largest values.
     Emitted listagg(const Expr& e, Scope& scope) {
         arity(e, 1, 2);
         if (!e.subquery)
             throw oraError(ora::MissingKeyword);
-        if (pg_)
-            return serverListagg(e, scope);
-        std::vector<Emitted> args = {convertTo(expr(*e.args[0], scope), Type::Varchar2),
-                                     e.args.size() > 1 ? expr(*e.args[1], scope) : Emitted{"NULL"}};
-        for (const OrderItem& item : e.subquery->orderBy) {
-            bool nullsFirst = item.nullsFirst.value_or(item.descending);
-            args.push_back(expr(*item.expr, scope));
-            args.push_back({std::to_string((item.descending ? 1 : 0) + (nullsFirst ? 2 : 0)), Type::Number});
-        }
-        return print("kdb_listagg", args, Type::Varchar2);
+        Emitted value = convertTo(expr(*e.args[0], scope), Type::Varchar2);
+        std::optional<Emitted> separator;
+        if (e.args.size() > 1)
+            separator = expr(*e.args[1], scope);
+        std::vector<ListaggKey> keys;
+        for (const OrderItem& item : e.subquery->orderBy)
+            keys.push_back(
+                {expr(*item.expr, scope), item.descending, item.nullsFirst.value_or(item.descending)});
+        return printer_.listagg(value, separator, keys);
     }
 
-    // The server's own string_agg, ordered as the engine orders: texts by their bytes,
-    // NULLs last unless asked first.
-    Emitted serverListagg(const Expr& e, Scope& scope) {
-        auto text = [&](const Emitted& v) {
-            if (v.type == Type::Number || v.type == Type::Date)
-                return "kdb_text(" + v.sql + ")";
-            return v.type == Type::Unknown ? "kdb_text(" + v.sql + ")" : v.sql;
-        };
-        std::string out = "string_agg(" + text(convertTo(expr(*e.args[0], scope), Type::Varchar2)) + ", " +
-                          (e.args.size() > 1 ? text(expr(*e.args[1], scope)) : "NULL::text");
-        const auto& order = e.subquery->orderBy;
-        for (std::size_t k = 0; k < order.size(); ++k) {
-            const OrderItem& item = order[k];
-            Emitted key = expr(*item.expr, scope);
-            bool collated = key.type == Type::Varchar2 || key.type == Type::Char || key.type == Type::Clob;
-            bool nullsFirst = item.nullsFirst.value_or(item.descending);
-            out += (k ? ", " : " ORDER BY ") + key.sql + (collated ? " COLLATE \"C\"" : "") +
-                   (item.descending ? " DESC" : "") + (nullsFirst ? " NULLS FIRST" : " NULLS LAST");
-        }
-        return {out + ")", Type::Varchar2, 0};
-    }
-
-    // A literal the storage reads exactly (a 64-bit integer, up to 15 digits) stands as
-    // written; a wider one is read by the engine.
-    // The server reads every literal exactly.
     std::string numberLiteral(const std::string& text) const {
-        Decimal d = Decimal::parse(text);
-        if (pg_ || d.toInt64() || d.significantDigits() <= 15)
-            return text;
-        return "kdb_number(" + quoteLiteral(text) + ")";
+        return printer_.numberLiteral(text, Decimal::parse(text));
     }
 
     // CAST(x AS type): the type as the parser wrote it in `unit`, "NUMBER(10,2)".
@@ -1213,13 +1006,10 @@ private:
         throw oraError(ora::InvalidDatatype);
     }
 
-    // The server names every derived table; SQLite needs no name.
-    std::string derivedAlias() {
-        return pg_ ? " AS " + quoteIdentifier("KDB$D" + std::to_string(++subqueries_)) : "";
-    }
+    std::string derivedAlias() { return printer_.derivedTableAlias(subqueries_); }
 
-    // A stored program of the engine runs in the engine, which a server cannot call back
-    // from inside a statement: a call whose arguments are the same for every row runs
+    // A stored program of the engine runs in the engine, which a storage that cannot call
+    // it back from inside a statement does not reach: a call whose arguments are the same for every row runs
     // once before the statement and reaches it as a parameter; any other is refused.
     Emitted engineCall(const std::string& dotted, const std::vector<ExprPtr>& args) {
         EngineCall call;
@@ -1452,12 +1242,12 @@ private:
         std::string dotted = storedName(e.name);
         if (!catalog_.isStoredFunction(dotted))
             throw oraError(ora::InvalidIdentifier, displayName(e.name) + ": invalid identifier");
-        if (pg_)
+        if (!printer_.callsBackStoredFunctions())
             return engineCall(dotted, e.args);
-        std::string out = "kdb_call(" + quoteLiteral(dotted);
+        std::vector<std::string> arguments;
         for (const auto& a : e.args)
-            out += ", " + expr(*a, scope).sql;
-        return {out + ")", Type::Unknown, 0};
+            arguments.push_back(expr(*a, scope).sql);
+        return {printer_.storedFunctionCall(dotted, arguments), Type::Unknown, 0};
     }
 
     // ------------------------------------------------------------ SELECT
@@ -1538,11 +1328,7 @@ private:
         return std::nullopt;
     }
 
-    // The server's kdb_rownum_limit takes its bounds as text and reads them as numbers.
-    std::string boundSql(const Expr& e, Scope& scope) {
-        Emitted v = expr(e, scope);
-        return pg_ ? "(" + v.sql + ")::text" : v.sql;
-    }
+    std::string boundSql(const Expr& e, Scope& scope) { return printer_.rownumBound(expr(e, scope)); }
 
     // A condition with ROWNUM that is not a plain bound: the rows are counted as they
     // pass. The count starts once per execution: the storage evaluates a condition that
@@ -1570,17 +1356,7 @@ private:
             outerColumn = ", " + column;
             outerRow = " WHERE " + column + " IS NOT DISTINCT FROM " + column;
         }
-        // The server runs a scalar sub-query that reads no table of its own query level
-        // once per execution of that query, before its rows, and again whenever a
-        // column of an outer row it names changes. It inlines the reset and drops the
-        // unused outer column, so a condition that always holds names that column.
-        if (pg_)
-            return "((SELECT kdb_rownum_reset(" + counter + outerColumn + ")" + outerRow + ") <> 0) AND " +
-                   (plainSql.empty() ? "" : plainSql + " AND ") + "(kdb_rownum_accept(" + counter + ", " +
-                   (all.empty() ? "1" : "(" + all + ")::integer") + ") <> 0)";
-        return "kdb_rownum_reset(" + counter + outerColumn + ") AND " +
-               (plainSql.empty() ? "" : plainSql + " AND ") + "kdb_rownum_accept(" + counter + ", " +
-               (all.empty() ? "1" : all) + ")";
+        return printer_.countedCondition(counter, outerColumn, outerRow, plainSql, all);
     }
 
     // Whether a grouped query names ROWNUM outside its WHERE. Outside the arguments of
@@ -1666,8 +1442,9 @@ private:
         return std::nullopt;
     }
 
-    // A select item the engine computes for each row on a server: a stored function,
-    // named with its schema or package, whose arguments change from row to row.
+    // A select item the engine computes for each row read, where the storage cannot
+    // call it back: a stored function, named with its schema or package, whose
+    // arguments change from row to row.
     bool isRowCall(const Expr& e) {
         if (e.kind != ExprKind::Function || e.name.size() < 2 || e.subquery)
             return false;
@@ -1719,10 +1496,8 @@ private:
                 if (plain)
                     bounds += (k ? ", " : "") + *bound;
             }
-            // The server takes no limit as NULL rather than -1.
             if (plain)
-                rowLimit =
-                    pg_ ? "nullif(kdb_rownum_limit(" + bounds + "), -1)" : "kdb_rownum_limit(" + bounds + ")";
+                rowLimit = printer_.rownumLimit(bounds);
             else
                 counter = newCounter();
         }
@@ -1803,9 +1578,7 @@ private:
             for (std::size_t i = 0; i < scope.sources.size(); ++i) {
                 if (onConds.count(i))
                     continue;
-                // On the server a join's condition sees only the tables joined before
-                // it when commas separate them.
-                from += (first ? "" : pg_ ? " CROSS JOIN " : ", ") + scope.sources[i].fromSql;
+                from += (first ? "" : printer_.tableSeparator()) + scope.sources[i].fromSql;
                 first = false;
                 placed[i] = true;
             }
@@ -1875,7 +1648,7 @@ private:
             else if (item.expr->kind == ExprKind::Name)
                 info.name = item.expr->name.back().name;
             else
-                info.name = expressionName(item.sourceText, pg_);
+                info.name = printer_.expressionColumnName(item.sourceText);
             if (rowCalls && isRowCall(*item.expr)) {
                 RowCall call;
                 call.function = storedName(item.expr->name);
@@ -1925,10 +1698,10 @@ private:
                 for (const auto& c : s.columns)
                     numbered += quoteIdentifier(s.alias) + "." + quoteIdentifier(c.name) + " AS " +
                                 quoteIdentifier(s.alias + "$" + c.name) + ", ";
-            // LIMIT -1 (OFFSET 0 on the server) keeps the storage from merging the derived
+            // A limit that takes every row keeps the storage from merging the derived
             // table into the query.
             from = "(SELECT " + numbered + countedRownum + " AS \"KDB$ROWNUM\" FROM " + from + where +
-                   (pg_ ? " OFFSET 0) AS " : " LIMIT -1) AS ") + numberedRows;
+                   printer_.everyRow() + ") AS " + numberedRows;
             where.clear();
             scope.numberedRows = numberedRows;
         }
@@ -2019,21 +1792,15 @@ private:
     // A value stored into a typed column converts as Oracle converts it: text into a
     // DATE reads in the default date format, text into a NUMBER must be a number, and a
     // NUMBER(p, s) column rounds to its scale and refuses too many digits (ORA-01438).
-    // On the server a number or a date stored into a text column is written as Oracle
-    // writes it.
+    // The storage may need the value converted first.
     std::string stored(const Emitted& v, const ColumnInfo* column) const {
-        if (!column || (pg_ && v.sql == "NULL"))
+        if (!column)
             return v.sql;
+        if (auto converted = printer_.storedInto(v, *column))
+            return *converted;
         bool textual = v.type == Type::Unknown || v.type == Type::Varchar2 || v.type == Type::Char;
         if (column->type == Type::Date && textual)
             return print("kdb_date_in", {v}, Type::Date).sql;
-        if (pg_ &&
-            (column->type == Type::Varchar2 || column->type == Type::Char || column->type == Type::Clob)) {
-            if (v.type == Type::Number || v.type == Type::Date)
-                return print(v.type == Type::Date ? "kdb_datetext" : "kdb_to_char", {v}, Type::Varchar2).sql;
-            if (v.type == Type::Unknown)
-                return "kdb_text(" + v.sql + ")";
-        }
         if (column->type != Type::Number)
             return v.sql;
         Emitted number = textual ? print("kdb_number_in", {v}, Type::Number) : v;
@@ -2165,13 +1932,13 @@ private:
     }
 
     Catalog& catalog_;
-    std::string schema_;    // where unqualified names are looked up
-    bool pg_ = false;       // printing for a PostgreSQL server
-    std::string viewOwner_; // the owner of the view being expanded, whose rights apply inside it
+    std::string schema_;     // where unqualified names are looked up
+    const Printer& printer_; // writes the storage's SQL
+    std::string viewOwner_;  // the owner of the view being expanded, whose rights apply inside it
     std::vector<Access> accesses_;
     int viewDepth_ = 0;
     std::vector<std::string> params_;
-    std::set<std::string> dateBinds_; // binds known to carry dates (a server holds them as numbers)
+    std::set<std::string> dateBinds_; // binds known to carry dates
     std::vector<EngineCall> engineCalls_;
     EngineGuard guard_; // when the engine calls compiled now run; unset: always
     std::vector<RowCall> rowCalls_;
@@ -2190,16 +1957,16 @@ bool isEngineCallParameter(const std::string& name) {
 
 Translation translate(const SqlStatement& statement, Catalog& catalog,
                       const std::set<std::string>& dateBinds) {
-    return Emitter(catalog, dateBinds).run(statement);
+    return Binder(catalog, dateBinds).run(statement);
 }
 
 std::string translateExpression(const Expr& expression, Catalog& catalog, std::vector<Access>* accesses) {
-    return Emitter(catalog).standalone(expression, accesses);
+    return Binder(catalog).standalone(expression, accesses);
 }
 
 std::string translateQuery(const Select& query, Catalog& catalog, std::vector<ColumnInfo>& columns,
                            std::vector<std::string>& params, std::vector<Access>* accesses) {
-    return Emitter(catalog).query(query, columns, params, accesses);
+    return Binder(catalog).query(query, columns, params, accesses);
 }
 
 } // namespace kdb::sql

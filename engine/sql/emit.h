@@ -1,6 +1,7 @@
-// Compiles a parsed statement to the storage's SQL, in the dialect of the database's
-// storage (SQLite or PostgreSQL): names resolved against the catalogue, Oracle's rules
-// for outer joins, NULLs, dates and functions applied.
+// Compiles a parsed statement to the storage's SQL. A binder resolves names against the
+// catalogue, derives types and applies Oracle's rules for outer joins, NULLs, dates and
+// functions; the printer of the storage's dialect (printer.h: SQLite or PostgreSQL)
+// writes the SQL.
 #pragma once
 
 #include "engine/backend/backend.h"
