@@ -94,7 +94,12 @@ std::unique_ptr<Statement::Impl> prepareSqlClass(Session::Impl& session, Stateme
 } // namespace
 
 StatementClass classify(std::string_view text) {
-    return classifyTokens(sql::leadingTokens(text, kLeadingTokens));
+    // A query or DML, the statements prepared most often, is told by its first token.
+    std::vector<Token> lead = sql::leadingTokens(text, 1);
+    if (!lead.empty() && (lead[0].isWord("CREATE") || lead[0].isWord("DROP") || lead[0].isWord("ALTER") ||
+                          lead[0].isWord("SET")))
+        lead = sql::leadingTokens(text, kLeadingTokens);
+    return classifyTokens(lead);
 }
 
 std::unique_ptr<Statement::Impl> prepareStatement(Session::Impl& session, std::string_view text) {
