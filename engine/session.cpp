@@ -1,4 +1,5 @@
 #include "engine/database_state.h"
+#include "engine/front_door.h"
 #include "engine/plsql/interpreter.h"
 #include "engine/plsql/plsql.h"
 #include "engine/privileges.h"
@@ -217,13 +218,11 @@ void Session::Impl::registerFunctions() {
 }
 
 std::unique_ptr<Statement::Impl> Session::Impl::prepare(std::string_view text) {
-    if (plsql::handles(text))
-        return plsql::prepare(*this, text);
-    return prepareSql(text);
+    return prepareStatement(*this, text);
 }
 
 std::unique_ptr<Statement::Impl> Session::Impl::prepareSql(std::string_view sql) {
-    return makeSqlStatement(*this, sql);
+    return prepareSqlStatement(*this, sql);
 }
 
 long long Session::Impl::executeSql(std::string_view sql,

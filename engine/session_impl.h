@@ -26,9 +26,9 @@ struct Session::Impl {
          std::string user);
     ~Impl();
 
-    // Any statement: PL/SQL texts go to the procedural half, the rest to the SQL half.
+    // Any statement, through the front door (engine/front_door.h).
     std::unique_ptr<Statement::Impl> prepare(std::string_view text);
-    // Plain SQL only (SELECT, DML, DDL), never routed to the procedural half.
+    // Plain SQL only (SELECT, DML, DDL), never a PL/SQL block, program or role statement.
     std::unique_ptr<Statement::Impl> prepareSql(std::string_view sql);
     // Prepares, binds by name, executes; returns the rows affected.
     long long executeSql(std::string_view sql, const std::vector<std::pair<std::string, Value>>& binds = {});

@@ -537,9 +537,9 @@ private:
     long long affected_ = 0;
 };
 
-bool isDdl(sql::StatementKind k) {
+bool isQueryOrDml(sql::StatementKind k) {
     using K = sql::StatementKind;
-    return !(k == K::Select || k == K::Insert || k == K::Update || k == K::Delete);
+    return k == K::Select || k == K::Insert || k == K::Update || k == K::Delete;
 }
 
 } // namespace
@@ -551,8 +551,8 @@ std::unique_ptr<Statement::Impl> makeSqlStatement(Session::Impl& session, std::s
     if (!translation) {
         sql::Parser parser(text);
         sql::SqlStatement st = parser.parseStatement();
-        if (isDdl(st.kind))
-            return makeDdlStatement(session, std::move(st), std::string(text));
+        if (!isQueryOrDml(st.kind))
+            throw oraError(ora::InvalidStatement);
         try {
             translation = std::make_shared<const sql::Translation>(sql::translate(st, session.catalog()));
         } catch (const backend::Failure& f) {

@@ -12,7 +12,9 @@
 
 namespace kdb {
 
+// A query or DML statement, its translation cached per schema and text.
 std::unique_ptr<Statement::Impl> makeSqlStatement(Session::Impl& session, std::string_view text);
+// DDL, COMMIT, ROLLBACK and ALTER SESSION, run by the engine itself.
 std::unique_ptr<Statement::Impl> makeDdlStatement(Session::Impl& session, sql::SqlStatement statement,
                                                   std::string text);
 

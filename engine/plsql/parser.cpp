@@ -1,5 +1,6 @@
 #include "engine/plsql/parser.h"
 
+#include "engine/front_door.h"
 #include "engine/sql/lexer.h"
 
 #include <charconv>
@@ -1057,27 +1058,8 @@ std::unique_ptr<Package> parsePackageSources(std::string_view spec, std::string_
 }
 
 bool startsBlock(std::string_view text) {
-    std::vector<sql::Token> toks;
-    try {
-        toks = sql::tokenize(text);
-    } catch (const Error&) {
-        return false;
-    }
-    if (toks.empty())
-        return false;
-    const auto& t = toks[0];
-    if (t.isWord("BEGIN") || t.isWord("DECLARE"))
-        return true;
-    if (t.isWord("CREATE")) {
-        std::size_t i = 1;
-        if (i < toks.size() && toks[i].isWord("OR"))
-            i += 2;
-        while (i < toks.size() && (toks[i].isWord("EDITIONABLE") || toks[i].isWord("NONEDITIONABLE")))
-            ++i;
-        return i < toks.size() &&
-               (toks[i].isWord("PROCEDURE") || toks[i].isWord("FUNCTION") || toks[i].isWord("PACKAGE"));
-    }
-    return false;
+    const StatementClass c = classify(text);
+    return c == StatementClass::PlsqlBlock || c == StatementClass::StoredProgram;
 }
 
 } // namespace kdb::plsql

@@ -20,35 +20,6 @@ namespace {
 using sql::Token;
 using sql::TokenKind;
 
-// The first words of a text, upper case, comments and blanks skipped; cheap enough
-// to run on every statement the session prepares.
-std::vector<std::string> firstWords(std::string_view t, std::size_t count) {
-    std::vector<std::string> words;
-    std::size_t i = 0;
-    while (i < t.size() && words.size() < count) {
-        char c = t[i];
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') {
-            ++i;
-        } else if (c == '-' && i + 1 < t.size() && t[i + 1] == '-') {
-            while (i < t.size() && t[i] != '\n')
-                ++i;
-        } else if (c == '/' && i + 1 < t.size() && t[i + 1] == '*') {
-            auto end = t.find("*/", i + 2);
-            i = end == std::string_view::npos ? t.size() : end + 2;
-        } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') {
-            std::size_t s = i;
-            while (i < t.size() &&
-                   ((t[i] >= 'a' && t[i] <= 'z') || (t[i] >= 'A' && t[i] <= 'Z') ||
-                    (t[i] >= '0' && t[i] <= '9') || t[i] == '_' || t[i] == '$' || t[i] == '#'))
-                ++i;
-            words.push_back(sql::upperAscii(t.substr(s, i - s)));
-        } else {
-            break;
-        }
-    }
-    return words;
-}
-
 // Binds of a text in order of first appearance, upper case.
 std::vector<std::string> bindNames(std::string_view text) {
     std::vector<std::string> names;
@@ -448,26 +419,6 @@ std::unique_ptr<Statement::Impl> grantOrRevoke(Session::Impl& s, const sql::SqlS
     });
 }
 
-// Roles and grants: the SQL front end parses them, this half runs them.
-std::unique_ptr<Statement::Impl> roleStatement(Session::Impl& s, std::string_view text) {
-    const sql::SqlStatement st = sql::parseStatement(text);
-    switch (st.kind) {
-    case sql::StatementKind::Grant:
-    case sql::StatementKind::Revoke:
-        return grantOrRevoke(s, st);
-    case sql::StatementKind::CreateRole:
-        return createRole(s, st);
-    case sql::StatementKind::DropRole:
-        return dropRole(s, st);
-    case sql::StatementKind::SetRole:
-        return setRole(s, st);
-    case sql::StatementKind::AlterUserDefaultRole:
-        return alterUserDefaultRole(s, st);
-    default:
-        throw oraError(ora::InvalidStatement);
-    }
-}
-
 std::unique_ptr<Statement::Impl> dropObject(Session::Impl& s, std::string_view text) {
     Cursor c{sql::tokenize(text)};
     c.word("DROP");
@@ -488,59 +439,37 @@ std::unique_ptr<Statement::Impl> dropObject(Session::Impl& s, std::string_view t
     });
 }
 
-bool isAlterUserDefaultRole(const std::vector<std::string>& w) {
-    return w.size() > 3 && w[0] == "ALTER" && w[1] == "USER" && w[3] == "DEFAULT";
-}
-
 } // namespace
 
-bool isRoleStatement(std::string_view sqlText) {
-    auto w = firstWords(sqlText, 5);
-    if (w.empty())
-        return false;
-    if (w[0] == "GRANT" || w[0] == "REVOKE")
-        return true;
-    if (w[0] == "SET")
-        return w.size() > 1 && w[1] == "ROLE";
-    if (w[0] == "ALTER")
-        return isAlterUserDefaultRole(w);
-    if (w[0] == "DROP" || w[0] == "CREATE")
-        return w.size() > 1 && w[1] == "ROLE";
-    return false;
+std::unique_ptr<Statement::Impl> prepareBlock(Session::Impl& session, std::string_view text) {
+    return std::make_unique<BlockStatement>(session, text);
 }
 
-bool handles(std::string_view sqlText) {
-    auto w = firstWords(sqlText, 5);
-    if (w.empty())
-        return false;
-    if (w[0] == "BEGIN" || w[0] == "DECLARE")
-        return true;
-    if (isRoleStatement(sqlText))
-        return true;
-    if (w[0] == "DROP")
-        return w.size() > 1 && (w[1] == "PROCEDURE" || w[1] == "FUNCTION" || w[1] == "PACKAGE");
-    if (w[0] == "CREATE") {
-        std::size_t i = 1;
-        if (i < w.size() && w[i] == "OR")
-            i += 2;
-        while (i < w.size() && (w[i] == "EDITIONABLE" || w[i] == "NONEDITIONABLE"))
-            ++i;
-        return i < w.size() && (w[i] == "PROCEDURE" || w[i] == "FUNCTION" || w[i] == "PACKAGE");
-    }
-    return false;
-}
-
-std::unique_ptr<Statement::Impl> prepare(Session::Impl& session, std::string_view text) {
-    auto w = firstWords(text, 5);
-    if (w.empty())
-        throw oraError(ora::InvalidStatement);
-    if (w[0] == "BEGIN" || w[0] == "DECLARE")
-        return std::make_unique<BlockStatement>(session, text);
-    if (isRoleStatement(text))
-        return roleStatement(session, text);
-    if (w[0] == "DROP")
-        return dropObject(session, text);
+std::unique_ptr<Statement::Impl> prepareCreateProgram(Session::Impl& session, std::string_view text) {
     return createUnit(session, text);
+}
+
+std::unique_ptr<Statement::Impl> prepareDropProgram(Session::Impl& session, std::string_view text) {
+    return dropObject(session, text);
+}
+
+// Roles and grants: the SQL front end parses them, this half runs them.
+std::unique_ptr<Statement::Impl> prepareRoleStatement(Session::Impl& session, const sql::SqlStatement& st) {
+    switch (st.kind) {
+    case sql::StatementKind::Grant:
+    case sql::StatementKind::Revoke:
+        return grantOrRevoke(session, st);
+    case sql::StatementKind::CreateRole:
+        return createRole(session, st);
+    case sql::StatementKind::DropRole:
+        return dropRole(session, st);
+    case sql::StatementKind::SetRole:
+        return setRole(session, st);
+    case sql::StatementKind::AlterUserDefaultRole:
+        return alterUserDefaultRole(session, st);
+    default:
+        throw oraError(ora::InvalidStatement);
+    }
 }
 
 bool isFunction(Session::Impl& session, std::string_view dottedName) {

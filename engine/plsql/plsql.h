@@ -24,6 +24,7 @@
 
 #include "engine/kdb.h"
 #include "engine/privileges.h"
+#include "engine/sql/ast.h"
 
 #include <memory>
 #include <string_view>
@@ -31,19 +32,18 @@
 
 namespace kdb::plsql {
 
-// True when the statement belongs to the procedural half: an anonymous block
-// (BEGIN / DECLARE), CREATE [OR REPLACE] PROCEDURE | FUNCTION | PACKAGE [BODY],
-// CREATE ROLE, GRANT, SET ROLE, ALTER USER ... DEFAULT ROLE, DROP PROCEDURE |
-// FUNCTION | PACKAGE | ROLE.
-bool handles(std::string_view sql);
-
-// True for the role and grant statements among them (GRANT, REVOKE, SET ROLE, CREATE
-// ROLE, DROP ROLE, ALTER USER ... DEFAULT ROLE): the SQL front end parses and prints
-// them (sql::parseStatement), this half runs them.
-bool isRoleStatement(std::string_view sql);
-
-// Prepares such a statement for the session.
-std::unique_ptr<Statement::Impl> prepare(Session::Impl& session, std::string_view sql);
+// The procedural half's statements, each handed over by the front door
+// (engine/front_door.h) once it has told the statement's class.
+//
+// An anonymous block: BEGIN ... or DECLARE ...
+std::unique_ptr<Statement::Impl> prepareBlock(Session::Impl& session, std::string_view text);
+// CREATE [OR REPLACE] [[NON]EDITIONABLE] PROCEDURE | FUNCTION | PACKAGE [BODY].
+std::unique_ptr<Statement::Impl> prepareCreateProgram(Session::Impl& session, std::string_view text);
+// DROP PROCEDURE | FUNCTION | PACKAGE [BODY] [schema.]name.
+std::unique_ptr<Statement::Impl> prepareDropProgram(Session::Impl& session, std::string_view text);
+// GRANT, REVOKE, CREATE ROLE, DROP ROLE, SET ROLE, ALTER USER ... DEFAULT ROLE, as the
+// SQL parser reads them (sql::parseStatement).
+std::unique_ptr<Statement::Impl> prepareRoleStatement(Session::Impl& session, const sql::SqlStatement& st);
 
 // Whether an upper-case dotted name ("KERAN.PKG_KERAN.GET_EMPRESA", "KERAN.SO_NUMERO")
 // names a stored function the session may call from SQL.

@@ -38,9 +38,9 @@ class Lexer {
 public:
     explicit Lexer(std::string_view text) : s_(text) {}
 
-    std::vector<Token> run() {
-        std::vector<Token> out;
-        for (;;) {
+    // Appends tokens to `out` until the text ends (with End) or `out` holds `limit`.
+    void run(std::vector<Token>& out, std::size_t limit) {
+        while (out.size() < limit) {
             skipBlanksAndComments();
             Token t;
             t.line = line_;
@@ -49,7 +49,7 @@ public:
             if (pos_ >= s_.size()) {
                 t.kind = TokenKind::End;
                 out.push_back(std::move(t));
-                return out;
+                return;
             }
             scan(t);
             t.length = pos_ - t.offset;
@@ -226,7 +226,19 @@ private:
 } // namespace
 
 std::vector<Token> tokenize(std::string_view text) {
-    return Lexer(text).run();
+    std::vector<Token> out;
+    Lexer(text).run(out, static_cast<std::size_t>(-1));
+    return out;
+}
+
+std::vector<Token> leadingTokens(std::string_view text, std::size_t count) {
+    std::vector<Token> out;
+    try {
+        Lexer(text).run(out, count);
+    } catch (const Error&) {
+        // The tokens before the bad one stay; the statement's own parser reports it.
+    }
+    return out;
 }
 
 } // namespace kdb::sql

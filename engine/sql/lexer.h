@@ -38,6 +38,11 @@ struct Token {
 // unterminated quoted identifier, ORA-00911 for a character the language has no use for.
 std::vector<Token> tokenize(std::string_view text);
 
+// At most the first `count` tokens, for telling what a statement is without reading all
+// of it; End is last only when the text ends within them. Never throws: a token it cannot
+// read ends the list early (without End), leaving the error to the statement's parser.
+std::vector<Token> leadingTokens(std::string_view text, std::size_t count);
+
 // Upper-cases ASCII letters only (identifiers may carry UTF-8 bytes that stay as they are).
 std::string upperAscii(std::string_view text);
 std::string lowerAscii(std::string_view text);

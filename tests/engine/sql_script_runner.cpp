@@ -23,9 +23,9 @@
 // give the same tree and the same text; in a PL/SQL block, so is every SQL statement
 // and SQL expression it embeds.
 #include "engine/dates.h"
+#include "engine/front_door.h"
 #include "engine/kdb.h"
 #include "engine/plsql/parser.h"
-#include "engine/plsql/plsql.h"
 #include "engine/sql/parser.h"
 #include "tests/engine/server_database.h"
 
@@ -232,7 +232,9 @@ struct Runner {
     }
 
     void verifyPrinting(int line, const std::string& sql) {
-        if (!kdb::plsql::handles(sql) || kdb::plsql::isRoleStatement(sql)) {
+        const kdb::StatementClass cls = kdb::classify(sql);
+        if (cls != kdb::StatementClass::PlsqlBlock && cls != kdb::StatementClass::StoredProgram &&
+            cls != kdb::StatementClass::DropStoredProgram) {
             roundTrip(line, sql);
             return;
         }
