@@ -34,6 +34,14 @@ std::string replaced(std::string text, std::string_view mark, const std::string&
 // password it was given in its own process, and asks whether that is the stored one.
 // The comparison is of digests, so its time tells nothing about the stored value.
 //
+// kdb_register_statement: makes the function that runs one statement of a user's stored
+// programs with the user's rights, for the user signed in or one whose role the session
+// may take: SECURITY DEFINER, owned by the user's definer role (no session's role), the
+// user's text a constant run as a single query, parameter and column types from a short
+// list. kdb_statement_grants: gives EXECUTE on a user's functions to whoever an EXECUTE
+// grant lets run one of the user's programs, directly or through other users' programs,
+// and takes it from anyone else.
+//
 // kdb_create_temporary: another user's temporary table is made from the statements
 // its owner stored, as a role that holds nothing and may not change role: whatever
 // else the text says runs without the rights of the session that runs it.
@@ -208,7 +216,8 @@ constexpr std::pair<const char*, const char*> kOwnedRows[] = {
 // SYSTEM; of the roles only the names are readable. The version of the stored
 // programs and the counters only go forward. A job is submitted as its submitter and
 // runs as it, or as the owner of the stored program that submits it: on the server that
-// is whoever may run the owner's programs (holds the owner's rights role), never SYSTEM.
+// is whoever may run the owner's programs (an EXECUTE grant reaches one, directly or
+// through other owners' programs), never SYSTEM.
 // The submitter and whoever acts for the user it runs as change it, never who it runs as.
 constexpr const char* kRules = R"SQL(
 GRANT SELECT ON main.kdb_users, main.kdb_schemas, main.kdb_default_roles, main.kdb_role_grants TO @EVERYONE@;

@@ -234,8 +234,13 @@ TEST_F(ServerSecurity, AProgramsGranteeHoldsNoneOfItsOwnersRights) {
     for (const char* statement : {
              "CREATE FUNCTION total RETURN NUMBER AS t NUMBER; BEGIN SELECT SUM(n) INTO t FROM salaries; "
              "RETURN t; END;",
+             // Counts rows as the server's functions answer them.
+             "CREATE PROCEDURE raise_one AS BEGIN UPDATE salaries SET n = n + 1 WHERE n > 0; IF SQL%ROWCOUNT "
+             "<> 1 THEN RAISE_APPLICATION_ERROR(-20001, 'one'); END IF; DELETE FROM salaries WHERE n < 0; IF "
+             "SQL%ROWCOUNT <> 0 THEN RAISE_APPLICATION_ERROR(-20002, 'none'); END IF; END;",
              "GRANT EXECUTE ON payroll TO mallory",
              "GRANT EXECUTE ON total TO mallory",
+             "GRANT EXECUTE ON raise_one TO mallory",
              "GRANT EXECUTE ON payroll TO bob",
          })
         alice->execute(statement);
@@ -244,10 +249,10 @@ TEST_F(ServerSecurity, AProgramsGranteeHoldsNoneOfItsOwnersRights) {
     bob->execute("GRANT EXECUTE ON raise_all TO mallory");
 
     // Through the engine: alice's programs, directly and through bob's.
-    mallory->execute("BEGIN alice.payroll; bob.raise_all; END;");
+    mallory->execute("BEGIN alice.payroll; bob.raise_all; alice.raise_one; END;");
     mallory->commit();
-    EXPECT_EQ(scalar(*mallory, "SELECT alice.total FROM dual").toString(), "1002");
-    EXPECT_EQ(evidence("SELECT \"N\" FROM \"ALICE\".\"SALARIES\""), "1002");
+    EXPECT_EQ(scalar(*mallory, "SELECT alice.total FROM dual").toString(), "1003");
+    EXPECT_EQ(evidence("SELECT \"N\" FROM \"ALICE\".\"SALARIES\""), "1003");
 
     auto server = direct("MALLORY", "Mallory#1");
     const std::string name = serverName();
@@ -269,7 +274,7 @@ TEST_F(ServerSecurity, AProgramsGranteeHoldsNoneOfItsOwnersRights) {
     };
     for (const auto& attack : attacks)
         EXPECT_THROW(server->execute(attack), backend::Failure) << attack;
-    EXPECT_EQ(evidence("SELECT \"N\" FROM \"ALICE\".\"SALARIES\""), "1002");
+    EXPECT_EQ(evidence("SELECT \"N\" FROM \"ALICE\".\"SALARIES\""), "1003");
     EXPECT_EQ(evidence("SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
                        "WHERE n.nspname = 'ALICE' AND p.prosecdef"),
               evidence("SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
@@ -280,18 +285,19 @@ TEST_F(ServerSecurity, AProgramsGranteeHoldsNoneOfItsOwnersRights) {
     std::string update = evidence(
         "SELECT p.oid::regprocedure::text FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
         "WHERE n.nspname = 'ALICE' AND p.proname LIKE 'kdb\\_s\\_%' AND p.pronargs = 0 AND "
-        "pg_get_functiondef(p.oid) LIKE '%UPDATE%'");
+        "pg_get_functiondef(p.oid) LIKE '%UPDATE%' AND pg_get_functiondef(p.oid) NOT LIKE '%WHERE%'");
     ASSERT_FALSE(update.empty());
     server->execute("SELECT * FROM " + update);
-    EXPECT_EQ(evidence("SELECT \"N\" FROM \"ALICE\".\"SALARIES\""), "1003");
+    EXPECT_EQ(evidence("SELECT \"N\" FROM \"ALICE\".\"SALARIES\""), "1004");
 
     // Revoked, the statements go with the program.
     alice->execute("REVOKE EXECUTE ON payroll FROM mallory");
     alice->execute("REVOKE EXECUTE ON total FROM mallory");
+    alice->execute("REVOKE EXECUTE ON raise_one FROM mallory");
     bob->execute("REVOKE EXECUTE ON raise_all FROM mallory");
     EXPECT_THROW(server->execute("SELECT * FROM " + update), backend::Failure);
     EXPECT_NE(oraCode([&] { mallory->execute("BEGIN alice.payroll; END;"); }), 0);
-    EXPECT_EQ(evidence("SELECT \"N\" FROM \"ALICE\".\"SALARIES\""), "1003");
+    EXPECT_EQ(evidence("SELECT \"N\" FROM \"ALICE\".\"SALARIES\""), "1004");
 }
 
 // The engine's own operations pass the server's checks: each user changes its own
