@@ -205,16 +205,18 @@ std::shared_ptr<Database> Database::createOnServer(std::string_view adminUrl, st
             // catalogue.
             backend::setServerLogin(*admin, state->loginRole("SYSTEM"), systemPassword);
             std::string rights = sql::quoteIdentifier(state->rightsRole("SYSTEM"));
-            for (const std::string& role : {everyone, rights, temporary})
+            std::string definer = sql::quoteIdentifier(state->definerRole("SYSTEM"));
+            for (const std::string& role : {everyone, rights, definer, temporary})
                 admin->execute("DO $r$BEGIN CREATE ROLE " + role +
                                " NOLOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END$r$");
             admin->execute("ALTER ROLE " + system + " LOGIN CREATEROLE; ALTER DATABASE " + database +
                            " OWNER TO " + system + "; REVOKE ALL ON DATABASE " + database +
                            " FROM PUBLIC; GRANT CONNECT, " + "TEMPORARY ON DATABASE " + database + " TO " +
                            everyone + "; GRANT " + everyone + " TO " + system + "; GRANT " + rights + " TO " +
-                           system + " WITH ADMIN OPTION; GRANT " + temporary + " TO " + system +
-                           "; GRANT TEMPORARY ON DATABASE " + database + " TO " + temporary +
-                           "; ALTER DATABASE " + database + " SET search_path = public");
+                           system + " WITH ADMIN OPTION; GRANT " + rights + ", " + everyone + " TO " +
+                           definer + "; GRANT " + definer + " TO " + system + "; GRANT " + temporary +
+                           " TO " + system + "; GRANT TEMPORARY ON DATABASE " + database + " TO " +
+                           temporary + "; ALTER DATABASE " + database + " SET search_path = public");
         } catch (const backend::Failure&) {
             throw oraError(ora::CreateDatabaseFailed, "CREATE DATABASE failed");
         }

@@ -2,13 +2,16 @@
 // database on a server) and the cache of translated statements.
 #pragma once
 
+#include "engine/backend/postgres_catalog_security.h"
 #include "engine/sql/emit.h"
 
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace kdb {
 
@@ -20,11 +23,38 @@ struct DatabaseState {
     std::string serverUrl;
     std::string serverName;
     bool onServer() const { return !serverUrl.empty(); }
-    std::string loginRole(const std::string& user) const { return serverName + "$" + user; }
+    // The server role of an engine user or role; PUBLIC's is the role every user's belongs to.
+    std::string loginRole(const std::string& user) const {
+        return user == "PUBLIC" ? backend::everyoneRole(serverName) : serverName + "$" + user;
+    }
     // The server role holding what a user's stored programs reach with the user's rights
-    // (its tables and sequences, and what was granted to the user itself); whoever may
-    // execute one of its programs is a member.
+    // (its tables and sequences, and what was granted to the user itself).
     std::string rightsRole(const std::string& user) const { return serverName + "$" + user + "$$RIGHTS"; }
+    // The role that owns, and runs, the statements a user registered for its programs: a
+    // member of the user's rights role and of PUBLIC's, of which no user is a member
+    // (SYSTEM aside), so no session can act as it or change what its functions do.
+    std::string definerRole(const std::string& user) const { return backend::definerRole(serverName, user); }
+
+    // A statement an owner registered on the server for its programs: the server function
+    // that runs it with the owner's rights, and the types of the function's parameters.
+    struct Registered {
+        std::string function; // "schema".name
+        std::vector<std::string> parameterTypes;
+    };
+    // Known answers, by owner and function name; nullopt: not registered.
+    std::optional<std::optional<Registered>> registered(const std::string& key) {
+        std::lock_guard lock(mutex_);
+        auto it = registered_.find(key);
+        if (it == registered_.end())
+            return std::nullopt;
+        return it->second;
+    }
+    void rememberRegistered(const std::string& key, std::optional<Registered> answer) {
+        std::lock_guard lock(mutex_);
+        if (registered_.size() > 4096)
+            registered_.clear();
+        registered_[key] = std::move(answer);
+    }
 
     // Translations keyed by user and statement text. Any DDL clears it, because
     // a translation depends on the tables and views it names.
@@ -39,9 +69,14 @@ struct DatabaseState {
             cache_.clear();
         cache_[key] = std::move(translation);
     }
+    void forgetRegistered() {
+        std::lock_guard lock(mutex_);
+        registered_.clear();
+    }
     void invalidate() {
         std::lock_guard lock(mutex_);
         cache_.clear();
+        registered_.clear();
     }
 
     static std::filesystem::path mainFile(const std::filesystem::path& dir) { return dir / "main.db"; }
@@ -49,6 +84,7 @@ struct DatabaseState {
 private:
     std::mutex mutex_;
     std::unordered_map<std::string, std::shared_ptr<const sql::Translation>> cache_;
+    std::unordered_map<std::string, std::optional<Registered>> registered_;
 };
 
 } // namespace kdb

@@ -664,15 +664,22 @@ private:
         storePassword(user, true);
         if (server()) {
             // The user's schema is the server's, owned by the user's role; SYSTEM is a
-            // member of every user's role, as it holds every privilege in the engine.
+            // member of every user's role, as it holds every privilege in the engine. The
+            // statements the user registers for its programs are made in the schema and
+            // owned by the user's definer role, which holds the user's rights.
             std::string rights = quoteIdentifier(session_.database().rightsRole(user));
-            if (!exists("SELECT 1 FROM pg_roles WHERE rolname = ?1",
-                        {Value(session_.database().rightsRole(user))}))
-                exec("CREATE ROLE " + rights + " NOLOGIN");
-            exec("ALTER ROLE " + role(user) + " LOGIN; GRANT " + role("$PUBLIC") + " TO " + role(user) +
+            std::string definer = quoteIdentifier(session_.database().definerRole(user));
+            for (const auto& [name, quoted] : {std::pair{session_.database().rightsRole(user), rights},
+                                               std::pair{session_.database().definerRole(user), definer}})
+                if (!exists("SELECT 1 FROM pg_roles WHERE rolname = ?1", {Value(name)}))
+                    exec("CREATE ROLE " + quoted + " NOLOGIN");
+            exec("ALTER ROLE " + role(user) + " LOGIN; GRANT " + role("PUBLIC") + " TO " + role(user) +
                  "; GRANT " + role(user) + " TO " + role("SYSTEM") + "; GRANT " + rights + " TO " +
-                 role(user) + " WITH ADMIN OPTION; GRANT " + rights + " TO " + role("SYSTEM") +
-                 "; CREATE SCHEMA IF NOT EXISTS " + quoteIdentifier(user) + " AUTHORIZATION " + role(user));
+                 role(user) + " WITH ADMIN OPTION; GRANT " + rights + " TO " + role("SYSTEM") + "; GRANT " +
+                 rights + ", " + role("PUBLIC") + " TO " + definer + "; GRANT " + definer + " TO " +
+                 role("SYSTEM") + "; CREATE SCHEMA IF NOT EXISTS " + quoteIdentifier(user) +
+                 " AUTHORIZATION " + role(user) + "; GRANT USAGE, CREATE ON SCHEMA " + quoteIdentifier(user) +
+                 " TO " + definer);
         }
     }
 
@@ -711,7 +718,12 @@ private:
                                    {Value(std::string(table))}))
                 bindExec(std::string("DELETE FROM main.") + table + " WHERE grantee = ?1", {Value(user)});
         privileges::dropGranteeGrants(session_, user);
-        // The login role goes with its schema and whatever the server granted it.
+        // The login role goes with its schema and whatever the server granted it; the
+        // definer role first, with the statements it owns in that schema.
+        if (server() && exists("SELECT 1 FROM pg_roles WHERE rolname = ?1",
+                               {Value(session_.database().definerRole(user))}))
+            exec("DROP OWNED BY " + quoteIdentifier(session_.database().definerRole(user)) + "; DROP ROLE " +
+                 quoteIdentifier(session_.database().definerRole(user)));
         if (server())
             exec("DROP OWNED BY " + role(user) + "; DROP ROLE " + role(user) + "; DROP OWNED BY " +
                  quoteIdentifier(session_.database().rightsRole(user)) + "; DROP ROLE IF EXISTS " +

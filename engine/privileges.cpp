@@ -53,8 +53,7 @@ void serverGrant(Session::Impl& s, bool give, const std::string& schema, const s
     }
     if (list.empty())
         return;
-    std::string role =
-        sql::quoteIdentifier(s.database().loginRole(grantee == "PUBLIC" ? "$PUBLIC" : grantee));
+    std::string role = sql::quoteIdentifier(s.database().loginRole(grantee));
     std::string object = (sequence ? "SEQUENCE " : "TABLE ") +
                          sql::quoteIdentifier(schema == "SYSTEM" ? "main" : schema) + "." +
                          sql::quoteIdentifier(name);
@@ -75,10 +74,10 @@ void serverGrant(Session::Impl& s, bool give, const std::string& schema, const s
 
 // A view is the engine's own, expanded where it is read, so on a server its reader's
 // session reads the tables beneath. A grant of SELECT on a view gives the grantee the
-// server role of the view owner's rights (as an EXECUTE grant does for the owner's
-// programs); the engine's own checks still decide what the grantee may read. The
-// role goes when no SELECT on the owner's views and no EXECUTE on the owner's
-// programs is left to the grantee.
+// server role of the view owner's rights, and so do the grantee's programs (whose
+// registered statements may read the view); the engine's own checks still decide what
+// the grantee may read. The role goes when no SELECT on the owner's views is left to
+// the grantee.
 void serverViewGrant(Session::Impl& s, bool give, const std::string& schema, const std::string& name,
                      unsigned privilege, const std::string& grantee) {
     if (!s.onServer() || !(privilege & Access::Select) || grantee == schema)
@@ -92,16 +91,27 @@ void serverViewGrant(Session::Impl& s, bool give, const std::string& schema, con
     if (!exists("SELECT 1 FROM main.KDB_VIEWS WHERE SCHEMA_NAME = ?1 AND NAME = ?2",
                 {Value(schema), Value(name)}))
         return;
-    const std::string member = s.database().loginRole(grantee == "PUBLIC" ? "$PUBLIC" : grantee);
+    const std::string member = s.database().loginRole(grantee);
     if (!exists("SELECT 1 FROM pg_roles WHERE rolname = ?1", {Value(member)}))
         return;
     const std::string rights = sql::quoteIdentifier(s.database().rightsRole(schema));
+    const std::string granteeRights = sql::quoteIdentifier(s.database().rightsRole(grantee));
     if (give) {
         s.connection().execute("GRANT " + rights + " TO " + sql::quoteIdentifier(member));
+        if (plsql::catalog::mayHoldRights(s, schema, grantee))
+            s.connection().execute("GRANT " + rights + " TO " + granteeRights);
         return;
     }
-    if (!plsql::catalog::reachesOwnersRights(s, schema, grantee))
-        s.connection().execute("REVOKE " + rights + " FROM " + sql::quoteIdentifier(member));
+    if (plsql::catalog::readsOwnersViews(s, schema, grantee))
+        return;
+    s.connection().execute("REVOKE " + rights + " FROM " + sql::quoteIdentifier(member));
+    if (grantee != "PUBLIC" &&
+        !plsql::catalog::query(s,
+                               "SELECT 1 FROM pg_auth_members WHERE roleid = to_regrole(?1) AND member = "
+                               "to_regrole(?2)",
+                               {Value(rights), Value(granteeRights)})
+             .empty())
+        s.connection().execute("REVOKE " + rights + " FROM " + granteeRights);
 }
 
 bool counts(const Rights& rights, const std::string& grantee) {

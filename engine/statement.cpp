@@ -1,5 +1,6 @@
 #include "engine/database_state.h"
 #include "engine/plsql/plsql.h"
+#include "engine/plsql/registered.h"
 #include "engine/privileges.h"
 #include "engine/scope_exit.h"
 #include "engine/sql/lexer.h"
@@ -7,6 +8,7 @@
 #include "engine/statement_sql.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 namespace kdb {
@@ -406,12 +408,35 @@ private:
 
     void prepareCursor() {
         runEngineCalls();
-        if (!cursor_)
-            cursor_ = session_.connection().prepare(tr_->sql);
-        else
+        if (!cursor_) {
+            auto registered = registeredCall();
+            routed_ = registered.has_value();
+            cursor_ = session_.connection().prepare(registered ? *registered : tr_->sql);
+        } else {
             cursor_->reset();
-        for (std::size_t i = 0; i < binds_.size(); ++i)
+        }
+        int count = cursor_->parameterCount();
+        for (std::size_t i = 0; i < binds_.size() && static_cast<int>(i) < count; ++i)
             cursor_->bind(static_cast<int>(i), binds_[i]);
+    }
+
+    // Inside another owner's program on a server the statement runs as that owner
+    // registered it, with the owner's rights and nothing more; a statement the owner did
+    // not register runs with the session user's own rights.
+    std::optional<std::string> registeredCall() {
+        if (!session_.onServer())
+            return std::nullopt;
+        std::string owner = plsql::currentUser(session_);
+        if (owner == session_.user())
+            return std::nullopt;
+        auto registered = plsql::registered::lookup(session_, owner, tr_->sql);
+        if (!registered)
+            return std::nullopt;
+        std::string arguments;
+        for (std::size_t i = 0; i < registered->parameterTypes.size(); ++i)
+            arguments += (i ? ", CAST(?" : "CAST(?") + std::to_string(i + 1) + " AS " +
+                         registered->parameterTypes[i] + ")";
+        return "SELECT * FROM " + registered->function + "(" + arguments + ")";
     }
 
     void run() {
@@ -448,9 +473,16 @@ private:
             position_ = 0;
             return;
         }
-        while (step()) {
+        if (routed_) {
+            // The owner's function answers the count of rows its change made.
+            affected_ = step() ? static_cast<long long>(cursor_->column(0, false).number()) : 0;
+            while (step()) {
+            }
+        } else {
+            while (step()) {
+            }
+            affected_ = session_.connection().changes();
         }
-        affected_ = session_.connection().changes();
         cursor_->reset();
         scope.done();
     }
@@ -534,6 +566,7 @@ private:
     bool done_ = true;
     bool open_ = false;
     bool stepping_ = false;
+    bool routed_ = false; // runs through the function the program's owner registered
     long long affected_ = 0;
 };
 

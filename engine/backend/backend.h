@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -84,6 +85,13 @@ inline AggregateFactory collectingAggregate(GroupFunction finish) {
 // statements are chosen by it.
 enum class Dialect { Sqlite, Postgres };
 
+// What the storage makes of a statement without running it: the text it runs (its
+// parameters as it numbers them) and the types it infers for its parameters and columns.
+struct StatementShape {
+    std::string sql;
+    std::vector<std::string> parameterTypes, columnTypes;
+};
+
 // One connection to the storage.
 class Connection {
 public:
@@ -99,6 +107,14 @@ public:
     virtual void defineFunction(const std::string& name, int arguments, ScalarFunction function,
                                 bool deterministic) = 0;
     virtual void defineAggregate(const std::string& name, int arguments, AggregateFactory factory) = 0;
+    // `samples` give a parameter the type a value of their kind binds as (a null: none,
+    // the storage infers it). Nothing on a storage that cannot tell; throws when the
+    // storage refuses the statement.
+    virtual std::optional<StatementShape> describe(std::string_view sql, const std::vector<Value>& samples) {
+        (void)sql;
+        (void)samples;
+        return std::nullopt;
+    }
 };
 
 // Opens (creating when missing) a SQLite file in WAL mode with a busy timeout.

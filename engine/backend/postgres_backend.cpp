@@ -354,6 +354,39 @@ public:
         guarded([&] { return Result(PQexec(conn_, text.c_str())); });
     }
 
+    std::optional<StatementShape> describe(std::string_view sql, const std::vector<Value>& samples) override {
+        StatementShape shape;
+        shape.sql = rewriteParameters(sql).sql;
+        std::vector<Oid> types;
+        for (const Value& v : samples)
+            types.push_back(v.kind() == Value::Kind::Text                                      ? kText
+                            : v.kind() == Value::Kind::Blob                                    ? kBytea
+                            : v.kind() == Value::Kind::Number || v.kind() == Value::Kind::Date ? kNumeric
+                                                                                               : 0);
+        // Named: the savepoints around each step would take the place of an unnamed one.
+        guarded([&] {
+            return Result(PQprepare(conn_, "kdb_describe", shape.sql.c_str(), static_cast<int>(types.size()),
+                                    types.data()));
+        });
+        Result d = guarded([&] { return Result(PQdescribePrepared(conn_, "kdb_describe")); });
+        guarded([&] { return Result(PQexec(conn_, "DEALLOCATE kdb_describe")); });
+        // The types' names as the server writes them in a function's signature.
+        std::string oids;
+        for (int i = 0; i < PQnparams(d.get()); ++i)
+            oids += (oids.empty() ? "" : ",") + std::to_string(PQparamtype(d.get(), i));
+        for (int i = 0; i < PQnfields(d.get()); ++i)
+            oids += (oids.empty() ? "" : ",") + std::to_string(PQftype(d.get(), i));
+        if (oids.empty())
+            return shape;
+        std::string names = "SELECT pg_catalog.format_type(t, NULL) FROM unnest('{" + oids +
+                            "}'::oid[]) WITH ORDINALITY AS u(t, i) ORDER BY i";
+        Result n = guarded([&] { return Result(PQexec(conn_, names.c_str())); });
+        for (int i = 0; i < PQntuples(n.get()); ++i)
+            (i < PQnparams(d.get()) ? shape.parameterTypes : shape.columnTypes)
+                .push_back(PQgetvalue(n.get(), i, 0));
+        return shape;
+    }
+
     std::unique_ptr<Cursor> prepare(std::string_view sql) override {
         std::size_t at = 0;
         std::string first = upperWord(sql, at);

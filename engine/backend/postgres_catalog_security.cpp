@@ -34,6 +34,14 @@ std::string replaced(std::string text, std::string_view mark, const std::string&
 // password it was given in its own process, and asks whether that is the stored one.
 // The comparison is of digests, so its time tells nothing about the stored value.
 //
+// kdb_register_statement: makes the function that runs one statement of a user's stored
+// programs with the user's rights, for the user signed in or one whose role the session
+// may take: SECURITY DEFINER, owned by the user's definer role (no session's role), the
+// user's text a constant run as a single query, parameter and column types from a short
+// list. kdb_statement_grants: gives EXECUTE on a user's functions to whoever an EXECUTE
+// grant lets run one of the user's programs, directly or through other users' programs,
+// and takes it from anyone else.
+//
 // kdb_create_temporary: another user's temporary table is made from the statements
 // its owner stored, as a role that holds nothing and may not change role: whatever
 // else the text says runs without the rights of the session that runs it.
@@ -45,11 +53,18 @@ SELECT substr(r.rolname::text, length(current_database()) + 2)
    AND left(r.rolname::text, length(current_database()) + 1) = current_database() || '$'
 $f$;
 CREATE FUNCTION main.kdb_acts_for(text) RETURNS boolean LANGUAGE sql STABLE SET search_path = pg_catalog AS $f$
+WITH RECURSIVE reach(grantee) AS (
+    SELECT grantee FROM main.kdb_execute_grants WHERE owner = $1
+    UNION
+    SELECT g.grantee FROM reach r JOIN main.kdb_execute_grants g ON g.owner = r.grantee
+)
 SELECT $1 = main.kdb_me()
     OR ($1 <> 'SYSTEM' AND main.kdb_me() IS NOT NULL
-        AND EXISTS (SELECT 1 FROM pg_catalog.pg_roles r
-                     WHERE r.rolname = current_database() || '$' || $1 || '$$RIGHTS'
-                       AND pg_catalog.pg_has_role(current_user, r.oid, 'MEMBER')))
+        AND EXISTS (SELECT 1 FROM reach r
+                     WHERE r.grantee IN ('PUBLIC', main.kdb_me())
+                        OR EXISTS (SELECT 1 FROM pg_catalog.pg_roles o
+                                    WHERE o.rolname = current_database() || '$' || r.grantee
+                                      AND pg_catalog.pg_has_role(current_user, o.oid, 'MEMBER'))))
 $f$;
 CREATE FUNCTION main.kdb_refuse() RETURNS trigger LANGUAGE plpgsql SET search_path = pg_catalog AS $f$
 BEGIN
@@ -96,6 +111,92 @@ BEGIN
         (SELECT nspname FROM pg_catalog.pg_namespace WHERE oid = pg_catalog.pg_my_temp_schema()));
 END
 $f$;
+CREATE FUNCTION main.kdb_register_statement(me text, fn text, parameters text[], columns text[], body text)
+RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $f$
+DECLARE
+    place text;
+    signature text;
+    result text;
+    arguments text;
+    t text;
+BEGIN
+    -- For the user signed in, or one whose role it may take (SYSTEM's sessions may).
+    IF NOT EXISTS (SELECT 1 FROM pg_roles r
+                    WHERE r.rolname = current_database() || '$' || me AND r.rolcanlogin
+                      AND pg_has_role(session_user, r.oid, 'MEMBER'))
+       OR fn !~ '^kdb_s_[0-9a-f]{32}$' OR coalesce(cardinality(columns), 0) = 0 THEN
+        RAISE EXCEPTION 'insufficient privileges' USING ERRCODE = '42501';
+    END IF;
+    FOREACH t IN ARRAY coalesce(parameters, '{}') || columns LOOP
+        IF t NOT IN ('numeric', 'text', 'bytea', 'boolean', 'smallint', 'integer', 'bigint', 'real',
+                     'double precision', 'character varying', 'date', 'timestamp without time zone',
+                     'timestamp with time zone', 'interval') THEN
+            RAISE EXCEPTION 'insufficient privileges' USING ERRCODE = '42501';
+        END IF;
+    END LOOP;
+    place := CASE WHEN me = 'SYSTEM' THEN 'main' ELSE me END;
+    SELECT coalesce(string_agg(p, ', ' ORDER BY i), ''), coalesce(string_agg('$' || i, ', ' ORDER BY i), '')
+      INTO signature, arguments FROM unnest(parameters) WITH ORDINALITY AS a(p, i);
+    SELECT string_agg('kdb_c' || i || ' ' || c, ', ' ORDER BY i) INTO result
+      FROM unnest(columns) WITH ORDINALITY AS a(c, i);
+    IF pg_catalog.to_regprocedure(pg_catalog.format('%I.%I(%s)', place, fn, signature)) IS NOT NULL THEN
+        RETURN;
+    END IF;
+    -- The owner's text is a constant of the function, run as one query (a cursor takes no
+    -- more than one): it reads or writes with the owner's rights and can change nothing else.
+    EXECUTE pg_catalog.format(
+        'CREATE FUNCTION %I.%I(%s) RETURNS TABLE (%s) LANGUAGE plpgsql VOLATILE SECURITY DEFINER '
+        'SET search_path = public AS %L', place, fn, signature, result,
+        pg_catalog.format('BEGIN RETURN QUERY EXECUTE %L%s; END', body,
+                          CASE WHEN arguments = '' THEN '' ELSE ' USING ' || arguments END));
+    EXECUTE pg_catalog.format('ALTER FUNCTION %I.%I(%s) OWNER TO %I; REVOKE ALL ON FUNCTION %I.%I(%s) FROM PUBLIC',
+        place, fn, signature, current_database() || '$' || me || '$$DEFINER', place, fn, signature);
+END
+$f$;
+CREATE FUNCTION main.kdb_statement_grants() RETURNS void LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog AS $f$
+DECLARE
+    todo record;
+BEGIN
+    FOR todo IN
+        WITH RECURSIVE reach(owner, grantee) AS (
+            SELECT owner, grantee FROM main.kdb_execute_grants WHERE grantee <> owner
+            UNION
+            SELECT r.owner, g.grantee FROM reach r JOIN main.kdb_execute_grants g ON g.owner = r.grantee
+             WHERE g.grantee <> r.owner
+        ), statements AS (
+            SELECT p.oid, p.pronamespace, p.proowner FROM pg_proc p
+             WHERE p.proname ~ '^kdb_s_[0-9a-f]{32}$'
+        ), wanted AS (
+            SELECT s.oid, g.oid AS grantee FROM reach r
+              JOIN pg_roles d ON d.rolname = current_database() || '$' || r.owner || '$$DEFINER'
+              JOIN statements s ON s.proowner = d.oid
+              JOIN pg_roles g ON g.rolname = current_database() || '$' || CASE WHEN r.grantee = 'PUBLIC'
+                                                         THEN '$PUBLIC' ELSE r.grantee END
+        ), held AS (
+            SELECT s.oid, a.grantee FROM statements s
+              JOIN pg_proc p ON p.oid = s.oid
+              CROSS JOIN LATERAL aclexplode(p.proacl) a
+             WHERE a.privilege_type = 'EXECUTE' AND a.grantee <> s.proowner
+        )
+        SELECT true AS give, w.oid::regprocedure::text AS f, n.nspname, g.rolname FROM wanted w
+          JOIN statements s ON s.oid = w.oid JOIN pg_namespace n ON n.oid = s.pronamespace
+          JOIN pg_roles g ON g.oid = w.grantee
+         WHERE NOT EXISTS (SELECT 1 FROM held h WHERE h.oid = w.oid AND h.grantee = w.grantee)
+        UNION ALL
+        SELECT false, h.oid::regprocedure::text, NULL, g.rolname FROM held h
+          JOIN pg_roles g ON g.oid = h.grantee
+         WHERE NOT EXISTS (SELECT 1 FROM wanted w WHERE w.oid = h.oid AND w.grantee = h.grantee)
+    LOOP
+        IF todo.give THEN
+            EXECUTE pg_catalog.format('GRANT USAGE ON SCHEMA %I TO %I; GRANT EXECUTE ON FUNCTION %s TO %I',
+                                      todo.nspname, todo.rolname, todo.f, todo.rolname);
+        ELSE
+            EXECUTE pg_catalog.format('REVOKE EXECUTE ON FUNCTION %s FROM %I', todo.f, todo.rolname);
+        END IF;
+    END LOOP;
+END
+$f$;
 GRANT CREATE ON SCHEMA main TO @TEMPORARY@;
 ALTER FUNCTION main.kdb_create_temporary(text) OWNER TO @TEMPORARY@;
 REVOKE CREATE ON SCHEMA main FROM @TEMPORARY@;
@@ -115,7 +216,8 @@ constexpr std::pair<const char*, const char*> kOwnedRows[] = {
 // SYSTEM; of the roles only the names are readable. The version of the stored
 // programs and the counters only go forward. A job is submitted as its submitter and
 // runs as it, or as the owner of the stored program that submits it: on the server that
-// is whoever may run the owner's programs (holds the owner's rights role), never SYSTEM.
+// is whoever may run the owner's programs (an EXECUTE grant reaches one, directly or
+// through other owners' programs), never SYSTEM.
 // The submitter and whoever acts for the user it runs as change it, never who it runs as.
 constexpr const char* kRules = R"SQL(
 GRANT SELECT ON main.kdb_users, main.kdb_schemas, main.kdb_default_roles, main.kdb_role_grants TO @EVERYONE@;
@@ -148,6 +250,10 @@ ALTER VIEW main."DBA_JOBS" SET (security_invoker = true);
 
 std::string everyoneRole(const std::string& database) {
     return database + "$$PUBLIC";
+}
+
+std::string definerRole(const std::string& database, const std::string& user) {
+    return database + "$" + user + "$$DEFINER";
 }
 
 std::string temporaryRole(const std::string& database) {
@@ -227,6 +333,8 @@ void secureServerCatalogue(Connection& system, const std::string& database) {
                " TO @EVERYONE@;\n";
     }
     sql += kRules;
+    // SYSTEM's registered statements live in the catalogue's schema.
+    sql += "GRANT USAGE, CREATE ON SCHEMA main TO " + identifier(definerRole(database, "SYSTEM")) + ";\n";
     system.execute(replaced(replaced(sql, "@EVERYONE@", everyone), "@TEMPORARY@", temporary));
 }
 

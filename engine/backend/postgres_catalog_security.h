@@ -14,6 +14,8 @@ namespace kdb::backend {
 // role belongs to, and the role temporary tables of other users are made as.
 std::string everyoneRole(const std::string& database);
 std::string temporaryRole(const std::string& database);
+// The role that owns and runs the statements `user` registered for its programs.
+std::string definerRole(const std::string& database, const std::string& user);
 
 // The connection string of `url` (its login included) for another database of the
 // same server; empty when `url` cannot be read.

@@ -1,6 +1,7 @@
 #include "engine/plsql/catalog.h"
 
 #include "engine/database_state.h"
+#include "engine/plsql/registered.h"
 #include "engine/privileges.h"
 #include "engine/sql/emit.h"
 
@@ -80,7 +81,7 @@ void ensureDefaultRoles(Session::Impl& s) {
 // what its roles are granted. The server counts every role granted, enabled or not,
 // and a role's password is the engine's alone: the engine's checks stay the finer ones.
 std::string serverRole(Session::Impl& s, const std::string& name) {
-    return sql::quoteIdentifier(s.database().loginRole(name == "PUBLIC" ? "$PUBLIC" : name));
+    return sql::quoteIdentifier(s.database().loginRole(name));
 }
 
 bool hasTable(Session::Impl& s, const char* name) {
@@ -209,6 +210,7 @@ void storeSource(Session::Impl& s, const std::string& owner, const std::string& 
          "INSERT INTO main.KDB_PLSQL_SOURCE (owner, name, type, source) VALUES (?1, ?2, ?3, ?4) ON CONFLICT "
          "(owner, name, type) DO UPDATE SET source = excluded.source",
          {Value(owner), Value(name), Value(type), Value(text)});
+    registered::registerUnit(s, owner, name, type);
     bumpVersion(s);
 }
 
@@ -428,26 +430,18 @@ void grantExecute(Session::Impl& s, const std::string& owner, const std::string&
          "INSERT INTO main.KDB_EXECUTE_GRANTS (owner, name, grantee) VALUES (?1, ?2, ?3) ON CONFLICT DO "
          "NOTHING",
          {Value(owner), Value(name), Value(grantee)});
-    // On a server the grantee reaches what the owner's programs reach; so do the grantee's
-    // own programs, which may call the owner's whoever runs them (a user holding them
-    // through a role, say).
-    if (s.onServer() && grantee != owner) {
-        std::string rights = sql::quoteIdentifier(s.database().rightsRole(owner));
-        s.connection().execute("GRANT " + rights + " TO " + serverRole(s, grantee));
-        if (mayHoldRights(s, owner, grantee))
-            s.connection().execute("GRANT " + rights + " TO " +
-                                   sql::quoteIdentifier(s.database().rightsRole(grantee)));
-    }
+    // On a server the grantee (and whoever runs the grantee's programs) may now call the
+    // statements the owner registered for its programs, and nothing else of the owner's.
+    registered::syncGrants(s);
     bumpVersion(s);
 }
 
-bool reachesOwnersRights(Session::Impl& s, const std::string& owner, const std::string& grantee) {
-    return !query(
-                s,
-                "SELECT 1 FROM main.KDB_EXECUTE_GRANTS WHERE owner = ?1 AND grantee = ?2 UNION ALL SELECT 1 "
-                "FROM main.KDB_OBJECT_GRANTS g JOIN main.KDB_VIEWS v ON v.SCHEMA_NAME = g.SCHEMA_NAME AND "
-                "v.NAME = g.NAME WHERE g.SCHEMA_NAME = ?1 AND g.GRANTEE = ?2 AND (g.PRIVILEGES & 1) <> 0",
-                {Value(owner), Value(grantee)})
+bool readsOwnersViews(Session::Impl& s, const std::string& owner, const std::string& grantee) {
+    return !query(s,
+                  "SELECT 1 FROM main.KDB_OBJECT_GRANTS g JOIN main.KDB_VIEWS v ON v.SCHEMA_NAME = "
+                  "g.SCHEMA_NAME AND v.NAME = g.NAME WHERE g.SCHEMA_NAME = ?1 AND g.GRANTEE = ?2 AND "
+                  "(g.PRIVILEGES & 1) <> 0",
+                  {Value(owner), Value(grantee)})
                 .empty();
 }
 
@@ -455,19 +449,7 @@ void revokeExecute(Session::Impl& s, const std::string& owner, const std::string
                    const std::string& grantee) {
     exec(s, "DELETE FROM main.KDB_EXECUTE_GRANTS WHERE owner = ?1 AND name = ?2 AND grantee = ?3",
          {Value(owner), Value(name), Value(grantee)});
-    // The server role stays while the grantee holds another of the owner's programs or
-    // reads one of the owner's views (which are read with the owner's rights).
-    if (s.onServer() && grantee != owner && !reachesOwnersRights(s, owner, grantee)) {
-        std::string rights = sql::quoteIdentifier(s.database().rightsRole(owner));
-        s.connection().execute("REVOKE " + rights + " FROM " + serverRole(s, grantee));
-        if (!query(s,
-                   "SELECT 1 FROM pg_auth_members WHERE roleid = to_regrole(?1) AND member = to_regrole(?2)",
-                   {Value(sql::quoteIdentifier(s.database().rightsRole(owner))),
-                    Value(sql::quoteIdentifier(s.database().rightsRole(grantee)))})
-                 .empty())
-            s.connection().execute("REVOKE " + rights + " FROM " +
-                                   sql::quoteIdentifier(s.database().rightsRole(grantee)));
-    }
+    registered::syncGrants(s);
     bumpVersion(s);
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/scope_exit.h"
 
+#include "engine/database_state.h"
 #include "engine/jobs/dbms_job.h"
 #include "engine/plsql/catalog.h"
 #include "engine/plsql/parser.h"
@@ -336,6 +337,14 @@ void Interpreter::forgetCompiled() {
     }
 }
 
+void Interpreter::asOwner(const std::string& owner, const std::function<void()>& work) {
+    Frame f;
+    f.owner = owner;
+    frames_.push_back(&f);
+    auto pop = ScopeExit([this] { frames_.pop_back(); });
+    work();
+}
+
 void Interpreter::refreshCatalog() {
     // Read on every top-level statement: the prepared cursor keeps it cheap.
     if (!versionCursor_)
@@ -345,8 +354,11 @@ void Interpreter::refreshCatalog() {
         versionCursor_->step() ? static_cast<long long>(versionCursor_->column(0, false).number()) : 0;
     versionCursor_->reset();
     if (v != catalogVersion_) {
-        if (catalogVersion_ != -1)
+        if (catalogVersion_ != -1) {
             forgetCompiled();
+            // A program changed somewhere: statements may have been registered since.
+            s_.database().forgetRegistered();
+        }
         catalogVersion_ = v;
     }
     if (blocks_.size() > 1000) {

@@ -96,6 +96,10 @@ public:
     // The user whose privileges apply now and the roles that count for it.
     privileges::Rights rights();
 
+    // Runs `work` with names resolving in `owner`'s schema and `owner`'s rights, as
+    // inside one of its programs.
+    void asOwner(const std::string& owner, const std::function<void()>& work);
+
     void refreshCatalog(); // drops compiled units when the catalogue changed
     void forgetCompiled();
 

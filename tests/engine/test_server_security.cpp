@@ -226,6 +226,80 @@ TEST_F(ServerSecurity, AUsersTableReadsNothingWithTheRightsOfWhoeverWritesToIt) 
     EXPECT_EQ(evidence("SELECT count(*) FROM \"MALLORY\".\"INBOX\" WHERE \"LOOT\" LIKE '%pbkdf2%'"), "0");
 }
 
+// A user granted EXECUTE on another owner's programs runs them through the engine, even
+// along a chain of owners, yet signed in directly holds none of the owners' rights: only
+// the statements the owners' programs run, as they run them.
+TEST_F(ServerSecurity, AProgramsGranteeHoldsNoneOfItsOwnersRights) {
+    system->execute("CREATE USER bob IDENTIFIED BY \"Bob#1\"");
+    for (const char* statement : {
+             "CREATE FUNCTION total RETURN NUMBER AS t NUMBER; BEGIN SELECT SUM(n) INTO t FROM salaries; "
+             "RETURN t; END;",
+             // Counts rows as the server's functions answer them.
+             "CREATE PROCEDURE raise_one AS BEGIN UPDATE salaries SET n = n + 1 WHERE n > 0; IF SQL%ROWCOUNT "
+             "<> 1 THEN RAISE_APPLICATION_ERROR(-20001, 'one'); END IF; DELETE FROM salaries WHERE n < 0; IF "
+             "SQL%ROWCOUNT <> 0 THEN RAISE_APPLICATION_ERROR(-20002, 'none'); END IF; END;",
+             "GRANT EXECUTE ON payroll TO mallory",
+             "GRANT EXECUTE ON total TO mallory",
+             "GRANT EXECUTE ON raise_one TO mallory",
+             "GRANT EXECUTE ON payroll TO bob",
+         })
+        alice->execute(statement);
+    auto bob = db->connect("BOB", "Bob#1");
+    bob->execute("CREATE PROCEDURE raise_all AS BEGIN alice.payroll; END;");
+    bob->execute("GRANT EXECUTE ON raise_all TO mallory");
+
+    // Through the engine: alice's programs, directly and through bob's.
+    mallory->execute("BEGIN alice.payroll; bob.raise_all; alice.raise_one; END;");
+    mallory->commit();
+    EXPECT_EQ(scalar(*mallory, "SELECT alice.total FROM dual").toString(), "1003");
+    EXPECT_EQ(evidence("SELECT \"N\" FROM \"ALICE\".\"SALARIES\""), "1003");
+
+    auto server = direct("MALLORY", "Mallory#1");
+    const std::string name = serverName();
+    const std::string attacks[] = {
+        "SELECT \"N\" FROM \"ALICE\".\"SALARIES\"",
+        "INSERT INTO \"ALICE\".\"SALARIES\" VALUES (1)",
+        "UPDATE \"ALICE\".\"SALARIES\" SET \"N\" = 0",
+        "DELETE FROM \"ALICE\".\"SALARIES\"",
+        "SET ROLE \"" + name + "$ALICE$$RIGHTS\"",
+        "SET ROLE \"" + name + "$ALICE$$DEFINER\"",
+        "SET ROLE \"" + name + "$ALICE\"",
+        "SET ROLE \"" + name + "$BOB$$RIGHTS\"",
+        "ALTER FUNCTION " +
+            evidence("SELECT min(p.oid::regprocedure::text) FROM pg_proc p JOIN pg_namespace n ON n.oid = "
+                     "p.pronamespace WHERE n.nspname = 'ALICE' AND p.proname LIKE 'kdb\\_s\\_%'") +
+            " SECURITY INVOKER",
+        "SELECT main.kdb_register_statement('ALICE', 'kdb_s_00000000000000000000000000000000', '{}', "
+        "'{bigint}', 'WITH w AS (DELETE FROM \"ALICE\".\"SALARIES\" RETURNING 1) SELECT count(*) FROM w')",
+    };
+    for (const auto& attack : attacks)
+        EXPECT_THROW(server->execute(attack), backend::Failure) << attack;
+    EXPECT_EQ(evidence("SELECT \"N\" FROM \"ALICE\".\"SALARIES\""), "1003");
+    EXPECT_EQ(evidence("SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+                       "WHERE n.nspname = 'ALICE' AND p.prosecdef"),
+              evidence("SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+                       "WHERE n.nspname = 'ALICE'"));
+
+    // What is left to a direct sign-in is inherent: alice's statements, as her programs
+    // run them; calling payroll's update adds one, as calling payroll does.
+    std::string update = evidence(
+        "SELECT p.oid::regprocedure::text FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+        "WHERE n.nspname = 'ALICE' AND p.proname LIKE 'kdb\\_s\\_%' AND p.pronargs = 0 AND "
+        "pg_get_functiondef(p.oid) LIKE '%UPDATE%' AND pg_get_functiondef(p.oid) NOT LIKE '%WHERE%'");
+    ASSERT_FALSE(update.empty());
+    server->execute("SELECT * FROM " + update);
+    EXPECT_EQ(evidence("SELECT \"N\" FROM \"ALICE\".\"SALARIES\""), "1004");
+
+    // Revoked, the statements go with the program.
+    alice->execute("REVOKE EXECUTE ON payroll FROM mallory");
+    alice->execute("REVOKE EXECUTE ON total FROM mallory");
+    alice->execute("REVOKE EXECUTE ON raise_one FROM mallory");
+    bob->execute("REVOKE EXECUTE ON raise_all FROM mallory");
+    EXPECT_THROW(server->execute("SELECT * FROM " + update), backend::Failure);
+    EXPECT_NE(oraCode([&] { mallory->execute("BEGIN alice.payroll; END;"); }), 0);
+    EXPECT_EQ(evidence("SELECT \"N\" FROM \"ALICE\".\"SALARIES\""), "1004");
+}
+
 // The engine's own operations pass the server's checks: each user changes its own
 // objects, grants and jobs; SYSTEM changes everything; a role's password is checked
 // without anyone reading its hash.

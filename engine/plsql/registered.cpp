@@ -1,0 +1,236 @@
+#include "engine/plsql/registered.h"
+
+#include "engine/plsql/catalog.h"
+#include "engine/plsql/interpreter.h"
+#include "engine/plsql/parser.h"
+#include "engine/sql/lexer.h"
+#include "engine/sql/parser.h"
+
+#include <openssl/evp.h>
+
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace kdb::plsql::registered {
+
+namespace {
+
+// kdb_s_ and the first half of the text's SHA-256: the same text gives the same name in
+// every session, so a caller finds the owner's function without asking the owner.
+std::string functionName(const std::string& sql) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(sql.data(), sql.size(), digest, &length, EVP_sha256(), nullptr);
+    static const char* hex = "0123456789abcdef";
+    std::string out = "kdb_s_";
+    for (unsigned int i = 0; i < 16 && i < length; ++i) {
+        out += hex[digest[i] >> 4];
+        out += hex[digest[i] & 15];
+    }
+    return out;
+}
+
+std::string schemaOf(const std::string& owner) {
+    return owner == "SYSTEM" ? "main" : owner;
+}
+
+std::vector<std::string> splitTypes(const std::string& list) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < list.size()) {
+        std::size_t comma = list.find(',', start);
+        out.push_back(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return out;
+}
+
+std::string joinTypes(const std::vector<std::string>& types) {
+    std::string out;
+    for (const auto& t : types)
+        out += (out.empty() ? "" : ",") + t;
+    return out;
+}
+
+// A statement text as the interpreter runs it, with the binds that carry dates (from
+// variables declared DATE): a date bind changes the translation.
+struct Text {
+    std::string sql;
+    std::set<std::string> dateBinds;
+    std::map<std::string, VarType> types; // declared types of the variables bound
+};
+
+class Collector {
+public:
+    std::vector<Text> texts;
+
+    void routine(const Routine& r) {
+        for (const auto& p : r.params)
+            if (p.defaultValue)
+                expr(*p.defaultValue);
+        if (r.body)
+            block(*r.body);
+    }
+    void block(const Block& b) {
+        for (const auto& d : b.decls)
+            if (d.init)
+                expr(*d.init);
+        list(b.body);
+        for (const auto& h : b.handlers)
+            list(h.body);
+    }
+    void list(const std::vector<StmtPtr>& statements) {
+        for (const auto& s : statements)
+            stmt(*s);
+    }
+    void stmt(const Stmt& s) {
+        if (s.sql)
+            add(s.sql->text, *s.sql);
+        for (const ExprPtr* e : {&s.expr, &s.expr2})
+            if (*e)
+                expr(**e);
+        for (const auto& [condition, body] : s.branches) {
+            if (condition)
+                expr(*condition);
+            list(body);
+        }
+        list(s.elseBody);
+        for (const auto& a : s.usingArgs)
+            expr(*a);
+        if (s.block)
+            block(*s.block);
+    }
+    void expr(const Expr& e) {
+        if (e.kind == Expr::Kind::Sql && e.sql)
+            add("SELECT " + e.sql->text + " FROM DUAL", *e.sql);
+        for (const auto& a : e.args)
+            expr(*a);
+    }
+
+private:
+    void add(std::string sql, const SqlText& text) {
+        Text t{std::move(sql), {}, {}};
+        for (const auto& [bind, ref] : text.variables) {
+            if (ref.type == VarType::Date)
+                t.dateBinds.insert(sql::upperAscii(bind));
+            t.types[sql::upperAscii(bind)] = ref.type;
+        }
+        texts.push_back(std::move(t));
+    }
+};
+
+bool isDml(sql::StatementKind k) {
+    using K = sql::StatementKind;
+    return k == K::Insert || k == K::Update || k == K::Delete;
+}
+
+// Translates `text` as its owner's program would and registers it. A statement the
+// server cannot take as one query of known types is left out: it runs with the
+// caller's own rights.
+void registerText(Session::Impl& s, const std::string& owner, const Text& text) {
+    sql::SqlStatement st = sql::Parser(text.sql).parseStatement();
+    if (st.kind != sql::StatementKind::Select && !isDml(st.kind))
+        return;
+    sql::Translation tr = sql::translate(st, s.catalog(), text.dateBinds);
+    if (lookup(s, owner, tr.sql))
+        return;
+    // A change's function answers its row count.
+    std::string body =
+        isDml(tr.kind) ? "WITH kdb_w AS (" + tr.sql + " RETURNING 1) SELECT count(*) FROM kdb_w" : tr.sql;
+    // Parameters take the types their variables bind as at run time; the server infers
+    // the others.
+    std::vector<Value> samples;
+    for (const auto& param : tr.params) {
+        auto it = text.types.find(param);
+        VarType type = it == text.types.end() ? VarType::Any : it->second;
+        samples.push_back(type == VarType::Number ? Value(0.0)
+                          : type == VarType::Text ? Value(std::string("x"))
+                          : type == VarType::Date ? Value::date(0.0)
+                                                  : Value());
+    }
+    auto shape = s.connection().describe(body, samples);
+    if (!shape || shape->columnTypes.empty())
+        return;
+    std::string name = functionName(tr.sql);
+    catalog::query(s,
+                   "SELECT main.kdb_register_statement(?1, ?2, coalesce(string_to_array(?3, ','), '{}'), "
+                   "string_to_array(?4, ','), ?5)",
+                   {Value(owner), Value(name), Value(joinTypes(shape->parameterTypes)),
+                    Value(joinTypes(shape->columnTypes)), Value(shape->sql)});
+    s.database().rememberRegistered(
+        owner + "\n" + name,
+        DatabaseState::Registered{sql::quoteIdentifier(schemaOf(owner)) + "." + name, shape->parameterTypes});
+}
+
+} // namespace
+
+std::optional<DatabaseState::Registered> lookup(Session::Impl& s, const std::string& owner,
+                                                const std::string& text) {
+    if (!s.onServer())
+        return std::nullopt;
+    std::string name = functionName(text);
+    std::string key = owner + "\n" + name;
+    if (auto known = s.database().registered(key))
+        return *known;
+    auto rows = catalog::query(
+        s,
+        "SELECT coalesce((SELECT string_agg(format_type(t, NULL), ',' ORDER BY i) FROM "
+        "unnest(p.proargtypes::oid[]) WITH ORDINALITY AS a(t, i)), '') FROM pg_proc p "
+        "JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = ?1 AND "
+        "p.proname = ?2 AND p.proowner = to_regrole(?3)",
+        {Value(schemaOf(owner)), Value(name), Value(sql::quoteIdentifier(s.database().definerRole(owner)))});
+    std::optional<DatabaseState::Registered> answer;
+    if (!rows.empty())
+        answer = DatabaseState::Registered{sql::quoteIdentifier(schemaOf(owner)) + "." + name,
+                                           splitTypes(rows[0][0].toString())};
+    s.database().rememberRegistered(key, answer);
+    return answer;
+}
+
+void registerUnit(Session::Impl& s, const std::string& owner, const std::string& name,
+                  const std::string& type) {
+    if (!s.onServer())
+        return;
+    Collector c;
+    std::shared_ptr<Package> package;
+    if (type == "PROCEDURE" || type == "FUNCTION") {
+        auto src = catalog::source(s, owner, name, type);
+        if (!src)
+            return;
+        c.routine(*parseRoutineSource(*src, owner));
+    } else {
+        auto spec = catalog::source(s, owner, name, "PACKAGE");
+        if (!spec)
+            return;
+        auto body = catalog::source(s, owner, name, "PACKAGE BODY");
+        auto p = parsePackageSources(*spec, body ? *body : std::string(), owner);
+        for (const auto& v : p->variables)
+            if (v.init)
+                c.expr(*v.init);
+        for (const auto& [routineName, r] : p->routines)
+            c.routine(*r);
+        if (p->init)
+            c.block(*p->init);
+    }
+    interpreterOf(s).asOwner(owner, [&] {
+        for (const auto& text : c.texts) {
+            // Left out, the statement runs with the caller's own rights (see the header).
+            try {
+                registerText(s, owner, text);
+            } catch (const std::exception&) {
+            }
+        }
+    });
+    syncGrants(s);
+}
+
+void syncGrants(Session::Impl& s) {
+    if (s.onServer())
+        catalog::query(s, "SELECT main.kdb_statement_grants()");
+}
+
+} // namespace kdb::plsql::registered
