@@ -7,7 +7,7 @@
 #include "engine/dates.h"
 #include "engine/kdb.h"
 #include "engine/ora_codes.h"
-#include "tests/engine/server_database.h"
+#include "tests/engine/server_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +23,12 @@ using server_test::scalar;
 
 namespace {
 
-class ServerSecurity : public ::testing::Test {
+class ServerSecurity : public server_test::ServerFixture {
 protected:
     void SetUp() override {
-        if (!testServerUrl())
-            GTEST_SKIP() << "KERAN_PG_URL is not set: no PostgreSQL server to create databases on";
-        db = createTestServerDatabase("Sys#Pass1");
-        system = db->connect("SYSTEM", "Sys#Pass1");
+        ServerFixture::SetUp();
+        if (IsSkipped())
+            return;
         for (const char* statement : {
                  "CREATE USER alice IDENTIFIED BY \"Alice#1\"",
                  "CREATE USER mallory IDENTIFIED BY \"Mallory#1\"",
@@ -53,21 +52,14 @@ protected:
         mallory->commit();
     }
 
-    // A connection straight to the server as an engine user's login role, past the engine.
-    std::unique_ptr<backend::Connection> direct(const std::string& user, const std::string& password) {
-        return backend::openPostgres({db->url(), serverName() + "$" + user, password});
-    }
-    std::string serverName() const { return db->url().substr(db->url().rfind('/') + 1); }
-
     // What SYSTEM, the catalogue's owner, reads on the server.
     std::string evidence(const std::string& sql) {
-        auto system = direct("SYSTEM", "Sys#Pass1");
+        auto system = direct("SYSTEM", kSystemPassword);
         auto c = system->prepare(sql);
         return c->step() ? c->column(0, false).toString() : "";
     }
 
-    std::shared_ptr<Database> db;
-    std::unique_ptr<Session> system, alice, mallory;
+    std::unique_ptr<Session> alice, mallory;
 };
 
 // Each attack, run by mallory signed in directly, is refused by the server or changes
