@@ -4,6 +4,7 @@
 #include "engine/backend/postgres.h"
 #include "engine/database_state.h"
 #include "engine/plsql/plsql.h"
+#include "engine/plsql/registered.h"
 #include "engine/privileges.h"
 #include "engine/sql/function_table.h"
 #include "engine/sql/lexer.h"
@@ -523,6 +524,13 @@ private:
                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
                      {Value(schema), Value(name), Value(static_cast<int>(i)), Value(cols[i].name),
                       Value(static_cast<int>(cols[i].type)), Value(cols[i].size)});
+        // On a server the view's readers read it through its owner's function, which
+        // follows the new text (none is left of the old one when the new one cannot be made).
+        plsql::registered::forgetView(session_, schema, name);
+        try {
+            plsql::registered::registerView(session_, schema, name);
+        } catch (const std::exception&) {
+        }
     }
 
     void dropView() {
@@ -533,6 +541,7 @@ private:
             throw oraError(ora::TableNotFound);
         requireOwner(schema, name);
         privileges::dropObjectGrants(session_, schema, name);
+        plsql::registered::forgetView(session_, schema, name);
         bindExec("DELETE FROM main.KDB_VIEWS WHERE SCHEMA_NAME = ?1 AND NAME = ?2",
                  {Value(schema), Value(name)});
         bindExec("DELETE FROM main.KDB_VIEW_COLUMNS WHERE SCHEMA_NAME = ?1 AND VIEW_NAME = ?2",

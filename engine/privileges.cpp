@@ -2,6 +2,7 @@
 
 #include "engine/database_state.h"
 #include "engine/plsql/catalog.h"
+#include "engine/plsql/registered.h"
 
 #include <algorithm>
 
@@ -72,46 +73,28 @@ void serverGrant(Session::Impl& s, bool give, const std::string& schema, const s
         s.connection().execute("REVOKE " + list + " ON " + object + " FROM " + roles);
 }
 
-// A view is the engine's own, expanded where it is read, so on a server its reader's
-// session reads the tables beneath. A grant of SELECT on a view gives the grantee the
-// server role of the view owner's rights, and so do the grantee's programs (whose
-// registered statements may read the view); the engine's own checks still decide what
-// the grantee may read. The role goes when no SELECT on the owner's views is left to
-// the grantee.
+// A view is the engine's own, expanded where it is read. On a server its owner's tables are
+// not the grantee's to read: the grantee reads the view through the function the owner
+// registered for it (made now if the view has none yet and this session may make it),
+// EXECUTE on which follows the SELECT grants of the view.
 void serverViewGrant(Session::Impl& s, bool give, const std::string& schema, const std::string& name,
-                     unsigned privilege, const std::string& grantee) {
-    if (!s.onServer() || !(privilege & Access::Select) || grantee == schema)
+                     unsigned privilege) {
+    if (!s.onServer() || !(privilege & Access::Select))
         return;
-    auto exists = [&](const char* sql, const std::vector<Value>& values) {
-        auto c = s.connection().prepare(sql);
-        for (std::size_t i = 0; i < values.size(); ++i)
-            c->bind(static_cast<int>(i), values[i]);
-        return c->step();
-    };
-    if (!exists("SELECT 1 FROM main.KDB_VIEWS WHERE SCHEMA_NAME = ?1 AND NAME = ?2",
-                {Value(schema), Value(name)}))
+    auto view = s.connection().prepare("SELECT 1 FROM main.KDB_VIEWS WHERE SCHEMA_NAME = ?1 AND NAME = ?2");
+    view->bind(0, Value(schema));
+    view->bind(1, Value(name));
+    if (!view->step())
         return;
-    const std::string member = s.database().loginRole(grantee);
-    if (!exists("SELECT 1 FROM pg_roles WHERE rolname = ?1", {Value(member)}))
-        return;
-    const std::string rights = sql::quoteIdentifier(s.database().rightsRole(schema));
-    const std::string granteeRights = sql::quoteIdentifier(s.database().rightsRole(grantee));
+    view.reset();
     if (give) {
-        s.connection().execute("GRANT " + rights + " TO " + sql::quoteIdentifier(member));
-        if (plsql::catalog::mayHoldRights(s, schema, grantee))
-            s.connection().execute("GRANT " + rights + " TO " + granteeRights);
-        return;
+        try {
+            plsql::registered::registerView(s, schema, name);
+        } catch (const std::exception&) {
+            // Another grantor's session may not make the owner's function.
+        }
     }
-    if (plsql::catalog::readsOwnersViews(s, schema, grantee))
-        return;
-    s.connection().execute("REVOKE " + rights + " FROM " + sql::quoteIdentifier(member));
-    if (grantee != "PUBLIC" &&
-        !plsql::catalog::query(s,
-                               "SELECT 1 FROM pg_auth_members WHERE roleid = to_regrole(?1) AND member = "
-                               "to_regrole(?2)",
-                               {Value(rights), Value(granteeRights)})
-             .empty())
-        s.connection().execute("REVOKE " + rights + " FROM " + granteeRights);
+    plsql::registered::syncGrants(s);
 }
 
 bool counts(const Rights& rights, const std::string& grantee) {
@@ -178,7 +161,7 @@ void grant(Session::Impl& s, const std::string& schema, const std::string& name,
     c->step();
     c.reset();
     serverGrant(s, true, schema, name, privilege, grantee);
-    serverViewGrant(s, true, schema, name, privilege, grantee);
+    serverViewGrant(s, true, schema, name, privilege);
 }
 
 void revoke(Session::Impl& s, const std::string& schema, const std::string& name, unsigned privilege,
@@ -195,7 +178,7 @@ void revoke(Session::Impl& s, const std::string& schema, const std::string& name
     c.reset();
     s.connection().execute("DELETE FROM main.KDB_OBJECT_GRANTS WHERE PRIVILEGES = 0");
     serverGrant(s, false, schema, name, privilege, grantee);
-    serverViewGrant(s, false, schema, name, privilege, grantee);
+    serverViewGrant(s, false, schema, name, privilege);
 }
 
 void dropObjectGrants(Session::Impl& s, const std::string& schema, const std::string& name) {

@@ -2,6 +2,7 @@
 #include "engine/front_door.h"
 #include "engine/plsql/interpreter.h"
 #include "engine/plsql/plsql.h"
+#include "engine/plsql/registered.h"
 #include "engine/privileges.h"
 #include "engine/session_impl.h"
 
@@ -48,6 +49,16 @@ public:
                                                              : privileges::Rights{access.viewOwner, {}};
         if (privileges::held(session_, rights, access.schema, access.name) == 0)
             throw access.sequence ? oraError(ora::SequenceNotFound) : oraError(ora::TableNotFound);
+    }
+
+    std::optional<std::string> viewReader(const std::string& owner, const std::string& name,
+                                          const std::string& query, const std::string& reader) override {
+        if (!session_.onServer())
+            return std::nullopt;
+        std::string user = reader.empty() ? plsql::currentRights(session_).user : reader;
+        if (user == owner || user == "SYSTEM")
+            return std::nullopt;
+        return plsql::registered::viewFunction(session_, owner, name, query);
     }
 
     bool sequenceExists(const std::string& schema, const std::string& name) override {

@@ -60,6 +60,8 @@ WITH RECURSIVE reach(grantee) AS (
 )
 SELECT $1 = main.kdb_me()
     OR ($1 <> 'SYSTEM' AND main.kdb_me() IS NOT NULL
+        AND EXISTS (SELECT 1 FROM main.kdb_plsql_source s
+                     WHERE s.owner = $1 AND strpos(upper(s.source), 'DBMS_JOB') > 0)
         AND EXISTS (SELECT 1 FROM reach r
                      WHERE r.grantee IN ('PUBLIC', main.kdb_me())
                         OR EXISTS (SELECT 1 FROM pg_catalog.pg_roles o
@@ -111,6 +113,11 @@ BEGIN
         (SELECT nspname FROM pg_catalog.pg_namespace WHERE oid = pg_catalog.pg_my_temp_schema()));
 END
 $f$;
+CREATE FUNCTION main.kdb_registrant(me text) RETURNS boolean LANGUAGE sql STABLE SET search_path = pg_catalog AS $f$
+SELECT EXISTS (SELECT 1 FROM pg_roles r
+                WHERE r.rolname = current_database() || '$' || me AND r.rolcanlogin
+                  AND pg_has_role(session_user, r.oid, 'MEMBER'))
+$f$;
 CREATE FUNCTION main.kdb_register_statement(me text, fn text, parameters text[], columns text[], body text)
 RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $f$
 DECLARE
@@ -121,10 +128,8 @@ DECLARE
     t text;
 BEGIN
     -- For the user signed in, or one whose role it may take (SYSTEM's sessions may).
-    IF NOT EXISTS (SELECT 1 FROM pg_roles r
-                    WHERE r.rolname = current_database() || '$' || me AND r.rolcanlogin
-                      AND pg_has_role(session_user, r.oid, 'MEMBER'))
-       OR fn !~ '^kdb_s_[0-9a-f]{32}$' OR coalesce(cardinality(columns), 0) = 0 THEN
+    IF NOT main.kdb_registrant(me) OR fn !~ '^kdb_[sv]_[0-9a-f]{32}$'
+       OR coalesce(cardinality(columns), 0) = 0 THEN
         RAISE EXCEPTION 'insufficient privileges' USING ERRCODE = '42501';
     END IF;
     FOREACH t IN ARRAY coalesce(parameters, '{}') || columns LOOP
@@ -153,6 +158,64 @@ BEGIN
         place, fn, signature, current_database() || '$' || me || '$$DEFINER', place, fn, signature);
 END
 $f$;
+CREATE TABLE main.kdb_unit_statements (owner text, unit text, function_name text,
+                                       PRIMARY KEY (owner, unit, function_name));
+CREATE FUNCTION main.kdb_unit_statements(me text, target text, functions text[]) RETURNS void LANGUAGE plpgsql
+SECURITY DEFINER SET search_path = pg_catalog AS $f$
+DECLARE
+    old text;
+BEGIN
+    IF NOT main.kdb_registrant(me) THEN
+        RAISE EXCEPTION 'insufficient privileges' USING ERRCODE = '42501';
+    END IF;
+    DELETE FROM main.kdb_unit_statements u WHERE u.owner = me AND u.unit = target;
+    INSERT INTO main.kdb_unit_statements (owner, unit, function_name)
+        SELECT DISTINCT me, target, f FROM unnest(functions) AS f;
+    FOR old IN
+        SELECT p.oid::regprocedure::text FROM pg_proc p
+          JOIN pg_namespace n ON n.oid = p.pronamespace
+          JOIN pg_roles d ON d.oid = p.proowner
+         WHERE n.nspname = CASE WHEN me = 'SYSTEM' THEN 'main' ELSE me END
+           AND d.rolname = current_database() || '$' || me || '$$DEFINER'
+           AND p.proname ~ '^kdb_s_[0-9a-f]{32}$'
+           AND NOT EXISTS (SELECT 1 FROM main.kdb_unit_statements u
+                            WHERE u.owner = me AND u.function_name = p.proname)
+    LOOP
+        EXECUTE 'DROP FUNCTION ' || old;
+    END LOOP;
+END
+$f$;
+CREATE TABLE main.kdb_view_functions (owner text, view_name text, function_name text NOT NULL,
+                                      PRIMARY KEY (owner, view_name));
+CREATE FUNCTION main.kdb_forget_view(me text, target text) RETURNS void LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog AS $f$
+DECLARE
+    old text;
+BEGIN
+    IF NOT main.kdb_registrant(me) THEN
+        RAISE EXCEPTION 'insufficient privileges' USING ERRCODE = '42501';
+    END IF;
+    DELETE FROM main.kdb_view_functions f WHERE f.owner = me AND f.view_name = target
+        RETURNING f.function_name INTO old;
+    IF old IS NOT NULL THEN
+        EXECUTE pg_catalog.format('DROP FUNCTION IF EXISTS %I.%I()', CASE WHEN me = 'SYSTEM' THEN 'main' ELSE me END,
+                                  old);
+    END IF;
+END
+$f$;
+CREATE FUNCTION main.kdb_register_view(me text, target text, fn text, columns text[], body text)
+RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $f$
+BEGIN
+    IF fn !~ '^kdb_v_[0-9a-f]{32}$'
+       OR NOT EXISTS (SELECT 1 FROM main.kdb_views v WHERE v.schema_name = me AND v.name = target) THEN
+        RAISE EXCEPTION 'insufficient privileges' USING ERRCODE = '42501';
+    END IF;
+    PERFORM main.kdb_forget_view(me, target);
+    PERFORM main.kdb_register_statement(me, fn, '{}', columns, body);
+    INSERT INTO main.kdb_view_functions (owner, view_name, function_name) VALUES (me, target, fn);
+    PERFORM main.kdb_statement_grants();
+END
+$f$;
 CREATE FUNCTION main.kdb_statement_grants() RETURNS void LANGUAGE plpgsql SECURITY DEFINER
 SET search_path = pg_catalog AS $f$
 DECLARE
@@ -165,14 +228,24 @@ BEGIN
             SELECT r.owner, g.grantee FROM reach r JOIN main.kdb_execute_grants g ON g.owner = r.grantee
              WHERE g.grantee <> r.owner
         ), statements AS (
-            SELECT p.oid, p.pronamespace, p.proowner FROM pg_proc p
-             WHERE p.proname ~ '^kdb_s_[0-9a-f]{32}$'
+            SELECT p.oid, p.proname, p.pronamespace, p.proowner FROM pg_proc p
+             WHERE p.proname ~ '^kdb_[sv]_[0-9a-f]{32}$'
         ), wanted AS (
             SELECT s.oid, g.oid AS grantee FROM reach r
               JOIN pg_roles d ON d.rolname = current_database() || '$' || r.owner || '$$DEFINER'
-              JOIN statements s ON s.proowner = d.oid
+              JOIN statements s ON s.proowner = d.oid AND s.proname LIKE 'kdb\_s\_%'
               JOIN pg_roles g ON g.rolname = current_database() || '$' || CASE WHEN r.grantee = 'PUBLIC'
                                                          THEN '$PUBLIC' ELSE r.grantee END
+            UNION
+            -- A view's reader: who was granted SELECT on it, and the reader's own programs.
+            SELECT s.oid, g.oid FROM main.kdb_view_functions f
+              JOIN main.kdb_object_grants o ON o.schema_name = f.owner AND o.name = f.view_name
+                                           AND (o.privileges & 1) <> 0 AND o.grantee <> f.owner
+              JOIN pg_roles d ON d.rolname = current_database() || '$' || f.owner || '$$DEFINER'
+              JOIN statements s ON s.proowner = d.oid AND s.proname = f.function_name
+              JOIN pg_roles g ON g.rolname IN (current_database() || '$' || CASE WHEN o.grantee = 'PUBLIC'
+                                                                   THEN '$PUBLIC' ELSE o.grantee END,
+                                               current_database() || '$' || o.grantee || '$$RIGHTS')
         ), held AS (
             SELECT s.oid, a.grantee FROM statements s
               JOIN pg_proc p ON p.oid = s.oid
@@ -217,7 +290,8 @@ constexpr std::pair<const char*, const char*> kOwnedRows[] = {
 // programs and the counters only go forward. A job is submitted as its submitter and
 // runs as it, or as the owner of the stored program that submits it: on the server that
 // is whoever may run the owner's programs (an EXECUTE grant reaches one, directly or
-// through other owners' programs), never SYSTEM.
+// through other owners' programs) when the owner has a program that works with jobs,
+// never SYSTEM.
 // The submitter and whoever acts for the user it runs as change it, never who it runs as.
 constexpr const char* kRules = R"SQL(
 GRANT SELECT ON main.kdb_users, main.kdb_schemas, main.kdb_default_roles, main.kdb_role_grants TO @EVERYONE@;

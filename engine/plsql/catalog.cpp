@@ -224,6 +224,7 @@ bool dropSource(Session::Impl& s, const std::string& owner, const std::string& n
          "type = 'PACKAGE BODY'))",
          {Value(owner), Value(name), Value(type)});
     bool any = s.connection().changes() > 0;
+    registered::registerUnit(s, owner, name, type);
     bumpVersion(s);
     return any;
 }
@@ -410,20 +411,6 @@ std::vector<std::string> signInRoles(Session::Impl& s, const std::string& user) 
     return enabled;
 }
 
-// Whether the server role of the grantee's programs can take the owner's: the grantee
-// is a user (a role has no programs), and the owner's programs do not already reach
-// the grantee's, which the server would refuse as a circle.
-bool mayHoldRights(Session::Impl& s, const std::string& owner, const std::string& grantee) {
-    if (grantee == "PUBLIC")
-        return false;
-    return !query(s,
-                  "SELECT 1 FROM pg_roles WHERE rolname = ?1 AND NOT pg_has_role(to_regrole(?2), oid, "
-                  "'MEMBER')",
-                  {Value(s.database().rightsRole(grantee)),
-                   Value(sql::quoteIdentifier(s.database().rightsRole(owner)))})
-                .empty();
-}
-
 void grantExecute(Session::Impl& s, const std::string& owner, const std::string& name,
                   const std::string& grantee) {
     exec(s,
@@ -434,15 +421,6 @@ void grantExecute(Session::Impl& s, const std::string& owner, const std::string&
     // statements the owner registered for its programs, and nothing else of the owner's.
     registered::syncGrants(s);
     bumpVersion(s);
-}
-
-bool readsOwnersViews(Session::Impl& s, const std::string& owner, const std::string& grantee) {
-    return !query(s,
-                  "SELECT 1 FROM main.KDB_OBJECT_GRANTS g JOIN main.KDB_VIEWS v ON v.SCHEMA_NAME = "
-                  "g.SCHEMA_NAME AND v.NAME = g.NAME WHERE g.SCHEMA_NAME = ?1 AND g.GRANTEE = ?2 AND "
-                  "(g.PRIVILEGES & 1) <> 0",
-                  {Value(owner), Value(grantee)})
-                .empty();
 }
 
 void revokeExecute(Session::Impl& s, const std::string& owner, const std::string& name,

@@ -57,11 +57,6 @@ void revokeExecute(Session::Impl& s, const std::string& owner, const std::string
                    const std::string& grantee);
 bool hasExecuteGrant(Session::Impl& s, const std::string& owner, const std::string& name,
                      const std::vector<std::string>& grantees);
-// Whether `grantee` may still read one of `owner`'s views: on a server a view is read in
-// its reader's statement, which needs the server role of the owner's rights.
-bool readsOwnersViews(Session::Impl& s, const std::string& owner, const std::string& grantee);
-// Whether the server role of `grantee`'s rights may be made a member of `owner`'s.
-bool mayHoldRights(Session::Impl& s, const std::string& owner, const std::string& grantee);
 
 // Runs a catalogue statement with positional parameters (?1, ?2 ...).
 void exec(Session::Impl& s, const std::string& sql, const std::vector<Value>& params = {});

@@ -17,14 +17,15 @@ namespace kdb::plsql::registered {
 
 namespace {
 
-// kdb_s_ and the first half of the text's SHA-256: the same text gives the same name in
-// every session, so a caller finds the owner's function without asking the owner.
-std::string functionName(const std::string& sql) {
+// kdb_s_ (a view's: kdb_v_) and the first half of the text's SHA-256: the same text gives
+// the same name in every session, so a caller finds the owner's function without asking
+// the owner.
+std::string functionName(const std::string& sql, const char* prefix = "kdb_s_") {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_Digest(sql.data(), sql.size(), digest, &length, EVP_sha256(), nullptr);
     static const char* hex = "0123456789abcdef";
-    std::string out = "kdb_s_";
+    std::string out = prefix;
     for (unsigned int i = 0; i < 16 && i < length; ++i) {
         out += hex[digest[i] >> 4];
         out += hex[digest[i] & 15];
@@ -128,16 +129,17 @@ bool isDml(sql::StatementKind k) {
     return k == K::Insert || k == K::Update || k == K::Delete;
 }
 
-// Translates `text` as its owner's program would and registers it. A statement the
-// server cannot take as one query of known types is left out: it runs with the
-// caller's own rights.
-void registerText(Session::Impl& s, const std::string& owner, const Text& text) {
+// Translates `text` as its owner's program would and registers it; the name of its
+// function. A statement the server cannot take as one query of known types is left out:
+// it runs with the caller's own rights.
+std::optional<std::string> registerText(Session::Impl& s, const std::string& owner, const Text& text) {
     sql::SqlStatement st = sql::Parser(text.sql).parseStatement();
     if (st.kind != sql::StatementKind::Select && !isDml(st.kind))
-        return;
+        return std::nullopt;
     sql::Translation tr = sql::translate(st, s.catalog(), text.dateBinds);
+    std::string name = functionName(tr.sql);
     if (lookup(s, owner, tr.sql))
-        return;
+        return name;
     // A change's function answers its row count.
     std::string body =
         isDml(tr.kind) ? "WITH kdb_w AS (" + tr.sql + " RETURNING 1) SELECT count(*) FROM kdb_w" : tr.sql;
@@ -154,8 +156,7 @@ void registerText(Session::Impl& s, const std::string& owner, const Text& text) 
     }
     auto shape = s.connection().describe(body, samples);
     if (!shape || shape->columnTypes.empty())
-        return;
-    std::string name = functionName(tr.sql);
+        return std::nullopt;
     catalog::query(s,
                    "SELECT main.kdb_register_statement(?1, ?2, coalesce(string_to_array(?3, ','), '{}'), "
                    "string_to_array(?4, ','), ?5)",
@@ -164,15 +165,40 @@ void registerText(Session::Impl& s, const std::string& owner, const Text& text) 
     s.database().rememberRegistered(
         owner + "\n" + name,
         DatabaseState::Registered{sql::quoteIdentifier(schemaOf(owner)) + "." + name, shape->parameterTypes});
+    return name;
 }
 
-} // namespace
+// Collects the statements of `owner`'s unit NAME as stored; false when it is not stored.
+bool collect(Session::Impl& s, const std::string& owner, const std::string& name, const std::string& type,
+             Collector& c) {
+    if (type == "PROCEDURE" || type == "FUNCTION") {
+        auto src = catalog::source(s, owner, name, type);
+        if (!src)
+            return false;
+        c.routine(*parseRoutineSource(*src, owner));
+        return true;
+    }
+    auto spec = catalog::source(s, owner, name, "PACKAGE");
+    if (!spec)
+        return false;
+    auto body = catalog::source(s, owner, name, "PACKAGE BODY");
+    auto p = parsePackageSources(*spec, body ? *body : std::string(), owner);
+    for (const auto& v : p->variables)
+        if (v.init)
+            c.expr(*v.init);
+    for (const auto& [routineName, r] : p->routines)
+        c.routine(*r);
+    if (p->init)
+        c.block(*p->init);
+    return true;
+}
 
-std::optional<DatabaseState::Registered> lookup(Session::Impl& s, const std::string& owner,
-                                                const std::string& text) {
-    if (!s.onServer())
-        return std::nullopt;
-    std::string name = functionName(text);
+std::string viewFunctionName(const std::string& view, const std::string& query) {
+    return functionName(view + "\n" + query, "kdb_v_");
+}
+
+std::optional<DatabaseState::Registered> findFunction(Session::Impl& s, const std::string& owner,
+                                                      const std::string& name) {
     std::string key = owner + "\n" + name;
     if (auto known = s.database().registered(key))
         return *known;
@@ -191,40 +217,78 @@ std::optional<DatabaseState::Registered> lookup(Session::Impl& s, const std::str
     return answer;
 }
 
+} // namespace
+
+std::optional<DatabaseState::Registered> lookup(Session::Impl& s, const std::string& owner,
+                                                const std::string& text) {
+    if (!s.onServer())
+        return std::nullopt;
+    return findFunction(s, owner, functionName(text));
+}
+
+std::optional<std::string> viewFunction(Session::Impl& s, const std::string& owner, const std::string& name,
+                                        const std::string& query) {
+    if (!s.onServer())
+        return std::nullopt;
+    auto found = findFunction(s, owner, viewFunctionName(name, query));
+    return found ? std::optional(found->function) : std::nullopt;
+}
+
+void registerView(Session::Impl& s, const std::string& owner, const std::string& name) {
+    if (!s.onServer())
+        return;
+    auto info = s.catalog().findTable(owner, name, false);
+    if (!info || !info->view)
+        return;
+    std::string query = sql::translateView(*info, s.catalog());
+    std::string function = viewFunctionName(name, query);
+    if (findFunction(s, owner, function))
+        return;
+    // A view whose query the server cannot take as one of known types is left out: its
+    // readers are refused by the server.
+    auto shape = s.connection().describe(query, {});
+    if (!shape || shape->columnTypes.size() != info->columns.size())
+        return;
+    catalog::query(s, "SELECT main.kdb_register_view(?1, ?2, ?3, string_to_array(?4, ','), ?5)",
+                   {Value(owner), Value(name), Value(function), Value(joinTypes(shape->columnTypes)),
+                    Value(shape->sql)});
+    s.database().rememberRegistered(
+        owner + "\n" + function,
+        DatabaseState::Registered{sql::quoteIdentifier(schemaOf(owner)) + "." + function, {}});
+}
+
+void forgetView(Session::Impl& s, const std::string& owner, const std::string& name) {
+    if (!s.onServer())
+        return;
+    catalog::query(s, "SELECT main.kdb_forget_view(?1, ?2)", {Value(owner), Value(name)});
+    s.database().forgetRegistered();
+}
+
 void registerUnit(Session::Impl& s, const std::string& owner, const std::string& name,
                   const std::string& type) {
     if (!s.onServer())
         return;
     Collector c;
-    std::shared_ptr<Package> package;
-    if (type == "PROCEDURE" || type == "FUNCTION") {
-        auto src = catalog::source(s, owner, name, type);
-        if (!src)
-            return;
-        c.routine(*parseRoutineSource(*src, owner));
-    } else {
-        auto spec = catalog::source(s, owner, name, "PACKAGE");
-        if (!spec)
-            return;
-        auto body = catalog::source(s, owner, name, "PACKAGE BODY");
-        auto p = parsePackageSources(*spec, body ? *body : std::string(), owner);
-        for (const auto& v : p->variables)
-            if (v.init)
-                c.expr(*v.init);
-        for (const auto& [routineName, r] : p->routines)
-            c.routine(*r);
-        if (p->init)
-            c.block(*p->init);
-    }
-    interpreterOf(s).asOwner(owner, [&] {
-        for (const auto& text : c.texts) {
-            // Left out, the statement runs with the caller's own rights (see the header).
-            try {
-                registerText(s, owner, text);
-            } catch (const std::exception&) {
+    std::set<std::string> functions;
+    if (collect(s, owner, name, type == "PACKAGE BODY" ? "PACKAGE" : type, c))
+        interpreterOf(s).asOwner(owner, [&] {
+            for (const auto& text : c.texts) {
+                // Left out, the statement runs with the caller's own rights (see the header).
+                try {
+                    if (auto function = registerText(s, owner, text))
+                        functions.insert(*function);
+                } catch (const std::exception&) {
+                }
             }
-        }
-    });
+        });
+    // The unit's statements are these now: one that no unit of the owner's runs any more
+    // goes, so a statement taken out of a program is no one's to call.
+    std::string list;
+    for (const auto& f : functions)
+        list += (list.empty() ? "" : ",") + f;
+    catalog::query(s, "SELECT main.kdb_unit_statements(?1, ?2, coalesce(string_to_array(?3, ','), '{}'))",
+                   {Value(owner), Value(name), Value(list)});
+    s.database().forgetRegistered();
     syncGrants(s);
 }
 

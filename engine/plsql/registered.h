@@ -5,7 +5,8 @@
 // role (SECURITY DEFINER), callable by whoever may run one of the owner's programs. A
 // statement the owner could not register (dynamic SQL, a translation that depends on the
 // values bound at run time) runs with the rights of the session's own user, so the server
-// refuses it when that user lacks them.
+// refuses it when that user lacks them. A view's query is registered the same way, for
+// whoever was granted SELECT on the view.
 #pragma once
 
 #include "engine/database_state.h"
@@ -21,10 +22,24 @@ namespace kdb::plsql::registered {
 std::optional<DatabaseState::Registered> lookup(Session::Impl& s, const std::string& owner,
                                                 const std::string& text);
 
-// Registers the static statements of `owner`'s unit NAME of TYPE, as stored. Run by the
-// owner's session (or SYSTEM's) right after storing the unit.
+// Registers the static statements of `owner`'s unit NAME of TYPE, as stored, and drops the
+// functions of statements no unit of the owner's runs any more (all of the unit's, when
+// it is no longer stored). Run by the owner's session (or SYSTEM's) right after storing
+// or dropping the unit.
 void registerUnit(Session::Impl& s, const std::string& owner, const std::string& name,
                   const std::string& type);
+
+// The server function with which whoever was granted SELECT on `owner`'s view NAME reads
+// it, when the view still stands for `query`; nothing when none.
+std::optional<std::string> viewFunction(Session::Impl& s, const std::string& owner, const std::string& name,
+                                        const std::string& query);
+
+// Registers what `owner`'s view NAME reads as the function its readers call, unless it is
+// registered already. Run by the owner's session (or SYSTEM's).
+void registerView(Session::Impl& s, const std::string& owner, const std::string& name);
+
+// Drops the function of `owner`'s view NAME, which is being replaced or dropped.
+void forgetView(Session::Impl& s, const std::string& owner, const std::string& name);
 
 // Brings EXECUTE on every registered statement in line with the catalogue's EXECUTE grants:
 // whoever may run one of an owner's programs, directly or through another owner's

@@ -196,6 +196,8 @@ public:
         return sql;
     }
 
+    std::string view(const TableInfo& info) { return viewQuery(info); }
+
     Translation run(const SqlStatement& st) {
         Translation t;
         t.kind = st.kind;
@@ -330,33 +332,19 @@ private:
         if (info.view) {
             // Views are expanded in place, resolved in their owner's schema and read
             // with their owner's rights, so a view may read tables of any schema its
-            // owner may read.
-            if (++viewDepth_ > 32)
-                throw oraError(ora::CircularView, "circular view definition encountered");
-            Parser parser(info.viewText);
-            auto query = parser.parseSelect();
-            std::string saved = schema_, savedOwner = viewOwner_;
-            schema_ = info.schema;
-            viewOwner_ = info.schema;
-            std::vector<ColumnInfo> cols;
-            std::string sql = select(*query, nullptr, &cols);
-            schema_ = saved;
-            viewOwner_ = savedOwner;
-            --viewDepth_;
-            if (info.columns.size() != cols.size())
-                throw oraError(ora::ViewHasErrors,
-                               "view \"" + info.schema + "\".\"" + info.name + "\" has errors");
-            // A view with its own column names renames the query's columns.
-            bool renamed = false;
-            for (std::size_t i = 0; i < cols.size(); ++i)
-                renamed = renamed || cols[i].name != info.columns[i].name;
-            if (renamed) {
-                std::string outer;
-                for (std::size_t i = 0; i < cols.size(); ++i)
-                    outer += (i ? ", " : "") + std::string("\"KDB$V\".") + quoteIdentifier(cols[i].name) +
-                             " AS " + quoteIdentifier(info.columns[i].name);
-                sql = "SELECT " + outer + " FROM (" + sql + ") AS \"KDB$V\"";
-            }
+            // owner may read. On a server a reader who is not the owner reads them
+            // through the owner's function instead, as the server lets no one else read
+            // the owner's tables.
+            std::size_t params = params_.size();
+            std::string sql = viewQuery(info);
+            if (params_.size() == params)
+                if (auto reader = catalog_.viewReader(info.schema, info.name, sql, viewOwner_)) {
+                    std::string columns;
+                    for (std::size_t i = 0; i < info.columns.size(); ++i)
+                        columns += (i ? ", " : "") + quoteIdentifier("kdb_c" + std::to_string(i + 1)) +
+                                   " AS " + quoteIdentifier(info.columns[i].name);
+                    sql = "SELECT " + columns + " FROM " + *reader + "()";
+                }
             src.columns = info.columns;
             src.fromSql = "(" + sql + ") AS " + quoteIdentifier(src.alias);
             return src;
@@ -364,6 +352,40 @@ private:
         src.columns = info.columns;
         src.fromSql = info.storage + " AS " + quoteIdentifier(src.alias);
         return src;
+    }
+
+    // The query of a view as its owner reads it, under the view's own column names.
+    std::string viewQuery(const TableInfo& info) {
+        if (++viewDepth_ > 32)
+            throw oraError(ora::CircularView, "circular view definition encountered");
+        Parser parser(info.viewText);
+        auto query = parser.parseSelect();
+        std::string saved = schema_, savedOwner = viewOwner_;
+        // Its own derived tables are numbered from one, so its text does not depend on
+        // where it is read.
+        int savedSubqueries = std::exchange(subqueries_, 0);
+        schema_ = info.schema;
+        viewOwner_ = info.schema;
+        std::vector<ColumnInfo> cols;
+        std::string sql = select(*query, nullptr, &cols);
+        schema_ = saved;
+        viewOwner_ = savedOwner;
+        subqueries_ = savedSubqueries;
+        --viewDepth_;
+        if (info.columns.size() != cols.size())
+            throw oraError(ora::ViewHasErrors,
+                           "view \"" + info.schema + "\".\"" + info.name + "\" has errors");
+        // A view with its own column names renames the query's columns.
+        bool renamed = false;
+        for (std::size_t i = 0; i < cols.size(); ++i)
+            renamed = renamed || cols[i].name != info.columns[i].name;
+        if (!renamed)
+            return sql;
+        std::string outer;
+        for (std::size_t i = 0; i < cols.size(); ++i)
+            outer += (i ? ", " : "") + std::string("\"KDB$V\".") + quoteIdentifier(cols[i].name) + " AS " +
+                     quoteIdentifier(info.columns[i].name);
+        return "SELECT " + outer + " FROM (" + sql + ") AS \"KDB$V\"";
     }
 
     static const ColumnInfo* findColumn(const Source& s, const std::string& name) {
@@ -1962,6 +1984,10 @@ Translation translate(const SqlStatement& statement, Catalog& catalog,
 
 std::string translateExpression(const Expr& expression, Catalog& catalog, std::vector<Access>* accesses) {
     return Binder(catalog).standalone(expression, accesses);
+}
+
+std::string translateView(const TableInfo& view, Catalog& catalog) {
+    return Binder(catalog).view(view);
 }
 
 std::string translateQuery(const Select& query, Catalog& catalog, std::vector<ColumnInfo>& columns,

@@ -54,6 +54,15 @@ public:
     // inside a view, the view's owner) holds no privilege at all on it, so its
     // columns are never told to them. What the statement does is checked on every run.
     virtual void requireVisible(const Access&) {}
+    // The storage's function that reads the view `owner`.`name` (which stands for `query`,
+    // as translateView gives it) with the owner's rights, when `reader` (empty: whoever
+    // compiles the statement) may not read the view's tables itself; nothing when the
+    // view is read in place.
+    virtual std::optional<std::string> viewReader(const std::string& /*owner*/, const std::string& /*name*/,
+                                                  const std::string& /*query*/,
+                                                  const std::string& /*reader*/) {
+        return std::nullopt;
+    }
 };
 
 // A stored function of the engine that a statement for a server calls with the same
@@ -123,6 +132,10 @@ std::string translateExpression(const Expr& expression, Catalog& catalog,
 // the objects it reads.
 std::string translateQuery(const Select& query, Catalog& catalog, std::vector<ColumnInfo>& columns,
                            std::vector<std::string>& params, std::vector<Access>* accesses = nullptr);
+
+// The query a view stands for, read in its owner's schema with its owner's rights and its
+// own column names: the same text wherever the view is read.
+std::string translateView(const TableInfo& view, Catalog& catalog);
 
 // Parses a declared type as the storage keeps it ("VARCHAR2(30)") back into a column type.
 ColumnType columnTypeFromDeclared(const std::string& declared, int* size);

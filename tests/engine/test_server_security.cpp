@@ -263,6 +263,9 @@ TEST_F(ServerSecurity, AProgramsGranteeHoldsNoneOfItsOwnersRights) {
             " SECURITY INVOKER",
         "SELECT main.kdb_register_statement('ALICE', 'kdb_s_00000000000000000000000000000000', '{}', "
         "'{bigint}', 'WITH w AS (DELETE FROM \"ALICE\".\"SALARIES\" RETURNING 1) SELECT count(*) FROM w')",
+        // None of alice's programs works with jobs: none submits one as her.
+        "INSERT INTO main.kdb_jobs (job, log_user, priv_user, schema_user, next_date, what) VALUES (97, "
+        "'MALLORY', 'ALICE', 'ALICE', 0, 'alice.payroll;')",
     };
     for (const auto& attack : attacks)
         EXPECT_THROW(server->execute(attack), backend::Failure) << attack;
@@ -290,6 +293,116 @@ TEST_F(ServerSecurity, AProgramsGranteeHoldsNoneOfItsOwnersRights) {
     EXPECT_THROW(server->execute("SELECT * FROM " + update), backend::Failure);
     EXPECT_NE(oraCode([&] { mallory->execute("BEGIN alice.payroll; END;"); }), 0);
     EXPECT_EQ(evidence("SELECT \"N\" FROM \"ALICE\".\"SALARIES\""), "1004");
+}
+
+// A statement taken out of every program of its owner's, by replacing or dropping them,
+// is no one's to call: its function goes, and one still run by another program stays.
+TEST_F(ServerSecurity, AStatementNoProgramRunsIsNoOnesToCall) {
+    auto statements = [&](const std::string& condition) {
+        return evidence(
+            "SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace WHERE "
+            "n.nspname = 'ALICE' AND p.proname LIKE 'kdb\\_s\\_%' AND pg_get_functiondef(p.oid) " +
+            condition);
+    };
+    for (const char* statement : {
+             "CREATE PROCEDURE twice AS BEGIN UPDATE salaries SET n = n + 1; DELETE FROM salaries WHERE n < "
+             "0; "
+             "END;",
+             "CREATE PACKAGE books AS PROCEDURE tally; END;",
+             "CREATE PACKAGE BODY books AS PROCEDURE tally AS t NUMBER; BEGIN SELECT count(*) INTO t FROM "
+             "salaries WHERE n > 7; END; END;",
+             "GRANT EXECUTE ON payroll TO mallory",
+         })
+        alice->execute(statement);
+    EXPECT_EQ(statements("LIKE '%N\", 1)%'"), "1");
+    EXPECT_EQ(statements("LIKE '%< 0%'"), "1");
+    EXPECT_EQ(statements("LIKE '%> 7%'"), "1");
+
+    alice->execute("CREATE OR REPLACE PROCEDURE payroll AS BEGIN UPDATE salaries SET n = n + 2; END;");
+    EXPECT_EQ(statements("LIKE '%N\", 1)%'"), "1"); // twice still runs it
+    alice->execute("DROP PROCEDURE twice");
+    alice->execute("DROP PACKAGE BODY books");
+    EXPECT_EQ(statements("LIKE '%N\", 1)%'"), "0");
+    EXPECT_EQ(statements("LIKE '%< 0%'"), "0");
+    EXPECT_EQ(statements("LIKE '%> 7%'"), "0");
+    EXPECT_EQ(statements("LIKE '%N\", 2)%'"), "1");
+    mallory->execute("BEGIN alice.payroll; END;");
+    mallory->commit();
+    EXPECT_EQ(evidence("SELECT \"N\" FROM \"ALICE\".\"SALARIES\""), "1002");
+}
+
+// A view's grantee reads the view, directly and through another owner's programs and
+// views, and nothing else of its owner's: signed in directly it reaches no table of the
+// owner and no rights of the owner's, only the function that reads the view.
+TEST_F(ServerSecurity, AViewsGranteeReadsOnlyTheView) {
+    system->execute("CREATE USER bob IDENTIFIED BY \"Bob#1\"");
+    for (const char* statement : {
+             "INSERT INTO salaries VALUES (10)",
+             "CREATE VIEW big_pay (amount) AS SELECT n FROM salaries WHERE n > 500",
+             "GRANT SELECT ON big_pay TO mallory",
+             "GRANT SELECT ON pay TO bob",
+         })
+        alice->execute(statement);
+    alice->commit();
+    auto bob = db->connect("BOB", "Bob#1");
+    for (const char* statement : {
+             "CREATE FUNCTION paid RETURN NUMBER AS t NUMBER; BEGIN SELECT SUM(n) INTO t FROM alice.pay; "
+             "RETURN t; END;",
+             "CREATE VIEW small_pay AS SELECT n FROM alice.pay WHERE n < 500",
+             "GRANT EXECUTE ON paid TO mallory",
+             "GRANT SELECT ON small_pay TO mallory",
+         })
+        bob->execute(statement);
+
+    EXPECT_EQ(scalar(*mallory, "SELECT amount FROM alice.big_pay").toString(), "1000");
+    EXPECT_EQ(scalar(*mallory, "SELECT bob.paid FROM dual").toString(), "1010");
+    EXPECT_EQ(scalar(*mallory, "SELECT n FROM bob.small_pay").toString(), "10");
+    EXPECT_EQ(oraCode([&] { scalar(*mallory, "SELECT n FROM alice.pay"); }), ora::TableNotFound);
+
+    auto server = direct("MALLORY", "Mallory#1");
+    const std::string name = serverName();
+    // The function of one of alice's views, told by what its text says.
+    auto viewFunction = [&](const std::string& condition) {
+        return evidence("SELECT min(p.oid::regprocedure::text) FROM pg_proc p JOIN pg_namespace n ON n.oid = "
+                        "p.pronamespace WHERE n.nspname = 'ALICE' AND p.proname LIKE 'kdb\\_v\\_%' AND "
+                        "pg_get_functiondef(p.oid) " +
+                        condition);
+    };
+    const std::string bigPay = viewFunction("LIKE '%500%'"), pay = viewFunction("NOT LIKE '%500%'");
+    ASSERT_FALSE(bigPay.empty());
+    ASSERT_NE(pay, bigPay);
+    const std::string attacks[] = {
+        "SELECT \"N\" FROM \"ALICE\".\"SALARIES\"",
+        "SET ROLE \"" + name + "$ALICE$$RIGHTS\"",
+        "SET ROLE \"" + name + "$ALICE$$DEFINER\"",
+        "SET ROLE \"" + name + "$BOB$$RIGHTS\"",
+        "SELECT * FROM " + pay,
+        "SELECT main.kdb_register_view('ALICE', 'PAY', 'kdb_v_00000000000000000000000000000000', "
+        "'{numeric}', 'SELECT \"N\" FROM \"ALICE\".\"SALARIES\"')",
+        "SELECT main.kdb_forget_view('ALICE', 'BIG_PAY')",
+    };
+    for (const auto& attack : attacks)
+        EXPECT_THROW(server->execute(attack), backend::Failure) << attack;
+    // What is left is inherent: the view's rows.
+    auto rows = server->prepare("SELECT * FROM " + bigPay);
+    ASSERT_TRUE(rows->step());
+    EXPECT_EQ(rows->column(0, false).toString(), "1000");
+    EXPECT_FALSE(rows->step());
+    rows.reset();
+
+    // A replaced view is read by its new text, and its old function goes.
+    alice->execute("CREATE OR REPLACE VIEW big_pay AS SELECT n * 2 AS amount FROM salaries WHERE n > 500");
+    EXPECT_EQ(scalar(*mallory, "SELECT amount FROM alice.big_pay").toString(), "2000");
+    EXPECT_EQ(evidence("SELECT count(*) FROM pg_proc WHERE oid = to_regprocedure('" + bigPay + "')"), "0");
+
+    // Revoked or dropped, the view's function goes with it.
+    const std::string replaced = viewFunction("LIKE '%2%500%'");
+    alice->execute("REVOKE SELECT ON big_pay FROM mallory");
+    EXPECT_EQ(oraCode([&] { scalar(*mallory, "SELECT amount FROM alice.big_pay"); }), ora::TableNotFound);
+    EXPECT_THROW(server->execute("SELECT * FROM " + replaced), backend::Failure);
+    alice->execute("DROP VIEW big_pay");
+    EXPECT_EQ(evidence("SELECT count(*) FROM pg_proc WHERE oid = to_regprocedure('" + replaced + "')"), "0");
+    EXPECT_EQ(scalar(*mallory, "SELECT n FROM bob.small_pay").toString(), "10");
 }
 
 // The engine's own operations pass the server's checks: each user changes its own
