@@ -455,6 +455,17 @@ public:
     }
 
 private:
+    // Whether `sql` names parameter $n (or says "$n" in a literal, which is taken alike).
+    static bool namesParameter(const std::string& sql, std::size_t n) {
+        const std::string mark = "$" + std::to_string(n);
+        for (auto at = sql.find(mark); at != std::string::npos; at = sql.find(mark, at + 1)) {
+            auto after = at + mark.size();
+            if (after == sql.size() || !std::isdigit(static_cast<unsigned char>(sql[after])))
+                return true;
+        }
+        return false;
+    }
+
     Result run(const std::string& sql, const std::vector<Value>& values, bool reads) {
         return guarded([&] {
             std::vector<Oid> types(values.size(), 0);
@@ -465,6 +476,10 @@ private:
                 const Value& v = values[i];
                 switch (v.kind()) {
                 case Value::Kind::Null:
+                    // A NULL the text never names (an argument the engine used before
+                    // the statement) needs a type the server cannot infer from it.
+                    if (!namesParameter(sql, i + 1))
+                        types[i] = kText;
                     continue;
                 case Value::Kind::Number:
                     types[i] = kNumeric;

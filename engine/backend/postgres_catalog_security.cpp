@@ -38,9 +38,13 @@ std::string replaced(std::string text, std::string_view mark, const std::string&
 // programs with the user's rights, for the user signed in or one whose role the session
 // may take: SECURITY DEFINER, owned by the user's definer role (no session's role), the
 // user's text a constant run as a single query, parameter and column types from a short
-// list. kdb_statement_grants: gives EXECUTE on a user's functions to whoever an EXECUTE
-// grant lets run one of the user's programs, directly or through other users' programs,
-// and takes it from anyone else.
+// list. kdb_unit_statements: records which of them a program runs and drops those no
+// program of the user's runs any more. kdb_register_view / kdb_forget_view: the same for
+// the query of one of the user's views, one function a view. kdb_statement_grants: gives
+// EXECUTE on a user's program statements to whoever an EXECUTE grant lets run one of the
+// user's programs, directly or through other users' programs, and on a view's function to
+// whoever was granted SELECT on the view (and to the grantee's programs), and takes it
+// from anyone else.
 //
 // kdb_create_temporary: another user's temporary table is made from the statements
 // its owner stored, as a role that holds nothing and may not change role: whatever
@@ -113,10 +117,16 @@ BEGIN
         (SELECT nspname FROM pg_catalog.pg_namespace WHERE oid = pg_catalog.pg_my_temp_schema()));
 END
 $f$;
-CREATE FUNCTION main.kdb_registrant(me text) RETURNS boolean LANGUAGE sql STABLE SET search_path = pg_catalog AS $f$
-SELECT EXISTS (SELECT 1 FROM pg_roles r
-                WHERE r.rolname = current_database() || '$' || me AND r.rolcanlogin
-                  AND pg_has_role(session_user, r.oid, 'MEMBER'))
+CREATE FUNCTION main.kdb_require_registrant(me text) RETURNS void LANGUAGE plpgsql STABLE
+SET search_path = pg_catalog AS $f$
+BEGIN
+    -- The user signed in, or one whose role it may take (SYSTEM's sessions may).
+    IF NOT EXISTS (SELECT 1 FROM pg_roles r
+                    WHERE r.rolname = current_database() || '$' || me AND r.rolcanlogin
+                      AND pg_has_role(session_user, r.oid, 'MEMBER')) THEN
+        RAISE EXCEPTION 'insufficient privileges' USING ERRCODE = '42501';
+    END IF;
+END
 $f$;
 CREATE FUNCTION main.kdb_register_statement(me text, fn text, parameters text[], columns text[], body text)
 RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $f$
@@ -127,9 +137,8 @@ DECLARE
     arguments text;
     t text;
 BEGIN
-    -- For the user signed in, or one whose role it may take (SYSTEM's sessions may).
-    IF NOT main.kdb_registrant(me) OR fn !~ '^kdb_[sv]_[0-9a-f]{32}$'
-       OR coalesce(cardinality(columns), 0) = 0 THEN
+    PERFORM main.kdb_require_registrant(me);
+    IF fn !~ '^kdb_[sv]_[0-9a-f]{32}$' OR coalesce(cardinality(columns), 0) = 0 THEN
         RAISE EXCEPTION 'insufficient privileges' USING ERRCODE = '42501';
     END IF;
     FOREACH t IN ARRAY coalesce(parameters, '{}') || columns LOOP
@@ -165,9 +174,7 @@ SECURITY DEFINER SET search_path = pg_catalog AS $f$
 DECLARE
     old text;
 BEGIN
-    IF NOT main.kdb_registrant(me) THEN
-        RAISE EXCEPTION 'insufficient privileges' USING ERRCODE = '42501';
-    END IF;
+    PERFORM main.kdb_require_registrant(me);
     DELETE FROM main.kdb_unit_statements u WHERE u.owner = me AND u.unit = target;
     INSERT INTO main.kdb_unit_statements (owner, unit, function_name)
         SELECT DISTINCT me, target, f FROM unnest(functions) AS f;
@@ -192,9 +199,7 @@ SET search_path = pg_catalog AS $f$
 DECLARE
     old text;
 BEGIN
-    IF NOT main.kdb_registrant(me) THEN
-        RAISE EXCEPTION 'insufficient privileges' USING ERRCODE = '42501';
-    END IF;
+    PERFORM main.kdb_require_registrant(me);
     DELETE FROM main.kdb_view_functions f WHERE f.owner = me AND f.view_name = target
         RETURNING f.function_name INTO old;
     IF old IS NOT NULL THEN

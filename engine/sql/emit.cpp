@@ -1133,9 +1133,69 @@ private:
                 return arithmetic(op, l(p), r(p));
             };
         }
+        case ExprKind::Function:
+            return functionInEngine(e);
         default:
             return std::nullopt;
         }
+    }
+
+    // Oracle's functions of NULL, DECODE and the engine's own deterministic functions,
+    // on arguments the engine works out itself.
+    std::optional<Computed> functionInEngine(const Expr& e) {
+        if (e.name.size() != 1 || e.name[0].quoted || e.distinct)
+            return std::nullopt;
+        const std::string& f = e.name[0].name;
+        const TableFunction* table = findTableFunction(f);
+        bool known =
+            f == "NVL" || f == "NVL2" || f == "COALESCE" || f == "DECODE" || (table && table->deterministic);
+        if (!known)
+            return std::nullopt;
+        std::vector<Computed> args;
+        for (const auto& a : e.args) {
+            auto c = computedInEngine(*a);
+            if (!c)
+                return std::nullopt;
+            args.push_back(std::move(*c));
+        }
+        const std::size_t n = args.size();
+        if ((f == "NVL" && n == 2) || (f == "COALESCE" && n >= 2))
+            return [args](const std::vector<Value>& p) {
+                for (const auto& a : args)
+                    if (Value v = a(p); !v.isNull())
+                        return v;
+                return Value();
+            };
+        if (f == "NVL2" && n == 3)
+            return
+                [args](const std::vector<Value>& p) { return args[0](p).isNull() ? args[2](p) : args[1](p); };
+        if (f == "DECODE" && n >= 3)
+            // NULL matches NULL; a text search compares the subject as text.
+            return [args](const std::vector<Value>& p) {
+                Value subject = args[0](p);
+                bool asText = false;
+                std::size_t i = 1;
+                for (; i + 1 < args.size(); i += 2) {
+                    Value search = args[i](p);
+                    if (i == 1)
+                        asText = search.kind() == Value::Kind::Text;
+                    bool match = subject.isNull() || search.isNull() ? subject.isNull() && search.isNull()
+                                 : asText                            ? subject.toString() == search.toString()
+                                                                     : compared(subject, search) == 0;
+                    if (match)
+                        return args[i + 1](p);
+                }
+                return i < args.size() ? args[i](p) : Value();
+            };
+        if (table && table->deterministic && static_cast<int>(n) >= table->minArgs &&
+            (table->maxArgs < 0 || static_cast<int>(n) <= table->maxArgs))
+            return [call = table->call, args](const std::vector<Value>& p) {
+                FunctionArgs values;
+                for (const auto& a : args)
+                    values.push_back(a(p));
+                return call(values);
+            };
+        return std::nullopt;
     }
 
     static Value arithmetic(const std::string& op, const Value& l, const Value& r) {
@@ -1209,18 +1269,21 @@ private:
         return comparedInEngine(c.text, std::move(*l), std::move(*r));
     }
 
+    // Two values that are not NULL, compared as the storage compares them.
+    static std::strong_ordering compared(const Value& a, const Value& b) {
+        if (a.kind() == Value::Kind::Text && b.kind() == Value::Kind::Text)
+            return a.text() <=> b.text();
+        if (a.kind() == Value::Kind::Date || b.kind() == Value::Kind::Date)
+            return Decimal::fromDouble(a.number()) <=> Decimal::fromDouble(b.number());
+        return a.decimal() <=> b.decimal();
+    }
+
     static Decided comparedInEngine(const std::string& op, Computed l, Computed r) {
         return [op, l = std::move(l), r = std::move(r)](const std::vector<Value>& p) -> std::optional<bool> {
             Value a = l(p), b = r(p);
             if (a.isNull() || b.isNull())
                 return std::nullopt;
-            std::strong_ordering order = std::strong_ordering::equal;
-            if (a.kind() == Value::Kind::Text && b.kind() == Value::Kind::Text)
-                order = a.text() <=> b.text();
-            else if (a.kind() == Value::Kind::Date || b.kind() == Value::Kind::Date)
-                order = Decimal::fromDouble(a.number()) <=> Decimal::fromDouble(b.number());
-            else
-                order = a.decimal() <=> b.decimal();
+            std::strong_ordering order = compared(a, b);
             if (op == "=")
                 return order == 0;
             if (op == "<")

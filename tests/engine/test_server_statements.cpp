@@ -124,6 +124,32 @@ TEST_F(ServerStatements, StoredFunctionsCalledFromSqlRunInTheEngine) {
     EXPECT_EQ(cell(st->value(0)), "2");
     EXPECT_EQ(run("SELECT COUNT(*) || '/' || SUM(x) FROM calls", {}), "2/9.5");
 
+    // Arguments the engine works out before the statement: Oracle's functions of NULL,
+    // DECODE (NULL matching NULL) and the engine's own functions.
+    const std::pair<const char*, const char*> arguments[] = {
+        {"NVL(:b, 6)", "12"},
+        {"NVL2(:b, 1, 4)", "8"},
+        {"COALESCE(NULL, :b, 3)", "6"},
+        {"DECODE(:k, 'a', 1, 'b', 2, 5)", "4"},
+        {"DECODE(:b, NULL, 10, 20)", "20"},
+        {"DECODE(:k, 'z', 1, 5)", "10"},
+        {"BITAND(6, 3) + 1", "6"},
+    };
+    for (const auto& [argument, expected] : arguments) {
+        std::vector<std::pair<std::string, Value>> binds;
+        if (std::string(argument).find(":b") != std::string::npos)
+            binds.emplace_back("b", Value());
+        if (std::string(argument).find(":k") != std::string::npos)
+            binds.emplace_back("k", Value("b"));
+        std::string got;
+        try {
+            got = run(std::string("SELECT twice(") + argument + ") FROM dual", binds);
+        } catch (const Error& e) {
+            got = e.what();
+        }
+        EXPECT_EQ(got, expected) << argument;
+    }
+
     // With values of the row, as a column of the outermost query, it runs for each row
     // read; anywhere else the server would have to call it, which it cannot.
     EXPECT_EQ(run("SELECT SYSTEM.twice(n) FROM t WHERE n > 10", {}), "24");

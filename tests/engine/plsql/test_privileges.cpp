@@ -107,13 +107,17 @@ TEST_F(Privileges, EachActorMayDoWhatItsGrantsAllow) {
         const char* object;
         std::array<const char*, 4> expected; // SELECT, INSERT, UPDATE, DELETE
     };
+    // A statement a program builds as it runs is not one its owner registered on a
+    // server beforehand: there it runs with the caller's own rights, as the server cannot
+    // tell the engine running the program from the caller signed in by itself.
+    const char* const dynamicAsOwner = onServerStorage() ? k942 : kOk;
     const Case cases[] = {
         {"NINGUEM", "loja.t", {k942, k942, k942, k942}},
         {"LEITOR", "loja.t", {kOk, k1031, kOk, k1031}},
         {"LOJA", "loja.t", {kOk, kOk, kOk, kOk}},
         {"SYSTEM", "loja.t", {kOk, kOk, kOk, kOk}},
         // DEFINIDOR's direct grants count in its program, its role does not.
-        {"PROGRAM", "loja.t", {kOk, kOk, k1031, k1031}},
+        {"PROGRAM", "loja.t", {dynamicAsOwner, dynamicAsOwner, k1031, k1031}},
         {"SO_ROLE", "loja.t", {kOk, kOk, kOk, kOk}},
         // A job has its owner's rights (roles included), not its runner's.
         {"JOB", "loja.t", {kOk, k1031, kOk, k1031}},
