@@ -728,7 +728,11 @@ private:
                 bindExec(std::string("DELETE FROM main.") + table + " WHERE grantee = ?1", {Value(user)});
         privileges::dropGranteeGrants(session_, user);
         // The login role goes with its schema and whatever the server granted it; the
-        // definer role first, with the statements it owns in that schema.
+        // definer role first, with the statements it owns in that schema, and the record
+        // of which of its programs and views they served.
+        if (server())
+            for (const char* table : {"kdb_unit_statements", "kdb_view_functions"})
+                bindExec(std::string("DELETE FROM main.") + table + " WHERE owner = ?1", {Value(user)});
         if (server() && exists("SELECT 1 FROM pg_roles WHERE rolname = ?1",
                                {Value(session_.database().definerRole(user))}))
             exec("DROP OWNED BY " + quoteIdentifier(session_.database().definerRole(user)) + "; DROP ROLE " +

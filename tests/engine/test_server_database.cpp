@@ -59,9 +59,18 @@ TEST_F(ServerDatabase, UsersSignInWithTheirOwnServerLogin) {
     clerk->execute("ALTER USER clerk IDENTIFIED BY \"Clerk#2\"");
     EXPECT_EQ(oraCode([&] { db->connect("CLERK", "Clerk#1"); }), ora::LogonDenied);
     db->connect("CLERK", "Clerk#2");
+    // Nothing is left of what the user's programs registered.
+    auto catalogue = direct("SYSTEM", kSystemPassword);
+    auto registered = [&] {
+        auto c = catalogue->prepare("SELECT count(*) FROM main.kdb_unit_statements WHERE owner = 'CLERK'");
+        return c->step() ? c->column(0, false).toString() : "";
+    };
+    clerk->execute("CREATE PROCEDURE one AS n NUMBER; BEGIN SELECT 1 INTO n FROM dual; END;");
+    EXPECT_EQ(registered(), "1");
     clerk.reset();
     system->execute("DROP USER clerk");
     EXPECT_EQ(oraCode([&] { db->connect("CLERK", "Clerk#2"); }), ora::LogonDenied);
+    EXPECT_EQ(registered(), "0");
 }
 
 TEST_F(ServerDatabase, TheServerKeepsOnlyAVerifierOfEachPassword) {
