@@ -403,6 +403,15 @@ TEST_F(ServerSecurity, AViewsGranteeReadsOnlyTheView) {
     alice->execute("DROP VIEW big_pay");
     EXPECT_EQ(evidence("SELECT count(*) FROM pg_proc WHERE oid = to_regprocedure('" + replaced + "')"), "0");
     EXPECT_EQ(scalar(*mallory, "SELECT n FROM bob.small_pay").toString(), "10");
+
+    // Granted to a role of hers, or to everyone, the view is hers to read as well.
+    for (const char* grantee : {"clerks", "PUBLIC"}) {
+        alice->execute(std::string("GRANT SELECT ON pay TO ") + grantee);
+        EXPECT_EQ(scalar(*mallory, "SELECT SUM(n) FROM alice.pay").toString(), "1010") << grantee;
+        alice->execute(std::string("REVOKE SELECT ON pay FROM ") + grantee);
+        EXPECT_EQ(oraCode([&] { scalar(*mallory, "SELECT n FROM alice.pay"); }), ora::TableNotFound)
+            << grantee;
+    }
 }
 
 // The engine's own operations pass the server's checks: each user changes its own
