@@ -37,6 +37,19 @@ std::string schemaOf(const std::string& owner) {
     return owner == "SYSTEM" ? "main" : owner;
 }
 
+// Keeps, for this process, that `owner` has the function NAME taking parameters of these
+// types (nothing: has none); the answer.
+std::optional<DatabaseState::Registered> remember(Session::Impl& s, const std::string& owner,
+                                                  const std::string& name,
+                                                  std::optional<std::vector<std::string>> parameterTypes) {
+    std::optional<DatabaseState::Registered> answer;
+    if (parameterTypes)
+        answer = DatabaseState::Registered{sql::quoteIdentifier(schemaOf(owner)) + "." + name,
+                                           std::move(*parameterTypes)};
+    s.database().rememberRegistered(owner + "\n" + name, answer);
+    return answer;
+}
+
 std::vector<std::string> splitTypes(const std::string& list) {
     std::vector<std::string> out;
     std::size_t start = 0;
@@ -50,7 +63,7 @@ std::vector<std::string> splitTypes(const std::string& list) {
     return out;
 }
 
-std::string joinTypes(const std::vector<std::string>& types) {
+std::string joined(const std::vector<std::string>& types) {
     std::string out;
     for (const auto& t : types)
         out += (out.empty() ? "" : ",") + t;
@@ -160,11 +173,9 @@ std::optional<std::string> registerText(Session::Impl& s, const std::string& own
     catalog::query(s,
                    "SELECT main.kdb_register_statement(?1, ?2, coalesce(string_to_array(?3, ','), '{}'), "
                    "string_to_array(?4, ','), ?5)",
-                   {Value(owner), Value(name), Value(joinTypes(shape->parameterTypes)),
-                    Value(joinTypes(shape->columnTypes)), Value(shape->sql)});
-    s.database().rememberRegistered(
-        owner + "\n" + name,
-        DatabaseState::Registered{sql::quoteIdentifier(schemaOf(owner)) + "." + name, shape->parameterTypes});
+                   {Value(owner), Value(name), Value(joined(shape->parameterTypes)),
+                    Value(joined(shape->columnTypes)), Value(shape->sql)});
+    remember(s, owner, name, shape->parameterTypes);
     return name;
 }
 
@@ -199,8 +210,7 @@ std::string viewFunctionName(const std::string& view, const std::string& query) 
 
 std::optional<DatabaseState::Registered> findFunction(Session::Impl& s, const std::string& owner,
                                                       const std::string& name) {
-    std::string key = owner + "\n" + name;
-    if (auto known = s.database().registered(key))
+    if (auto known = s.database().registered(owner + "\n" + name))
         return *known;
     auto rows = catalog::query(
         s,
@@ -209,12 +219,8 @@ std::optional<DatabaseState::Registered> findFunction(Session::Impl& s, const st
         "JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = ?1 AND "
         "p.proname = ?2 AND p.proowner = to_regrole(?3)",
         {Value(schemaOf(owner)), Value(name), Value(sql::quoteIdentifier(s.database().definerRole(owner)))});
-    std::optional<DatabaseState::Registered> answer;
-    if (!rows.empty())
-        answer = DatabaseState::Registered{sql::quoteIdentifier(schemaOf(owner)) + "." + name,
-                                           splitTypes(rows[0][0].toString())};
-    s.database().rememberRegistered(key, answer);
-    return answer;
+    return remember(s, owner, name,
+                    rows.empty() ? std::nullopt : std::optional(splitTypes(rows[0][0].toString())));
 }
 
 } // namespace
@@ -249,12 +255,10 @@ void registerView(Session::Impl& s, const std::string& owner, const std::string&
     auto shape = s.connection().describe(query, {});
     if (!shape || shape->columnTypes.size() != info->columns.size())
         return;
-    catalog::query(s, "SELECT main.kdb_register_view(?1, ?2, ?3, string_to_array(?4, ','), ?5)",
-                   {Value(owner), Value(name), Value(function), Value(joinTypes(shape->columnTypes)),
-                    Value(shape->sql)});
-    s.database().rememberRegistered(
-        owner + "\n" + function,
-        DatabaseState::Registered{sql::quoteIdentifier(schemaOf(owner)) + "." + function, {}});
+    catalog::query(
+        s, "SELECT main.kdb_register_view(?1, ?2, ?3, string_to_array(?4, ','), ?5)",
+        {Value(owner), Value(name), Value(function), Value(joined(shape->columnTypes)), Value(shape->sql)});
+    remember(s, owner, function, std::vector<std::string>{});
 }
 
 void forgetView(Session::Impl& s, const std::string& owner, const std::string& name) {
@@ -283,11 +287,8 @@ void registerUnit(Session::Impl& s, const std::string& owner, const std::string&
         });
     // The unit's statements are these now: one that no unit of the owner's runs any more
     // goes, so a statement taken out of a program is no one's to call.
-    std::string list;
-    for (const auto& f : functions)
-        list += (list.empty() ? "" : ",") + f;
     catalog::query(s, "SELECT main.kdb_unit_statements(?1, ?2, coalesce(string_to_array(?3, ','), '{}'))",
-                   {Value(owner), Value(name), Value(list)});
+                   {Value(owner), Value(name), Value(joined({functions.begin(), functions.end()}))});
     s.database().forgetRegistered();
     syncGrants(s);
 }
