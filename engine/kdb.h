@@ -58,6 +58,9 @@ public:
     Value(Date d) : v_(d) {}
     Value(Blob b) : v_(std::move(b)) {}
     static Value date(double serial) { return Value(Date{serial}); }
+    // Holds `s` as a text (NULL when empty), in the storage of the text it holds when
+    // it holds one: a reader filling the same values row after row allocates once.
+    void setText(std::string_view s);
 
     Kind kind() const noexcept { return static_cast<Kind>(v_.index()); }
     bool isNull() const noexcept { return v_.index() == 0; }

@@ -112,33 +112,82 @@ void install(Session::Impl& s) {
     s.connection().execute(kTable);
 }
 
-unsigned held(Session::Impl& s, const Rights& rights, const std::string& schema, const std::string& name) {
-    constexpr unsigned all = Access::Select | Access::Insert | Access::Update | Access::Delete;
-    if (rights.user == "SYSTEM" || rights.user == schema)
-        return all;
-    unsigned bits = 0;
+namespace {
+
+constexpr unsigned kAll = Access::Select | Access::Insert | Access::Update | Access::Delete;
+
+bool ownsAll(const Rights& rights, const std::string& schema) {
+    return rights.user == "SYSTEM" || rights.user == schema;
+}
+
+using Object = std::pair<std::string, std::string>; // schema, name
+
+struct GrantRow {
+    Object object;
+    std::string grantee;
+    unsigned privileges = 0;
+};
+
+// The grants on `objects`, read in one statement.
+std::vector<GrantRow> grantsOn(Session::Impl& s, const std::vector<Object>& objects) {
+    std::vector<GrantRow> rows;
+    if (objects.empty())
+        return rows;
+    std::string sql = "SELECT SCHEMA_NAME, NAME, GRANTEE, PRIVILEGES FROM main.KDB_OBJECT_GRANTS WHERE ";
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        sql += (i ? " OR (SCHEMA_NAME = ?" : "(SCHEMA_NAME = ?") + std::to_string(2 * i + 1) +
+               " AND NAME = ?" + std::to_string(2 * i + 2) + ")";
     try {
-        auto c = s.connection().prepare(
-            "SELECT GRANTEE, PRIVILEGES FROM main.KDB_OBJECT_GRANTS WHERE SCHEMA_NAME = ?1 AND NAME = ?2");
-        c->bind(0, Value(schema));
-        c->bind(1, Value(name));
+        auto c = s.connection().prepare(sql);
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            c->bind(static_cast<int>(2 * i), Value(objects[i].first));
+            c->bind(static_cast<int>(2 * i + 1), Value(objects[i].second));
+        }
         while (c->step())
-            if (counts(rights, c->column(0, false).toString()))
-                bits |= static_cast<unsigned>(c->column(1, false).number());
+            rows.push_back({{c->column(0, false).toString(), c->column(1, false).toString()},
+                            c->column(2, false).toString(),
+                            static_cast<unsigned>(c->column(3, false).number())});
     } catch (const backend::Failure& f) {
         // A database made before object grants existed has none to give.
         if (f.kind() != backend::FailureKind::NoTable)
             throw;
     }
+    return rows;
+}
+
+unsigned heldIn(const std::vector<GrantRow>& rows, const Rights& rights, const Object& object) {
+    if (ownsAll(rights, object.first))
+        return kAll;
+    unsigned bits = 0;
+    for (const auto& row : rows)
+        if (row.object == object && counts(rights, row.grantee))
+            bits |= row.privileges;
     return bits;
 }
 
+} // namespace
+
+unsigned held(Session::Impl& s, const Rights& rights, const std::string& schema, const std::string& name) {
+    if (ownsAll(rights, schema))
+        return kAll;
+    Object object{schema, name};
+    return heldIn(grantsOn(s, {object}), rights, object);
+}
+
 void check(Session::Impl& s, const Rights& rights, const std::vector<sql::Access>& accesses) {
+    // Inside a view its owner's own grants count, never the roles of whoever reads it.
+    auto whose = [&](const sql::Access& a) { return a.viewOwner.empty() ? rights : Rights{a.viewOwner, {}}; };
+    // The grants of every object whose owner does not run the statement, in one read.
+    std::vector<Object> objects;
     for (const auto& a : accesses) {
-        // Inside a view its owner's own grants count, never the roles of whoever reads it.
-        Rights viewOwner{a.viewOwner, {}};
-        const Rights& who = a.viewOwner.empty() ? rights : viewOwner;
-        unsigned bits = held(s, who, a.schema, a.name);
+        Object object{a.schema, a.name};
+        if (!ownsAll(whose(a), a.schema) &&
+            std::find(objects.begin(), objects.end(), object) == objects.end())
+            objects.push_back(std::move(object));
+    }
+    const std::vector<GrantRow> rows = grantsOn(s, objects);
+    for (const auto& a : accesses) {
+        unsigned bits = heldIn(rows, whose(a), {a.schema, a.name});
         if ((bits & a.privilege) == a.privilege)
             continue;
         if (bits == 0)

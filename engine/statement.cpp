@@ -500,7 +500,7 @@ private:
         row_.resize(cols.size());
         bool unknown = false;
         for (std::size_t i = 0; i < cols.size(); ++i) {
-            row_[i] = cursor_->column(static_cast<int>(i), cols[i].type == ColumnType::Date);
+            cursor_->read(static_cast<int>(i), cols[i].type == ColumnType::Date, row_[i]);
             unknown = unknown || cols[i].type == ColumnType::Unknown;
         }
         // Stored functions the server cannot call, with the arguments it read for the row.

@@ -8,6 +8,15 @@ Value::Value(std::string s) {
         v_ = std::move(s);
 }
 
+void Value::setText(std::string_view s) {
+    if (s.empty())
+        v_ = std::monostate();
+    else if (auto* held = std::get_if<std::string>(&v_))
+        held->assign(s);
+    else
+        v_.emplace<std::string>(s);
+}
+
 double Value::number() const {
     switch (kind()) {
     case Kind::Number:

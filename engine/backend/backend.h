@@ -49,6 +49,8 @@ public:
     virtual std::string columnDeclaredType(int column) const = 0; // "" for expressions
     // The current row's value; `asDate` turns a number into a Date.
     virtual Value column(int column, bool asDate) const = 0;
+    // The same into `into`, which may keep the storage of the value it held.
+    virtual void read(int column, bool asDate, Value& into) const { into = this->column(column, asDate); }
     virtual bool readOnly() const = 0;
 };
 

@@ -248,10 +248,6 @@ std::string localTimeZone() {
     return error || at == std::string::npos ? std::string() : target.substr(at + 9);
 }
 
-Value textValue(const char* p, int size) {
-    return Value(std::string(p, static_cast<std::size_t>(size)));
-}
-
 class PostgresConnection;
 
 class PostgresCursor final : public Cursor {
@@ -276,12 +272,14 @@ public:
     void reset() override {
         result_.reset();
         row_ = -1;
+        rows_ = 0;
     }
     bool step() override;
     int columnCount() const override;
     std::string columnName(int column) const override;
     std::string columnDeclaredType(int column) const override;
     Value column(int column, bool asDate) const override;
+    void read(int column, bool asDate, Value& into) const override;
     bool readOnly() const override { return readOnly_; }
 
 private:
@@ -291,6 +289,8 @@ private:
     bool readOnly_;
     Result result_;
     int row_ = -1;
+    int rows_ = 0;
+    std::vector<Oid> types_; // of the result's columns
 };
 
 class PostgresConnection final : public Connection {
@@ -613,12 +613,16 @@ bool PostgresCursor::step() {
     if (!result_) {
         result_ = owner_.query(statement_.sql, values_, readOnly_);
         row_ = -1;
+        rows_ = PQntuples(result_.get());
+        types_.resize(static_cast<std::size_t>(PQnfields(result_.get())));
+        for (std::size_t c = 0; c < types_.size(); ++c)
+            types_[c] = PQftype(result_.get(), static_cast<int>(c));
     }
-    if (row_ + 1 < PQntuples(result_.get())) {
+    if (row_ + 1 < rows_) {
         ++row_;
         return true;
     }
-    row_ = PQntuples(result_.get());
+    row_ = rows_;
     return false;
 }
 
@@ -638,14 +642,43 @@ std::string PostgresCursor::columnDeclaredType(int column) const {
 }
 
 Value PostgresCursor::column(int column, bool asDate) const {
+    Value v;
+    read(column, asDate, v);
+    return v;
+}
+
+// A whole number of up to 18 digits, the common number, read without the general parser.
+std::optional<long long> smallInteger(const char* text, int size) {
+    const bool negative = text[0] == '-';
+    if (size - negative > 18 || size == negative)
+        return std::nullopt;
+    long long n = 0;
+    for (int i = negative; i < size; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return std::nullopt;
+        n = n * 10 + (text[i] - '0');
+    }
+    return negative ? -n : n;
+}
+
+void PostgresCursor::read(int column, bool asDate, Value& into) const {
     const PGresult* r = result_.get();
-    if (!r || row_ < 0 || row_ >= PQntuples(r) || PQgetisnull(r, row_, column))
-        return Value();
+    if (!r || row_ < 0 || row_ >= rows_ || column < 0 || column >= static_cast<int>(types_.size())) {
+        into = Value();
+        return;
+    }
+    const int size = PQgetlength(r, row_, column);
+    // NULL reads as an empty value, and no other value of these types is empty but a
+    // text, which is NULL anyway.
+    if (size == 0) {
+        into = Value();
+        return;
+    }
     const char* text = PQgetvalue(r, row_, column);
-    int size = PQgetlength(r, row_, column);
-    switch (PQftype(r, column)) {
+    switch (types_[static_cast<std::size_t>(column)]) {
     case kBool:
-        return Value(text[0] == 't' ? 1 : 0);
+        into = Value(text[0] == 't' ? 1 : 0);
+        return;
     case kInt2:
     case kInt4:
     case kInt8:
@@ -655,16 +688,25 @@ Value PostgresCursor::column(int column, bool asDate) const {
     case kFloat8: {
         // A date read as its day serial straight to the nearest double: the value a
         // decimal of up to 38 digits gives, without building the decimal first.
-        if (asDate && size > 0 && size <= 38 && std::isdigit(static_cast<unsigned char>(text[size - 1]))) {
+        if (asDate && size <= 38 && std::isdigit(static_cast<unsigned char>(text[size - 1]))) {
             double serial = 0;
             auto [end, error] = std::from_chars(text, text + size, serial);
-            if (error == std::errc() && end == text + size)
-                return Value::date(serial);
+            if (error == std::errc() && end == text + size) {
+                into = Value::date(serial);
+                return;
+            }
         }
+        if (!asDate)
+            if (auto n = smallInteger(text, size)) {
+                into = Value(*n);
+                return;
+            }
         auto d = Decimal::tryParse(std::string_view(text, static_cast<std::size_t>(size)));
         if (!d)
-            return textValue(text, size); // NaN, Infinity
-        return asDate ? Value::date(d->toDouble()) : Value(*d);
+            into.setText(std::string_view(text, static_cast<std::size_t>(size))); // NaN, Infinity
+        else
+            into = asDate ? Value::date(d->toDouble()) : Value(*d);
+        return;
     }
     case kBytea: {
         std::size_t length = 0;
@@ -673,10 +715,11 @@ Value PostgresCursor::column(int column, bool asDate) const {
             throw Failure(FailureKind::Other, "bytea");
         Blob blob(bytes, bytes + length);
         PQfreemem(bytes);
-        return Value(std::move(blob));
+        into = Value(std::move(blob));
+        return;
     }
     default:
-        return textValue(text, size);
+        into.setText(std::string_view(text, static_cast<std::size_t>(size)));
     }
 }
 

@@ -108,6 +108,49 @@ TEST_F(PostgresBackend, ValuesAndParametersRoundTrip) {
     EXPECT_EQ(types->columnDeclaredType(2), "");
 }
 
+TEST_F(PostgresBackend, ValuesReadRowAfterRowIntoOneSlotKeepNothingOfTheLast) {
+    // Numbers as the server writes them, read back as the same decimals; each row's
+    // value goes where the row before left its own, as a statement's row does.
+    const std::vector<std::string> numbers{"0",
+                                           "-7",
+                                           "100",
+                                           "-120",
+                                           "999999999999999999",
+                                           "-999999999999999999",
+                                           "1000000000000000000",
+                                           "123456789012345678901234567890",
+                                           "12.50",
+                                           "-0.05",
+                                           "45663.694444444444444"};
+    std::string list;
+    for (const auto& n : numbers)
+        list += (list.empty() ? "'" : ", '") + n + "'";
+    auto q = db->prepare("SELECT x::numeric, CASE WHEN i % 2 = 1 THEN 'row ' || x || ' in a text long enough "
+                         "for storage of its own' WHEN i % 4 = 0 THEN 'short' END, i::int4, i::int8 * -1 "
+                         "FROM unnest(ARRAY[" +
+                         list + "]) WITH ORDINALITY AS u(x, i) ORDER BY i");
+    Value number, text, small, large;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        ASSERT_TRUE(q->step());
+        q->read(0, false, number);
+        q->read(1, false, text);
+        q->read(2, false, small);
+        q->read(3, false, large);
+        EXPECT_EQ(number, Value(Decimal::parse(numbers[i]))) << numbers[i];
+        const long long row = static_cast<long long>(i + 1);
+        EXPECT_EQ(text, row % 2 == 1
+                            ? Value("row " + numbers[i] + " in a text long enough for storage of its own")
+                        : row % 4 == 0 ? Value("short")
+                                       : Value())
+            << numbers[i];
+        EXPECT_EQ(small, Value(row));
+        EXPECT_EQ(large, Value(-row));
+        q->read(0, true, number);
+        EXPECT_EQ(number, Value::date(Decimal::parse(numbers[i]).toDouble())) << numbers[i];
+    }
+    EXPECT_FALSE(q->step());
+}
+
 TEST_F(PostgresBackend, RefusalsNameTheObjectNeverTheServerText) {
     // Names keep the case they are written in when quoted, as the engine writes them.
     db->execute("CREATE TABLE \"T\" (\"ID\" NUMERIC, \"A\" NUMERIC, \"NAME\" TEXT NOT NULL, CONSTRAINT T_PK "

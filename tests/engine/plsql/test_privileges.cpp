@@ -141,6 +141,26 @@ TEST_F(Privileges, EachActorMayDoWhatItsGrantsAllow) {
     }
 }
 
+TEST_F(Privileges, EachObjectOfAStatementNeedsItsOwnGrant) {
+    // The grants of all the objects a statement names are read together; each object
+    // is still judged by its own, and a view's contents by its owner's.
+    const struct {
+        const char* actor;
+        const char* sql;
+        const char* expected;
+    } cases[] = {
+        {"NINGUEM", "SELECT COUNT(*) FROM definidor.v a, definidor.v b", kOk},
+        {"NINGUEM", "SELECT COUNT(*) FROM definidor.v, loja.t", k942},
+        {"NINGUEM", "SELECT COUNT(*) FROM so_role.v, definidor.v", k942},
+        {"LEITOR", "UPDATE loja.t SET v = (SELECT MAX(v) FROM definidor.v) WHERE id = 1", k942},
+        {"LEITOR", "DELETE FROM loja.t WHERE id IN (SELECT id FROM loja.t)", k1031},
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(hasOutcome(runAs(c.actor, c.sql), c.expected)) << c.actor << ": " << c.sql;
+    connect("DEFINIDOR")->execute("GRANT SELECT ON definidor.v TO leitor");
+    EXPECT_TRUE(hasOutcome(runAs("LEITOR", cases[3].sql), kOk));
+}
+
 TEST_F(Privileges, AProgramCallsTheProgramsItsOwnerMayRunWhoeverCallsIt) {
     // NINGUEM runs DEFINIDOR's function through a role; it calls LOJA's, which reads
     // LOJA's table: each program with its owner's rights, down the chain.
