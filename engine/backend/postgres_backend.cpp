@@ -10,11 +10,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 
 namespace kdb::backend {
 namespace {
@@ -255,6 +257,7 @@ public:
     PostgresCursor(PostgresConnection& owner, Rewritten statement, bool readOnly)
         : owner_(owner), statement_(std::move(statement)), values_(statement_.names.size()),
           readOnly_(readOnly) {}
+    ~PostgresCursor() override;
 
     int parameterCount() const override { return static_cast<int>(statement_.names.size()); }
     std::string parameterName(int index) const override {
@@ -269,11 +272,7 @@ public:
         for (auto& v : values_)
             v = Value();
     }
-    void reset() override {
-        result_.reset();
-        row_ = -1;
-        rows_ = 0;
-    }
+    void reset() override;
     bool step() override;
     int columnCount() const override;
     std::string columnName(int column) const override;
@@ -282,15 +281,26 @@ public:
     void read(int column, bool asDate, Value& into) const override;
     bool readOnly() const override { return readOnly_; }
 
+    // Reads out the rows still arriving and keeps them, so that the connection can serve
+    // another statement; an error that ends them is raised at the row it follows.
+    void drain();
+
 private:
+    friend class PostgresConnection;
+    void take(Result result);
+
     PostgresConnection& owner_;
     Rewritten statement_;
     std::vector<Value> values_;
     bool readOnly_;
-    Result result_;
+    bool started_ = false;
+    bool streaming_ = false; // its rows are still arriving on the connection
+    Result result_;          // the current row's: one row while the rows stream in
     int row_ = -1;
     int rows_ = 0;
-    std::vector<Oid> types_; // of the result's columns
+    std::vector<Oid> types_;     // of the result's columns
+    Result drained_;             // rows read out for another statement, not yet stepped to
+    std::exception_ptr failure_; // what ended the rows read out, raised after them
 };
 
 class PostgresConnection final : public Connection {
@@ -339,6 +349,8 @@ public:
         }
     }
     ~PostgresConnection() override {
+        if (streaming_)
+            streaming_->streaming_ = false;
         if (conn_)
             PQfinish(conn_);
     }
@@ -408,6 +420,8 @@ public:
     long long changes() override { return changes_; }
 
     bool inTransaction() override {
+        if (streaming_)
+            return streamInTransaction_;
         auto status = PQtransactionStatus(conn_);
         return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
     }
@@ -466,79 +480,188 @@ private:
         return false;
     }
 
+    // A statement's values as the server takes them, and the key of its prepared form.
+    struct Parameters {
+        std::vector<Oid> types;
+        std::vector<std::string> texts;
+        std::vector<const char*> pointers;
+        std::vector<int> lengths, formats;
+        std::string key; // the text and parameter types: one prepared statement each
+        int count() const { return static_cast<int>(types.size()); }
+    };
+
+    static std::unique_ptr<Parameters> parameters(const std::string& sql, const std::vector<Value>& values) {
+        auto p = std::make_unique<Parameters>();
+        p->types.assign(values.size(), 0);
+        p->texts.resize(values.size());
+        p->pointers.assign(values.size(), nullptr);
+        p->lengths.assign(values.size(), 0);
+        p->formats.assign(values.size(), 0);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const Value& v = values[i];
+            switch (v.kind()) {
+            case Value::Kind::Null:
+                // A NULL the text never names (an argument the engine used before
+                // the statement) needs a type the server cannot infer from it.
+                if (!namesParameter(sql, i + 1))
+                    p->types[i] = kText;
+                continue;
+            case Value::Kind::Number:
+                p->types[i] = kNumeric;
+                p->texts[i] = v.decimal().toString();
+                break;
+            case Value::Kind::Date:
+                p->types[i] = kNumeric;
+                p->texts[i] = Decimal::fromDouble(v.dateSerial()).toString();
+                break;
+            case Value::Kind::Text:
+                p->types[i] = kText;
+                p->texts[i] = v.text();
+                break;
+            case Value::Kind::Blob:
+                p->types[i] = kBytea;
+                p->texts[i].assign(v.blob().begin(), v.blob().end());
+                p->formats[i] = 1;
+                break;
+            }
+            p->pointers[i] = p->texts[i].data();
+            p->lengths[i] = static_cast<int>(p->texts[i].size());
+        }
+        p->key = sql;
+        for (Oid t : p->types)
+            p->key += "," + std::to_string(t);
+        return p;
+    }
+
+    // The name of the prepared statement for `p`, made on first use; "" when the
+    // statement is planned for its values at each run, or when the server refused to
+    // prepare it (then `refused` holds why).
+    std::string preparedFor(const std::string& sql, const Parameters& p, Result& refused) {
+        if (plannedPerRun_.count(p.key))
+            return "";
+        auto it = prepared_.find(p.key);
+        if (it == prepared_.end()) {
+            if (prepared_.size() >= kPreparedLimit && PQtransactionStatus(conn_) == PQTRANS_IDLE) {
+                Result drop(PQexec(conn_, "DEALLOCATE ALL"));
+                prepared_.clear();
+                plannedPerRun_.clear();
+            }
+            std::string name = "kdb_" + std::to_string(++preparedCounter_);
+            Result made(PQprepare(conn_, name.c_str(), sql.c_str(), p.count(), p.types.data()));
+            if (!made || PQresultStatus(made.get()) != PGRES_COMMAND_OK) {
+                refused = std::move(made);
+                return "";
+            }
+            it = prepared_.emplace(p.key, name).first;
+        }
+        return it->second;
+    }
+
     Result run(const std::string& sql, const std::vector<Value>& values, bool reads) {
         return guarded([&] {
-            std::vector<Oid> types(values.size(), 0);
-            std::vector<std::string> texts(values.size());
-            std::vector<const char*> pointers(values.size(), nullptr);
-            std::vector<int> lengths(values.size(), 0), formats(values.size(), 0);
-            for (std::size_t i = 0; i < values.size(); ++i) {
-                const Value& v = values[i];
-                switch (v.kind()) {
-                case Value::Kind::Null:
-                    // A NULL the text never names (an argument the engine used before
-                    // the statement) needs a type the server cannot infer from it.
-                    if (!namesParameter(sql, i + 1))
-                        types[i] = kText;
-                    continue;
-                case Value::Kind::Number:
-                    types[i] = kNumeric;
-                    texts[i] = v.decimal().toString();
-                    break;
-                case Value::Kind::Date:
-                    types[i] = kNumeric;
-                    texts[i] = Decimal::fromDouble(v.dateSerial()).toString();
-                    break;
-                case Value::Kind::Text:
-                    types[i] = kText;
-                    texts[i] = v.text();
-                    break;
-                case Value::Kind::Blob:
-                    types[i] = kBytea;
-                    texts[i].assign(v.blob().begin(), v.blob().end());
-                    formats[i] = 1;
-                    break;
-                }
-                pointers[i] = texts[i].data();
-                lengths[i] = static_cast<int>(texts[i].size());
-            }
+            auto p = parameters(sql, values);
             // A statement is parsed and planned once per text and parameter types.
-            std::string key = sql;
-            for (Oid t : types)
-                key += "," + std::to_string(t);
-            if (plannedPerRun_.count(key))
-                return Result(PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), types.data(),
-                                           pointers.data(), lengths.data(), formats.data(), 0));
-            auto it = prepared_.find(key);
-            if (it == prepared_.end()) {
-                if (prepared_.size() >= kPreparedLimit && PQtransactionStatus(conn_) == PQTRANS_IDLE) {
-                    Result drop(PQexec(conn_, "DEALLOCATE ALL"));
-                    prepared_.clear();
-                    plannedPerRun_.clear();
-                }
-                std::string name = "kdb_" + std::to_string(++preparedCounter_);
-                Result made(PQprepare(conn_, name.c_str(), sql.c_str(), static_cast<int>(types.size()),
-                                      types.data()));
-                if (!made || PQresultStatus(made.get()) != PGRES_COMMAND_OK)
-                    return made;
-                it = prepared_.emplace(key, name).first;
-            }
+            Result refused;
+            std::string name = preparedFor(sql, *p, refused);
+            if (refused)
+                return refused;
+            if (name.empty())
+                return Result(PQexecParams(conn_, sql.c_str(), p->count(), p->types.data(),
+                                           p->pointers.data(), p->lengths.data(), p->formats.data(), 0));
             const auto started = std::chrono::steady_clock::now();
-            Result r(PQexecPrepared(conn_, it->second.c_str(), static_cast<int>(values.size()),
-                                    pointers.data(), lengths.data(), formats.data(), 0));
-            // A long read is planned for its values at each run from then on, as a
-            // statement sent with its values is: its planning is small beside it, and
-            // the plan the server keeps for any values can walk an index row by row
-            // where these values ask for another way (a range of many rows).
-            if (reads && !values.empty() && std::chrono::steady_clock::now() - started >= kLongRead &&
-                PQresultStatus(r.get()) == PGRES_TUPLES_OK)
-                plannedPerRun_.insert(key);
+            Result r(PQexecPrepared(conn_, name.c_str(), p->count(), p->pointers.data(), p->lengths.data(),
+                                    p->formats.data(), 0));
+            if (reads && !values.empty() && PQresultStatus(r.get()) == PGRES_TUPLES_OK)
+                timed(p->key, started);
             // A plan the server can no longer use (a table changed under it) is made anew.
             if (r && PQresultStatus(r.get()) == PGRES_FATAL_ERROR &&
                 field(r.get(), PG_DIAG_SQLSTATE) == "0A000")
-                prepared_.erase(it);
+                prepared_.erase(p->key);
             return r;
         });
+    }
+
+    // A long read is planned for its values at each run from then on, as a statement
+    // sent with its values is: its planning is small beside it, and the plan the server
+    // keeps for any values can walk an index row by row where these values ask for
+    // another way (a range of many rows).
+    void timed(const std::string& key, std::chrono::steady_clock::time_point started) {
+        if (std::chrono::steady_clock::now() - started >= kLongRead)
+            plannedPerRun_.insert(key);
+    }
+
+public:
+    // Starts a query whose rows `cursor` reads as they arrive, and returns its first row
+    // (or its end: a result of no rows). Until the last row has arrived the connection
+    // serves nothing else: another statement first reads the rest out into the cursor.
+    Result openStream(PostgresCursor& cursor, const std::string& sql, const std::vector<Value>& values) {
+        for (bool again = true;; again = false) {
+            finishStream();
+            streamInTransaction_ = inTransaction();
+            streamInside_ = PQtransactionStatus(conn_) == PQTRANS_INTRANS;
+            if (streamInside_)
+                run("SAVEPOINT kdb_statement");
+            auto p = parameters(sql, values);
+            Result refused;
+            std::string name = preparedFor(sql, *p, refused);
+            if (refused)
+                refuse(streamInside_, refused.get());
+            int sent = name.empty()
+                           ? PQsendQueryParams(conn_, sql.c_str(), p->count(), p->types.data(),
+                                               p->pointers.data(), p->lengths.data(), p->formats.data(), 0)
+                           : PQsendQueryPrepared(conn_, name.c_str(), p->count(), p->pointers.data(),
+                                                 p->lengths.data(), p->formats.data(), 0);
+            if (!sent)
+                refuse(streamInside_, nullptr);
+            PQsetSingleRowMode(conn_);
+            streaming_ = &cursor;
+            cursor.streaming_ = true;
+            streamKey_ = p->key;
+            streamTimed_ = !values.empty() && !name.empty();
+            streamStarted_ = std::chrono::steady_clock::now();
+            try {
+                return nextRow();
+            } catch (const Failure& f) {
+                // A plan the server can no longer use is made anew, once.
+                if (!again || f.detail() != "SQLSTATE 0A000")
+                    throw;
+            }
+        }
+    }
+
+    // The stream's next row, or its end (a result of no rows, after which the stream is
+    // closed); an error closes it too, undoing the statement, and is raised.
+    Result nextRow() {
+        Result r(PQgetResult(conn_));
+        auto status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+        if (status == PGRES_SINGLE_TUPLE)
+            return r;
+        if (r)
+            while (Result after{PQgetResult(conn_)}) {
+            }
+        streaming_->streaming_ = false;
+        streaming_ = nullptr;
+        if (status != PGRES_TUPLES_OK) {
+            if (r && field(r.get(), PG_DIAG_SQLSTATE) == "0A000")
+                prepared_.erase(streamKey_);
+            refuse(streamInside_, r.get());
+        }
+        check(r.get());
+        if (streamInside_)
+            run("RELEASE SAVEPOINT kdb_statement");
+        if (streamTimed_)
+            timed(streamKey_, streamStarted_);
+        return r;
+    }
+
+    // Reads the rest of a stream nobody will read: the connection is free after it.
+    void abandon(const PostgresCursor& cursor) noexcept {
+        try {
+            while (cursor.streaming_)
+                nextRow();
+        } catch (...) {
+            // An error after the reader stopped reading: the statement is undone anyway.
+        }
     }
 
 public:
@@ -564,7 +687,14 @@ public:
     }
 
 private:
+    // Frees the connection of a stream still arriving, into its cursor.
+    void finishStream() {
+        if (streaming_)
+            streaming_->drain();
+    }
+
     Result run(const std::string& sql) {
+        finishStream();
         Result r(PQexec(conn_, sql.c_str()));
         check(r.get());
         return r;
@@ -579,19 +709,23 @@ private:
             changes_ = std::atoll(count);
     }
 
+    // Undoes a refused statement (inside a transaction, only it) and raises its error.
+    [[noreturn]] void refuse(bool inside, const PGresult* r) {
+        if (inside && PQstatus(conn_) == CONNECTION_OK)
+            Result undo(
+                PQexec(conn_, "ROLLBACK TO SAVEPOINT kdb_statement; RELEASE SAVEPOINT kdb_statement"));
+        raise(conn_, r);
+    }
+
     template <typename Run> Result guarded(Run run) {
+        finishStream();
         bool inside = PQtransactionStatus(conn_) == PQTRANS_INTRANS;
         if (inside)
             this->run("SAVEPOINT kdb_statement");
         Result r = run();
         auto status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-            if (inside && PQstatus(conn_) == CONNECTION_OK) {
-                Result undo(
-                    PQexec(conn_, "ROLLBACK TO SAVEPOINT kdb_statement; RELEASE SAVEPOINT kdb_statement"));
-            }
-            raise(conn_, r.get());
-        }
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            refuse(inside, r.get());
         check(r.get());
         if (inside)
             this->run("RELEASE SAVEPOINT kdb_statement");
@@ -607,23 +741,92 @@ private:
     std::set<std::string> plannedPerRun_;         // long reads, by the same key
     long long preparedCounter_ = 0;
     std::map<std::pair<Oid, int>, std::string> declaredTypes_;
+    // The query whose rows are still arriving, and what its end needs.
+    PostgresCursor* streaming_ = nullptr;
+    bool streamInTransaction_ = false; // the transaction state it started in
+    bool streamInside_ = false;        // it runs under the savepoint of a statement
+    bool streamTimed_ = false;         // its time may make it planned at each run
+    std::string streamKey_;
+    std::chrono::steady_clock::time_point streamStarted_;
 };
 
+PostgresCursor::~PostgresCursor() {
+    if (streaming_)
+        owner_.abandon(*this);
+}
+
+void PostgresCursor::reset() {
+    if (streaming_)
+        owner_.abandon(*this);
+    started_ = false;
+    result_.reset();
+    drained_.reset();
+    failure_ = nullptr;
+    row_ = -1;
+    rows_ = 0;
+    types_.clear();
+}
+
+// A query's rows stream in one at a time while the caller reads them; another
+// statement's result comes whole.
 bool PostgresCursor::step() {
-    if (!result_) {
-        result_ = owner_.query(statement_.sql, values_, readOnly_);
-        row_ = -1;
-        rows_ = PQntuples(result_.get());
+    if (!started_) {
+        started_ = true;
+        take(readOnly_ ? owner_.openStream(*this, statement_.sql, values_)
+                       : owner_.query(statement_.sql, values_, false));
+    }
+    for (;;) {
+        if (row_ + 1 < rows_) {
+            ++row_;
+            return true;
+        }
+        if (drained_)
+            take(std::move(drained_));
+        else if (streaming_)
+            take(owner_.nextRow());
+        else if (failure_)
+            std::rethrow_exception(std::exchange(failure_, nullptr));
+        else {
+            row_ = rows_;
+            return false;
+        }
+    }
+}
+
+void PostgresCursor::take(Result result) {
+    result_ = std::move(result);
+    row_ = -1;
+    rows_ = PQntuples(result_.get());
+    if (types_.empty()) {
         types_.resize(static_cast<std::size_t>(PQnfields(result_.get())));
         for (std::size_t c = 0; c < types_.size(); ++c)
             types_[c] = PQftype(result_.get(), static_cast<int>(c));
     }
-    if (row_ + 1 < rows_) {
-        ++row_;
-        return true;
+}
+
+void PostgresCursor::drain() {
+    Result rest(PQcopyResult(result_.get(), PG_COPYRES_ATTRS));
+    if (!rest)
+        throw std::bad_alloc();
+    const int columns = PQnfields(rest.get());
+    int n = 0;
+    try {
+        while (streaming_) {
+            Result r = owner_.nextRow();
+            for (int row = 0; row < PQntuples(r.get()); ++row, ++n)
+                for (int c = 0; c < columns; ++c) {
+                    bool null = PQgetisnull(r.get(), row, c);
+                    if (!PQsetvalue(rest.get(), n, c, null ? nullptr : PQgetvalue(r.get(), row, c),
+                                    null ? -1 : PQgetlength(r.get(), row, c)))
+                        throw std::bad_alloc();
+                }
+        }
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (...) {
+        failure_ = std::current_exception();
     }
-    row_ = rows_;
-    return false;
+    drained_ = std::move(rest);
 }
 
 int PostgresCursor::columnCount() const {

@@ -151,6 +151,68 @@ TEST_F(PostgresBackend, ValuesReadRowAfterRowIntoOneSlotKeepNothingOfTheLast) {
     EXPECT_FALSE(q->step());
 }
 
+// A query's rows are read while they arrive. Another statement on the connection in
+// the meantime finds it free and leaves the reader every row it had not read; an error
+// the server meets half-way surfaces at its row, after the rows before it, and inside a
+// transaction undoes only that query.
+TEST_F(PostgresBackend, RowsReadAsTheyArriveSurviveOtherStatementsAndFailAtTheirRow) {
+    db->execute("CREATE TABLE T (N NUMERIC, S TEXT)");
+    db->execute("INSERT INTO T SELECT g, repeat('x', g % 50) FROM generate_series(1, 3000) g");
+    const std::string failing = "SELECT g, 1 / (g - 2000) FROM generate_series(1, 3000) g";
+    // Steps `q` to its end from row `from`: the rows read, or where it failed (-row).
+    auto readOut = [](Cursor& q, int from) {
+        int row = from;
+        try {
+            while (q.step()) {
+                ++row;
+                EXPECT_EQ(q.column(0, false), Value(row));
+                if (q.columnCount() == 2 && q.column(1, false).kind() == Value::Kind::Text) {
+                    EXPECT_EQ(q.column(1, false).text(),
+                              std::string(static_cast<std::size_t>(row % 50), 'x'));
+                }
+            }
+        } catch (const Failure&) {
+            return -(row + 1);
+        }
+        return row;
+    };
+    for (bool transaction : {false, true}) {
+        SCOPED_TRACE(transaction ? "in a transaction" : "outside a transaction");
+        if (transaction)
+            db->execute("BEGIN");
+        db->execute("INSERT INTO T VALUES (-1, 'before')");
+        auto q = db->prepare("SELECT N, S FROM T WHERE N > 0 ORDER BY N");
+        auto bad = db->prepare(failing);
+        ASSERT_TRUE(q->step());
+        ASSERT_TRUE(bad->step());
+        EXPECT_EQ(db->inTransaction(), transaction);
+        // Both started; each other statement now runs between their rows.
+        for (int i = 2; i <= 10; ++i) {
+            ASSERT_TRUE(q->step());
+            EXPECT_EQ(q->column(0, false), Value(i));
+            ASSERT_TRUE(bad->step());
+        }
+        db->execute("INSERT INTO T VALUES (-2, 'between')");
+        EXPECT_EQ(count("T"), 3002);
+        EXPECT_EQ(readOut(*q, 10), 3000);
+        EXPECT_EQ(readOut(*bad, 10), -2000);
+        // Read straight through, the error comes at the same row.
+        auto again = db->prepare(failing);
+        EXPECT_EQ(readOut(*again, 0), -2000);
+        // A query left half-read frees the connection when reset or dropped.
+        auto half = db->prepare("SELECT N FROM T WHERE N > 0 ORDER BY N");
+        ASSERT_TRUE(half->step());
+        half->reset();
+        EXPECT_EQ(readOut(*half, 0), 3000);
+        ASSERT_TRUE(db->prepare("SELECT N FROM T")->step());
+        EXPECT_EQ(db->inTransaction(), transaction);
+        if (transaction)
+            db->execute("COMMIT");
+        EXPECT_EQ(count("T WHERE N < 0"), 2);
+        db->execute("DELETE FROM T WHERE N < 0");
+    }
+}
+
 TEST_F(PostgresBackend, RefusalsNameTheObjectNeverTheServerText) {
     // Names keep the case they are written in when quoted, as the engine writes them.
     db->execute("CREATE TABLE \"T\" (\"ID\" NUMERIC, \"A\" NUMERIC, \"NAME\" TEXT NOT NULL, CONSTRAINT T_PK "
