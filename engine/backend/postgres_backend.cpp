@@ -5,17 +5,21 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 #include <utility>
 
 namespace kdb::backend {
@@ -281,10 +285,6 @@ public:
     void read(int column, bool asDate, Value& into) const override;
     bool readOnly() const override { return readOnly_; }
 
-    // Reads out the rows still arriving and keeps them, so that the connection can serve
-    // another statement; an error that ends them is raised at the row it follows.
-    void drain();
-
 private:
     friend class PostgresConnection;
     void take(Result result);
@@ -294,12 +294,14 @@ private:
     std::vector<Value> values_;
     bool readOnly_;
     bool started_ = false;
-    bool streaming_ = false; // its rows are still arriving on the connection
-    Result result_;          // the current row's: one row while the rows stream in
+    Result result_; // the current row's: one row while the rows stream in
     int row_ = -1;
     int rows_ = 0;
-    std::vector<Oid> types_;     // of the result's columns
-    Result drained_;             // rows read out for another statement, not yet stepped to
+    std::vector<Oid> types_; // of the result's columns
+    // While set, the connection may still read this cursor's rows and write the two
+    // below (under its stream lock); once clear, it never touches the cursor again.
+    std::atomic<bool> attached_{false};
+    Result drained_;             // rows read out ahead of the reader, not yet stepped to
     std::exception_ptr failure_; // what ended the rows read out, raised after them
 };
 
@@ -349,8 +351,16 @@ public:
         }
     }
     ~PostgresConnection() override {
-        if (streaming_)
-            streaming_->streaming_ = false;
+        {
+            std::lock_guard lock(streamMutex_);
+            closing_ = true;
+            if (streaming_)
+                streaming_->attached_ = false;
+            streaming_ = nullptr;
+        }
+        streamWake_.notify_all();
+        if (watcher_.joinable())
+            watcher_.join();
         if (conn_)
             PQfinish(conn_);
     }
@@ -417,10 +427,13 @@ public:
         return cursor->step();
     }
 
-    long long changes() override { return changes_; }
+    long long changes() override {
+        std::lock_guard lock(streamMutex_);
+        return changes_;
+    }
 
     bool inTransaction() override {
-        if (streaming_)
+        if (std::lock_guard lock(streamMutex_); streaming_)
             return streamInTransaction_;
         auto status = PQtransactionStatus(conn_);
         return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
@@ -436,6 +449,7 @@ public:
         auto exists = prepare("SELECT 1 FROM pg_roles WHERE rolname = ?1");
         exists->bind(0, Value(name));
         bool present = exists->step();
+        exists.reset(); // the connection is free again before it is asked anything
         char* verifier = PQencryptPasswordConn(conn_, secret.c_str(), name.c_str(), "scram-sha-256");
         std::fill(secret.begin(), secret.end(), '\0');
         if (!verifier)
@@ -593,7 +607,9 @@ private:
 public:
     // Starts a query whose rows `cursor` reads as they arrive, and returns its first row
     // (or its end: a result of no rows). Until the last row has arrived the connection
-    // serves nothing else: another statement first reads the rest out into the cursor.
+    // serves nothing else: another statement first reads the rest out into the cursor,
+    // and so does a watcher when the reader pauses (a grid showing its first rows), so
+    // that the server's statement, its snapshot and its locks never wait on a reader.
     Result openStream(PostgresCursor& cursor, const std::string& sql, const std::vector<Value>& values) {
         for (bool again = true;; again = false) {
             finishStream();
@@ -614,23 +630,81 @@ public:
             if (!sent)
                 refuse(streamInside_, nullptr);
             PQsetSingleRowMode(conn_);
+            std::lock_guard lock(streamMutex_);
             streaming_ = &cursor;
-            cursor.streaming_ = true;
+            cursor.attached_ = true;
             streamKey_ = p->key;
             streamTimed_ = !values.empty() && !name.empty();
             streamStarted_ = std::chrono::steady_clock::now();
             try {
-                return nextRow();
+                Result first = nextRow();
+                if (!streaming_) {
+                    cursor.attached_ = false;
+                    return first;
+                }
+                streamShape_.reset(PQcopyResult(first.get(), PG_COPYRES_ATTRS));
+                lastRead_ = std::chrono::steady_clock::now();
+                if (!watcher_.joinable())
+                    watcher_ = std::thread([this] { watch(); });
+                streamWake_.notify_all();
+                return first;
             } catch (const Failure& f) {
+                cursor.attached_ = false;
                 // A plan the server can no longer use is made anew, once.
                 if (!again || f.detail() != "SQLSTATE 0A000")
                     throw;
+            } catch (...) {
+                cursor.attached_ = false;
+                throw;
             }
         }
     }
 
-    // The stream's next row, or its end (a result of no rows, after which the stream is
-    // closed); an error closes it too, undoing the statement, and is raised.
+    // The next rows of `cursor`: a row of its stream, the rows read out ahead of it, or
+    // null when none remain (after raising the error that ended them, if one did).
+    Result next(PostgresCursor& cursor) {
+        if (cursor.attached_) {
+            std::lock_guard lock(streamMutex_);
+            if (streaming_ == &cursor) {
+                Result r;
+                try {
+                    r = nextRow();
+                } catch (...) {
+                    cursor.attached_ = false;
+                    throw;
+                }
+                if (!streaming_)
+                    cursor.attached_ = false;
+                lastRead_ = std::chrono::steady_clock::now();
+                return r;
+            }
+            cursor.attached_ = false;
+        }
+        if (cursor.drained_)
+            return std::move(cursor.drained_);
+        if (cursor.failure_)
+            std::rethrow_exception(std::exchange(cursor.failure_, nullptr));
+        return nullptr;
+    }
+
+    // Reads the rest of a stream nobody will read: the connection is free after it.
+    void abandon(PostgresCursor& cursor) noexcept {
+        std::lock_guard lock(streamMutex_);
+        try {
+            while (streaming_ == &cursor)
+                nextRow();
+        } catch (...) {
+            // An error after the reader stopped reading: the statement is undone anyway.
+        }
+        cursor.drained_.reset();
+        cursor.failure_ = nullptr;
+        cursor.attached_ = false;
+    }
+
+private:
+    // Under the stream lock: the stream's next row, or its end (a result of no rows,
+    // after which the stream is closed); an error closes it too, undoing the statement,
+    // and is raised.
     Result nextRow() {
         Result r(PQgetResult(conn_));
         auto status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
@@ -639,7 +713,6 @@ public:
         if (r)
             while (Result after{PQgetResult(conn_)}) {
             }
-        streaming_->streaming_ = false;
         streaming_ = nullptr;
         if (status != PGRES_TUPLES_OK) {
             if (r && field(r.get(), PG_DIAG_SQLSTATE) == "0A000")
@@ -648,19 +721,59 @@ public:
         }
         check(r.get());
         if (streamInside_)
-            run("RELEASE SAVEPOINT kdb_statement");
+            check(Result(PQexec(conn_, "RELEASE SAVEPOINT kdb_statement")).get());
         if (streamTimed_)
             timed(streamKey_, streamStarted_);
         return r;
     }
 
-    // Reads the rest of a stream nobody will read: the connection is free after it.
-    void abandon(const PostgresCursor& cursor) noexcept {
+    // Under the stream lock: reads the rest of the stream into `cursor`, which steps
+    // through it after the row it is on; an error that ended it comes after them.
+    void readOut(PostgresCursor& cursor) {
+        Result rest(PQcopyResult(streamShape_.get(), PG_COPYRES_ATTRS));
+        const int columns = rest ? PQnfields(rest.get()) : 0;
+        int n = 0;
         try {
-            while (cursor.streaming_)
-                nextRow();
+            if (!rest)
+                throw std::bad_alloc();
+            while (streaming_ == &cursor) {
+                Result r = nextRow();
+                for (int row = 0; row < PQntuples(r.get()); ++row, ++n)
+                    for (int c = 0; c < columns; ++c) {
+                        bool null = PQgetisnull(r.get(), row, c);
+                        if (!PQsetvalue(rest.get(), n, c, null ? nullptr : PQgetvalue(r.get(), row, c),
+                                        null ? -1 : PQgetlength(r.get(), row, c)))
+                            throw std::bad_alloc();
+                    }
+            }
         } catch (...) {
-            // An error after the reader stopped reading: the statement is undone anyway.
+            // Out of memory too: the rows kept so far, then the failure.
+            cursor.failure_ = std::current_exception();
+            while (streaming_ == &cursor) {
+                try {
+                    nextRow();
+                } catch (...) {
+                }
+            }
+        }
+        cursor.drained_ = std::move(rest);
+        cursor.attached_ = false;
+    }
+
+    // The watcher's thread: a stream whose reader has paused is read out into its cursor.
+    void watch() {
+        std::unique_lock lock(streamMutex_);
+        while (!closing_) {
+            if (!streaming_) {
+                streamWake_.wait(lock);
+                continue;
+            }
+            const auto due = lastRead_ + kReaderPause;
+            if (std::chrono::steady_clock::now() < due) {
+                streamWake_.wait_until(lock, due);
+                continue;
+            }
+            readOut(*streaming_);
         }
     }
 
@@ -689,8 +802,9 @@ public:
 private:
     // Frees the connection of a stream still arriving, into its cursor.
     void finishStream() {
+        std::lock_guard lock(streamMutex_);
         if (streaming_)
-            streaming_->drain();
+            readOut(*streaming_);
     }
 
     Result run(const std::string& sql) {
@@ -734,6 +848,7 @@ private:
 
     static constexpr std::size_t kPreparedLimit = 2000;
     static constexpr std::chrono::milliseconds kLongRead{10};
+    static constexpr std::chrono::milliseconds kReaderPause{100};
 
     PGconn* conn_ = nullptr;
     long long changes_ = 0;
@@ -741,7 +856,15 @@ private:
     std::set<std::string> plannedPerRun_;         // long reads, by the same key
     long long preparedCounter_ = 0;
     std::map<std::pair<Oid, int>, std::string> declaredTypes_;
-    // The query whose rows are still arriving, and what its end needs.
+    // The query whose rows are still arriving, and what its end needs. The stream lock
+    // guards them and the connection while they arrive; the watcher's thread, made with
+    // the first stream, reads out a stream whose reader paused.
+    std::mutex streamMutex_;
+    std::condition_variable streamWake_;
+    std::thread watcher_;
+    bool closing_ = false;
+    std::chrono::steady_clock::time_point lastRead_;
+    Result streamShape_; // its columns
     PostgresCursor* streaming_ = nullptr;
     bool streamInTransaction_ = false; // the transaction state it started in
     bool streamInside_ = false;        // it runs under the savepoint of a statement
@@ -751,12 +874,12 @@ private:
 };
 
 PostgresCursor::~PostgresCursor() {
-    if (streaming_)
+    if (attached_)
         owner_.abandon(*this);
 }
 
 void PostgresCursor::reset() {
-    if (streaming_)
+    if (attached_)
         owner_.abandon(*this);
     started_ = false;
     result_.reset();
@@ -775,22 +898,16 @@ bool PostgresCursor::step() {
         take(readOnly_ ? owner_.openStream(*this, statement_.sql, values_)
                        : owner_.query(statement_.sql, values_, false));
     }
-    for (;;) {
-        if (row_ + 1 < rows_) {
-            ++row_;
-            return true;
-        }
-        if (drained_)
-            take(std::move(drained_));
-        else if (streaming_)
-            take(owner_.nextRow());
-        else if (failure_)
-            std::rethrow_exception(std::exchange(failure_, nullptr));
-        else {
+    while (row_ + 1 >= rows_) {
+        Result next = owner_.next(*this);
+        if (!next) {
             row_ = rows_;
             return false;
         }
+        take(std::move(next));
     }
+    ++row_;
+    return true;
 }
 
 void PostgresCursor::take(Result result) {
@@ -802,31 +919,6 @@ void PostgresCursor::take(Result result) {
         for (std::size_t c = 0; c < types_.size(); ++c)
             types_[c] = PQftype(result_.get(), static_cast<int>(c));
     }
-}
-
-void PostgresCursor::drain() {
-    Result rest(PQcopyResult(result_.get(), PG_COPYRES_ATTRS));
-    if (!rest)
-        throw std::bad_alloc();
-    const int columns = PQnfields(rest.get());
-    int n = 0;
-    try {
-        while (streaming_) {
-            Result r = owner_.nextRow();
-            for (int row = 0; row < PQntuples(r.get()); ++row, ++n)
-                for (int c = 0; c < columns; ++c) {
-                    bool null = PQgetisnull(r.get(), row, c);
-                    if (!PQsetvalue(rest.get(), n, c, null ? nullptr : PQgetvalue(r.get(), row, c),
-                                    null ? -1 : PQgetlength(r.get(), row, c)))
-                        throw std::bad_alloc();
-                }
-        }
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (...) {
-        failure_ = std::current_exception();
-    }
-    drained_ = std::move(rest);
 }
 
 int PostgresCursor::columnCount() const {

@@ -213,6 +213,29 @@ TEST_F(PostgresBackend, RowsReadAsTheyArriveSurviveOtherStatementsAndFailAtTheir
     }
 }
 
+// A reader that pauses half-way (a grid showing its first rows) does not keep the
+// server's statement open: the rest is read out for it, so that another session's lock
+// on the table is not kept waiting, and the reader still gets every row.
+TEST_F(PostgresBackend, AReaderThatPausesKeepsNoLockOnTheServer) {
+    db->execute("CREATE TABLE T (N NUMERIC, S TEXT)");
+    // More than the connection's buffers hold: the server would wait on the reader.
+    db->execute("INSERT INTO T SELECT g, repeat('y', 200) FROM generate_series(1, 100000) g");
+    auto q = db->prepare("SELECT N, S FROM T ORDER BY N");
+    ASSERT_TRUE(q->step());
+    auto other = openPostgres({serverUrl(), "", ""});
+    other->execute("SET search_path = \"" + schema + "\"");
+    other->execute("SET lock_timeout = '3s'");
+    other->execute("BEGIN");
+    EXPECT_NO_THROW(other->execute("LOCK TABLE T IN ACCESS EXCLUSIVE MODE"));
+    other->execute("ROLLBACK");
+    int rows = 1;
+    while (q->step()) {
+        ++rows;
+        ASSERT_EQ(q->column(0, false), Value(rows));
+    }
+    EXPECT_EQ(rows, 100000);
+}
+
 TEST_F(PostgresBackend, RefusalsNameTheObjectNeverTheServerText) {
     // Names keep the case they are written in when quoted, as the engine writes them.
     db->execute("CREATE TABLE \"T\" (\"ID\" NUMERIC, \"A\" NUMERIC, \"NAME\" TEXT NOT NULL, CONSTRAINT T_PK "
