@@ -13,7 +13,9 @@
 //   server's share of the difference from the engine's own;
 // - the console's main query (its own text, all APIs) in the same two ways;
 // - each of these pairs again with the two taking turns in every iteration, so that on
-//   a machine shared with other work both meet the same load ("alternado");
+//   a machine shared with other work both meet the same load ("alternado"); the period
+//   query also against the hand-written one read row by row as it arrives, as the
+//   engine reads a query ("alternado_linha_a_linha");
 // - a load run: 20 sessions of GESTOR with the application's role KERAN_USER (the path the
 //   console takes), each on its own connection, writing log entries through
 //   KERAN_MAT.PKG_INTEGRACAO_LOG.INSERIR_LOG while two keran-jobqueue processes run six
@@ -116,6 +118,32 @@ struct Libpq {
             for (int j = 0; j < c; ++j)
                 valores += PQgetisnull(r, i, j) ? 0 : 1;
         PQclear(r);
+        return {n, valores};
+    }
+    // The same, each row taken as it arrives (libpq's single-row mode), as the engine
+    // takes a query's rows.
+    std::pair<int, std::size_t> rowsOneByOne(const char* sql, const std::vector<std::string>& params) {
+        std::vector<const char*> v;
+        for (const auto& p : params)
+            v.push_back(p.c_str());
+        if (!PQsendQueryParams(conn, sql, static_cast<int>(v.size()), nullptr, v.data(), nullptr, nullptr,
+                               0) ||
+            !PQsetSingleRowMode(conn))
+            throw std::runtime_error(std::string("bench_server: ") + PQerrorMessage(conn));
+        int n = 0;
+        std::size_t valores = 0;
+        std::string e;
+        while (PGresult* r = PQgetResult(conn)) {
+            if (PQresultStatus(r) == PGRES_SINGLE_TUPLE) {
+                ++n;
+                for (int j = 0; j < PQnfields(r); ++j)
+                    valores += PQgetisnull(r, 0, j) ? 0 : 1;
+            } else if (PQresultStatus(r) != PGRES_TUPLES_OK)
+                e = PQresultErrorMessage(r);
+            PQclear(r);
+        }
+        if (!e.empty())
+            throw std::runtime_error("bench_server: " + e);
         return {n, valores};
     }
     long long number(const char* sql, const std::vector<std::string>& params = {}) {
@@ -356,6 +384,13 @@ void PeriodoPeloMotor(Base& b, const std::string& sql) {
     leTudo(*st, kEntradas);
 }
 
+void PeriodoLinhaALinha(Base& b) {
+    auto [n, v] = b.pq->rowsOneByOne(kLogLibpq, {std::to_string(kRecurso), numero(kInicio), numero(kFim)});
+    if (n != kEntradas)
+        throw std::runtime_error("unexpected row count " + std::to_string(n));
+    benchmark::DoNotOptimize(v);
+}
+
 void PeriodoLibpq(benchmark::State& state) {
     Mede(state, 0, false, [](Base& b) { PeriodoPorLibpq(b, kLogLibpq); });
 }
@@ -420,6 +455,13 @@ void PeriodoAlternado(benchmark::State& state) {
         state, [](Base& b) { PeriodoPorLibpq(b, kLogLibpq); }, [&](Base& b) { PeriodoPeloMotor(b, sql); });
 }
 
+// The engine against the hand-written query read row by row as it is: the share of the
+// difference that is the engine's own work on each row.
+void PeriodoAlternadoLinhaALinha(benchmark::State& state) {
+    const std::string sql = textoLog();
+    Alterna(state, PeriodoLinhaALinha, [&](Base& b) { PeriodoPeloMotor(b, sql); });
+}
+
 void ConsolePorLibpq(Base& b) {
     auto [n, v] = b.pq->rows(kConsoleLibpq, {"GESTOR", numero(agoraSerial())});
     if (n != 100)
@@ -454,6 +496,10 @@ BENCHMARK(PeriodoTextoDoMotor)
     ->MinTime(2);
 BENCHMARK(PeriodoMotor)->Name("Periodo10000/motor")->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(PeriodoAlternado)->Name("Periodo10000/alternado")->Unit(benchmark::kMillisecond)->MinTime(4);
+BENCHMARK(PeriodoAlternadoLinhaALinha)
+    ->Name("Periodo10000/alternado_linha_a_linha")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(4);
 BENCHMARK(ConsoleLibpq)->Name("ConsolePrincipal/libpq")->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(ConsoleMotor)->Name("ConsolePrincipal/motor")->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(ConsoleAlternado)->Name("ConsolePrincipal/alternado")->Unit(benchmark::kMillisecond)->MinTime(4);
