@@ -127,7 +127,8 @@ kdb::Session& Database::Session() {
 
 void Database::drainCursors() {
     for (Query* q : dataSets_)
-        q->FetchAll();
+        if (!q->AllFetched())
+            q->FetchAll();
 }
 
 void Database::StartTransaction() {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <exception>
 
 namespace data {
 
@@ -335,6 +336,7 @@ void Query::Open() {
     edits_.Clear();
     bookmarkBase_ = nextId_;
     cursor_ = std::move(stmt);
+    fetchFailure_ = nullptr;
     database_ = &db;
     db.attach(this);
     try {
@@ -398,6 +400,7 @@ void Query::Close() {
 
 void Query::closeCursorOnly() {
     releaseCursor();
+    fetchFailure_ = nullptr;
     // Bookmarks of this opening never match a row of the next one.
     nextId_ = bookmarkBase_ + rows_.slotCount() + 1;
     rows_.reset(0);
@@ -428,11 +431,23 @@ void Query::releaseCursor() {
 }
 
 bool Query::fetchOne() {
-    if (!cursor_)
+    if (!cursor_) {
+        if (fetchFailure_)
+            std::rethrow_exception(fetchFailure_);
         return false;
-    if (!cursor_->fetch()) {
+    }
+    try {
+        if (!cursor_->fetch()) {
+            releaseCursor();
+            return false;
+        }
+    } catch (...) {
+        // The rows read so far stay. Every later read past them raises the same error:
+        // a reader that was not told (a grid reading ahead) is told at its next move,
+        // and nobody takes the rows read for all of them.
+        fetchFailure_ = std::current_exception();
         releaseCursor();
-        return false;
+        throw;
     }
     const std::size_t n = rows_.columns();
     detail::Cell* cells = rows_.beginRow();

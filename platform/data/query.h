@@ -17,6 +17,7 @@
 #include "platform/data/variant.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -180,6 +181,7 @@ private:
 
     Database* database_ = nullptr; // while open
     std::unique_ptr<kdb::Statement> cursor_;
+    std::exception_ptr fetchFailure_; // the error that ended the reading of this opening
     std::vector<std::unique_ptr<Field>> fields_;
     detail::RowStore rows_;
     EditCache edits_; // cached updates of this opening

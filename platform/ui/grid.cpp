@@ -42,7 +42,14 @@ public:
             if (grid_.master_ != nullptr) {
                 rebuildFilter(*q);
             } else {
-                q->FetchTo(std::max(DBGrid::kChunk, q->RecNo()));
+                // A read that fails still ends the reset, with the rows read before it.
+                try {
+                    q->FetchTo(std::max(DBGrid::kChunk, q->RecNo()));
+                } catch (...) {
+                    rows_ = q->FetchedCount();
+                    endResetModel();
+                    throw;
+                }
                 rows_ = q->FetchedCount();
             }
         }
@@ -177,8 +184,8 @@ public:
         try {
             q->FetchTo(rows_ + DBGrid::kChunk);
         } catch (...) {
-            // A failing read shows no more rows; the error surfaces on the next move.
-            return;
+            // A failing read shows the rows before it and no more; the error surfaces on
+            // the next move past them.
         }
         sync();
     }

@@ -6,6 +6,8 @@
 #include "platform/data/error.h"
 #include "platform/data/query.h"
 
+#include <functional>
+
 using namespace data;
 
 namespace {
@@ -119,6 +121,39 @@ TEST_F(QueryTest, EmptyResultAndErrors) {
         EXPECT_EQ(e.code(), 942);
     }
     EXPECT_FALSE(bad.Active());
+}
+
+// A read that fails half-way keeps the rows before it, and every later read past them
+// raises the same error: a grid that read ahead and dropped it, a Last or a count never
+// take the rows read for all of them. The database goes on serving other statements.
+TEST_F(QueryTest, AReadThatFailsHalfWayIsNeverTakenForTheEnd) {
+    exec("CREATE TABLE serie (n NUMBER)");
+    exec("BEGIN FOR i IN 1 .. 300 LOOP INSERT INTO serie VALUES (i); END LOOP; END;");
+    Query q("Data_Base");
+    q.SQL().Add("select n, 1 / (n - 200) as r from serie");
+    q.Open();
+    EXPECT_TRUE(q.FetchTo(150));
+    auto code = [](const std::function<void()>& read) {
+        try {
+            read();
+        } catch (const kdb::Error& e) {
+            return e.code();
+        }
+        return 0;
+    };
+    EXPECT_EQ(code([&] { q.FetchTo(250); }), 1476);
+    EXPECT_EQ(q.FetchedCount(), 199);
+    EXPECT_TRUE(q.AllFetched());
+    EXPECT_EQ(code([&] { q.Last(); }), 1476);
+    EXPECT_EQ(code([&] { q.RecordCount(); }), 1476);
+    Query other("Data_Base");
+    other.SQL().Add("insert into serie values (301)");
+    EXPECT_NO_THROW(other.ExecSQL());
+    q.Close();
+    q.SQL().Clear();
+    q.SQL().Add("select n from serie where n > 250");
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 51);
 }
 
 // Open only reads: a statement that is no query is refused before it runs.

@@ -189,6 +189,37 @@ TEST_F(DataControls, GridReadsRowsInChunksAndFollowsTheCurrentRow) {
     EXPECT_EQ(w.grid->currentIndex().row(), 599);
 }
 
+// A read that fails half-way ends the grid's rows there: the grid shows the rows read
+// before it and stays whole, and the error reaches whoever opened the query or moves
+// past those rows.
+TEST_F(DataControls, GridShowsTheRowsBeforeAReadThatFails) {
+    Window w;
+    data::Query failing{"Data_Base"};
+    data::DataSource source{nullptr};
+    source.SetDataSet(&failing);
+    w.grid->SetDataSource(&source);
+    w.show();
+    waitActive(w);
+    // Within the first screen's rows: opening raises it.
+    failing.SQL().Add("select id, 1 / (id - 50) as r from recurso");
+    EXPECT_THROW(failing.Open(), kdb::Error);
+    QApplication::processEvents();
+    EXPECT_EQ(w.grid->model()->rowCount(), failing.FetchedCount());
+    EXPECT_LE(failing.FetchedCount(), 49);
+    failing.Close();
+    // Further down: scrolling stops at it, and a move past the rows raises it.
+    failing.SQL().Clear();
+    failing.SQL().Add("select id, 1 / (id - 300) as r from recurso");
+    failing.Open();
+    // What the view does as it scrolls down.
+    for (int i = 0; i < 20 && w.grid->model()->canFetchMore({}); ++i)
+        w.grid->model()->fetchMore({});
+    EXPECT_EQ(failing.FetchedCount(), 299);
+    EXPECT_EQ(w.grid->model()->rowCount(), 299);
+    EXPECT_THROW(failing.Last(), kdb::Error);
+    failing.Close();
+}
+
 TEST_F(DataControls, GridColumnsColoursTitlesAndChecks) {
     Window w;
     DBGrid& g = *w.grid;
