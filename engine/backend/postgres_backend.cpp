@@ -646,7 +646,10 @@ public:
                 lastRead_ = std::chrono::steady_clock::now();
                 if (!watcher_.joinable())
                     watcher_ = std::thread([this] { watch(); });
-                streamWake_.notify_all();
+                // Woken only from its rest: a busy connection's many short streams cost
+                // the watcher no more than a look every pause.
+                if (std::exchange(watcherResting_, false))
+                    streamWake_.notify_one();
                 return first;
             } catch (const Failure& f) {
                 cursor.attached_ = false;
@@ -761,11 +764,13 @@ private:
     }
 
     // The watcher's thread: a stream whose reader has paused is read out into its cursor.
+    // With no stream open it rests until the next stream wakes it.
     void watch() {
         std::unique_lock lock(streamMutex_);
         while (!closing_) {
             if (!streaming_) {
-                streamWake_.wait(lock);
+                watcherResting_ = true;
+                streamWake_.wait(lock, [this] { return closing_ || !watcherResting_; });
                 continue;
             }
             const auto due = lastRead_ + kReaderPause;
@@ -863,6 +868,7 @@ private:
     std::condition_variable streamWake_;
     std::thread watcher_;
     bool closing_ = false;
+    bool watcherResting_ = false; // it waits for a stream to start
     std::chrono::steady_clock::time_point lastRead_;
     Result streamShape_; // its columns
     PostgresCursor* streaming_ = nullptr;
