@@ -200,36 +200,42 @@ std::shared_ptr<Database> Database::createOnServer(std::string_view adminUrl, st
     {
         auto admin = backend::openPostgres({std::string(adminUrl), "", ""});
         try {
-            // SYSTEM owns the database and manages its users' roles; every user's role is a
-            // member of the database's PUBLIC role, which alone may connect and reach the
-            // catalogue.
+            // SYSTEM owns the database and manages its users' roles, without the right to
+            // manage the server's (see below); every user's role is a member of the
+            // database's PUBLIC role, which alone may connect and reach the catalogue.
             backend::setServerLogin(*admin, state->loginRole("SYSTEM"), systemPassword);
             std::string rights = sql::quoteIdentifier(state->rightsRole("SYSTEM"));
             std::string definer = sql::quoteIdentifier(state->definerRole("SYSTEM"));
             for (const std::string& role : {everyone, rights, definer, temporary})
                 admin->execute("DO $r$BEGIN CREATE ROLE " + role +
                                " NOLOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END$r$");
-            admin->execute("ALTER ROLE " + system + " LOGIN CREATEROLE; ALTER DATABASE " + database +
+            admin->execute("ALTER ROLE " + system + " LOGIN NOCREATEROLE; ALTER DATABASE " + database +
                            " OWNER TO " + system + "; REVOKE ALL ON DATABASE " + database +
                            " FROM PUBLIC; GRANT CONNECT, " + "TEMPORARY ON DATABASE " + database + " TO " +
-                           everyone + "; GRANT " + everyone + " TO " + system + "; GRANT " + rights + " TO " +
-                           system + " WITH ADMIN OPTION; GRANT " + rights + ", " + everyone + " TO " +
-                           definer + "; GRANT " + definer + " TO " + system + "; GRANT " + temporary +
-                           " TO " + system + "; GRANT TEMPORARY ON DATABASE " + database + " TO " +
-                           temporary + "; ALTER DATABASE " + database + " SET search_path = public");
+                           everyone + "; GRANT " + everyone + " TO " + system + " WITH ADMIN OPTION; GRANT " +
+                           rights + " TO " + system + " WITH ADMIN OPTION; GRANT " + rights + ", " +
+                           everyone + " TO " + definer + "; GRANT " + definer + " TO " + system + "; GRANT " +
+                           temporary + " TO " + system + "; GRANT TEMPORARY ON DATABASE " + database +
+                           " TO " + temporary + "; ALTER DATABASE " + database + " SET search_path = public");
         } catch (const backend::Failure&) {
             throw oraError(ora::CreateDatabaseFailed, "CREATE DATABASE failed");
         }
     }
     {
+        // SYSTEM manages the roles of this database through the administrator's functions.
         // Only SYSTEM writes server-side functions in the new database, and nobody calls
         // those of the server that run a query given as text. An administrator
         // that is not the server's superuser may not take that from the users: the
         // catalogue's own checks do not depend on it.
         std::string inDatabase = backend::sameLoginOtherDatabase(adminUrl, name);
-        if (!inDatabase.empty()) {
+        if (inDatabase.empty())
+            throw oraError(ora::CreateDatabaseFailed, "CREATE DATABASE failed");
+        try {
             auto admin = backend::openPostgres({inDatabase, "", ""});
+            backend::installRoleFunctions(*admin, state->loginRole("SYSTEM"));
             backend::restrictServerLanguages(*admin, state->loginRole("SYSTEM"));
+        } catch (const backend::Failure&) {
+            throw oraError(ora::CreateDatabaseFailed, "CREATE DATABASE failed");
         }
     }
     {

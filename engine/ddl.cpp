@@ -651,7 +651,10 @@ private:
             if (insert)
                 bindExec("INSERT INTO main.KDB_USERS (NAME, CREATED) VALUES (?1, ?2)",
                          {Value(user), Value::date(session_.sysdate())});
-            backend::setServerLogin(conn(), session_.database().loginRole(user), st_.password);
+            if (user == session_.user())
+                backend::setServerLogin(conn(), session_.database().loginRole(user), st_.password);
+            else
+                backend::setDatabaseLogin(conn(), session_.database().loginRole(user), st_.password);
             return;
         }
         PasswordHash h = hashPassword(st_.password);
@@ -672,23 +675,18 @@ private:
             throw oraError(ora::NameConflict);
         storePassword(user, true);
         if (server()) {
-            // The user's schema is the server's, owned by the user's role; SYSTEM is a
-            // member of every user's role, as it holds every privilege in the engine. The
+            // The user's schema is the server's, owned by the user's role; SYSTEM
+            // administers every user's role, as it holds every privilege in the engine. The
             // statements the user registers for its programs are made in the schema and
             // owned by the user's definer role, which holds the user's rights.
             std::string rights = quoteIdentifier(session_.database().rightsRole(user));
             std::string definer = quoteIdentifier(session_.database().definerRole(user));
-            for (const auto& [name, quoted] : {std::pair{session_.database().rightsRole(user), rights},
-                                               std::pair{session_.database().definerRole(user), definer}})
-                if (!exists("SELECT 1 FROM pg_roles WHERE rolname = ?1", {Value(name)}))
-                    exec("CREATE ROLE " + quoted + " NOLOGIN");
-            exec("ALTER ROLE " + role(user) + " LOGIN; GRANT " + role("PUBLIC") + " TO " + role(user) +
-                 "; GRANT " + role(user) + " TO " + role("SYSTEM") + "; GRANT " + rights + " TO " +
-                 role(user) + " WITH ADMIN OPTION; GRANT " + rights + " TO " + role("SYSTEM") + "; GRANT " +
-                 rights + ", " + role("PUBLIC") + " TO " + definer + "; GRANT " + definer + " TO " +
-                 role("SYSTEM") + "; CREATE SCHEMA IF NOT EXISTS " + quoteIdentifier(user) +
-                 " AUTHORIZATION " + role(user) + "; GRANT USAGE, CREATE ON SCHEMA " + quoteIdentifier(user) +
-                 " TO " + definer);
+            backend::createServerRole(conn(), session_.database().rightsRole(user));
+            backend::createServerRole(conn(), session_.database().definerRole(user));
+            exec("GRANT " + role("PUBLIC") + " TO " + role(user) + "; GRANT " + rights + " TO " + role(user) +
+                 " WITH ADMIN OPTION; GRANT " + rights + ", " + role("PUBLIC") + " TO " + definer +
+                 "; CREATE SCHEMA IF NOT EXISTS " + quoteIdentifier(user) + " AUTHORIZATION " + role(user) +
+                 "; GRANT USAGE, CREATE ON SCHEMA " + quoteIdentifier(user) + " TO " + definer);
         }
     }
 
@@ -733,14 +731,14 @@ private:
         if (server())
             for (const char* table : {"kdb_unit_statements", "kdb_view_functions"})
                 bindExec(std::string("DELETE FROM main.") + table + " WHERE owner = ?1", {Value(user)});
-        if (server() && exists("SELECT 1 FROM pg_roles WHERE rolname = ?1",
-                               {Value(session_.database().definerRole(user))}))
-            exec("DROP OWNED BY " + quoteIdentifier(session_.database().definerRole(user)) + "; DROP ROLE " +
-                 quoteIdentifier(session_.database().definerRole(user)));
         if (server())
-            exec("DROP OWNED BY " + role(user) + "; DROP ROLE " + role(user) + "; DROP OWNED BY " +
-                 quoteIdentifier(session_.database().rightsRole(user)) + "; DROP ROLE IF EXISTS " +
-                 quoteIdentifier(session_.database().rightsRole(user)));
+            for (const std::string& name :
+                 {session_.database().definerRole(user), session_.database().loginRole(user),
+                  session_.database().rightsRole(user)})
+                if (exists("SELECT 1 FROM pg_roles WHERE rolname = ?1", {Value(name)})) {
+                    exec("DROP OWNED BY " + quoteIdentifier(name));
+                    backend::dropServerRole(conn(), name);
+                }
     }
 
     Session::Impl& session_;

@@ -443,17 +443,29 @@ public:
     void defineAggregate(const std::string&, int, AggregateFactory) override {}
 
     // CREATE ROLE and ALTER ROLE take no parameters: the role is written as a quoted
-    // identifier and the password as its SCRAM verifier, both escaped by libpq.
-    void setLogin(std::string_view role, std::string_view password) {
+    // identifier and the password as its SCRAM verifier, both escaped by libpq. Through
+    // SYSTEM (`bySystem`) the database's role functions take both as parameters.
+    void setLogin(std::string_view role, std::string_view password, bool bySystem) {
         std::string name(role), secret(password);
-        auto exists = prepare("SELECT 1 FROM pg_roles WHERE rolname = ?1");
-        exists->bind(0, Value(name));
-        bool present = exists->step();
-        exists.reset(); // the connection is free again before it is asked anything
+        bool present = false;
+        if (!bySystem) {
+            auto exists = prepare("SELECT 1 FROM pg_roles WHERE rolname = ?1");
+            exists->bind(0, Value(name));
+            present = exists->step();
+        } // the connection is free again before it is asked anything
         char* verifier = PQencryptPasswordConn(conn_, secret.c_str(), name.c_str(), "scram-sha-256");
         std::fill(secret.begin(), secret.end(), '\0');
         if (!verifier)
             raise(conn_, nullptr);
+        if (bySystem) {
+            std::string text(verifier);
+            PQfreemem(verifier);
+            auto set = prepare("SELECT kdb_admin.set_login(?1, ?2)");
+            set->bind(0, Value(name));
+            set->bind(1, Value(text));
+            set->step();
+            return;
+        }
         char* identifier = PQescapeIdentifier(conn_, name.c_str(), name.size());
         char* literal = PQescapeLiteral(conn_, verifier, std::strlen(verifier));
         PQfreemem(verifier);
@@ -1034,7 +1046,26 @@ void setServerLogin(Connection& admin, std::string_view role, std::string_view p
     auto* server = dynamic_cast<PostgresConnection*>(&admin);
     if (!server)
         throw Failure(FailureKind::Other, "not a server connection");
-    server->setLogin(role, password);
+    server->setLogin(role, password, false);
+}
+
+void setDatabaseLogin(Connection& system, std::string_view role, std::string_view password) {
+    auto* server = dynamic_cast<PostgresConnection*>(&system);
+    if (!server)
+        throw Failure(FailureKind::Other, "not a server connection");
+    server->setLogin(role, password, true);
+}
+
+void createServerRole(Connection& system, const std::string& role) {
+    auto c = system.prepare("SELECT kdb_admin.create_role(?1)");
+    c->bind(0, Value(role));
+    c->step();
+}
+
+void dropServerRole(Connection& system, const std::string& role) {
+    auto c = system.prepare("SELECT kdb_admin.drop_role(?1)");
+    c->bind(0, Value(role));
+    c->step();
 }
 
 namespace {

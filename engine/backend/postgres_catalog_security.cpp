@@ -384,6 +384,74 @@ END
 $r$;
 )SQL";
 
+// SYSTEM manages the roles of its own database and no other: the roles named
+// "<database>$...", through these functions, which run with the administrator's right to
+// manage roles. SYSTEM itself holds no CREATEROLE, which on the server reaches every role
+// that is not a superuser, those of every other database included. A role is made a
+// login by its SCRAM verifier only, so no password in the clear ever reaches a call of
+// them (or the server's statement log).
+constexpr const char* kRoleFunctions = R"SQL(
+CREATE SCHEMA kdb_admin;
+REVOKE ALL ON SCHEMA kdb_admin FROM PUBLIC;
+CREATE FUNCTION kdb_admin.checked(role text) RETURNS void
+LANGUAGE plpgsql STABLE SET search_path = pg_catalog, pg_temp AS $f$
+BEGIN
+    IF role IS NULL OR octet_length(role) > 63
+       OR octet_length(role) <= octet_length(current_database()) + 1
+       OR left(role, length(current_database()) + 1) <> current_database() || '$' THEN
+        RAISE EXCEPTION 'not a role of this database' USING ERRCODE = '42501';
+    END IF;
+    IF EXISTS (SELECT 1 FROM pg_roles r WHERE r.rolname = role
+               AND (r.rolsuper OR r.rolcreaterole OR r.rolcreatedb OR r.rolreplication OR r.rolbypassrls)) THEN
+        RAISE EXCEPTION 'not a role of this database' USING ERRCODE = '42501';
+    END IF;
+END
+$f$;
+CREATE FUNCTION kdb_admin.create_role(role text) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $f$
+DECLARE
+    system text := current_database() || '$SYSTEM';
+BEGIN
+    PERFORM kdb_admin.checked(role);
+    IF NOT EXISTS (SELECT 1 FROM pg_roles r WHERE r.rolname = role) THEN
+        EXECUTE format('CREATE ROLE %I NOLOGIN', role);
+    END IF;
+    IF role <> system THEN
+        EXECUTE format('GRANT %I TO %I WITH ADMIN OPTION', role, system);
+    END IF;
+END
+$f$;
+CREATE FUNCTION kdb_admin.set_login(role text, verifier text) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $f$
+BEGIN
+    IF verifier IS NULL OR left(verifier, 14) <> 'SCRAM-SHA-256$' THEN
+        RAISE EXCEPTION 'a login takes a password verifier' USING ERRCODE = '22023';
+    END IF;
+    PERFORM kdb_admin.create_role(role);
+    EXECUTE format('ALTER ROLE %I LOGIN PASSWORD %L', role, verifier);
+END
+$f$;
+CREATE FUNCTION kdb_admin.drop_role(role text) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $f$
+BEGIN
+    PERFORM kdb_admin.checked(role);
+    IF role = current_database() || '$SYSTEM' THEN
+        RAISE EXCEPTION 'SYSTEM stays' USING ERRCODE = '42501';
+    END IF;
+    EXECUTE format('DROP ROLE IF EXISTS %I', role);
+END
+$f$;
+REVOKE ALL ON FUNCTION kdb_admin.checked(text), kdb_admin.create_role(text),
+    kdb_admin.set_login(text, text), kdb_admin.drop_role(text) FROM PUBLIC;
+GRANT USAGE ON SCHEMA kdb_admin TO @SYSTEM@;
+GRANT EXECUTE ON FUNCTION kdb_admin.create_role(text), kdb_admin.set_login(text, text),
+    kdb_admin.drop_role(text) TO @SYSTEM@;
+)SQL";
+
+void installRoleFunctions(Connection& admin, const std::string& systemRole) {
+    admin.execute("BEGIN;" + replaced(kRoleFunctions, "@SYSTEM@", identifier(systemRole)) + "COMMIT");
+}
+
 bool restrictServerLanguages(Connection& admin, const std::string& systemRole) {
     try {
         admin.execute("BEGIN; REVOKE USAGE ON LANGUAGE plpgsql, sql FROM PUBLIC; GRANT USAGE ON LANGUAGE "

@@ -29,6 +29,11 @@ std::string sameLoginOtherDatabase(std::string_view url, std::string_view databa
 // false then.
 bool restrictServerLanguages(Connection& admin, const std::string& systemRole);
 
+// Lets the new database's SYSTEM (`systemRole`) manage the server roles of that
+// database, and no other, without the server-wide right to manage roles: run through
+// `admin` connected to the new database.
+void installRoleFunctions(Connection& admin, const std::string& systemRole);
+
 // Installs the server's checks on the catalogue in schema `main`: every user reads the
 // catalogue but no password hash; a user's role writes only the rows of its own
 // objects, grants and jobs; SYSTEM (the catalogue's owner) writes everything. Run once

@@ -1,5 +1,6 @@
 #include "engine/plsql/catalog.h"
 
+#include "engine/backend/postgres.h"
 #include "engine/database_state.h"
 #include "engine/plsql/registered.h"
 #include "engine/privileges.h"
@@ -259,12 +260,8 @@ bool roleExists(Session::Impl& s, const std::string& role) {
 void createRole(Session::Impl& s, const std::string& role, const std::string& password) {
     exec(s, "INSERT INTO main.KDB_ROLES (name, password) VALUES (?1, ?2)",
          {Value(role), password.empty() ? Value() : Value(hashPassword(password))});
-    if (s.onServer()) {
-        if (query(s, "SELECT 1 FROM pg_roles WHERE rolname = ?1", {Value(s.database().loginRole(role))})
-                .empty())
-            s.connection().execute("CREATE ROLE " + serverRole(s, role) + " NOLOGIN");
-        s.connection().execute("GRANT " + serverRole(s, role) + " TO " + serverRole(s, "SYSTEM"));
-    }
+    if (s.onServer())
+        backend::createServerRole(s.connection(), s.database().loginRole(role));
     bumpVersion(s);
 }
 
@@ -276,8 +273,10 @@ bool dropRole(Session::Impl& s, const std::string& role) {
     privileges::dropGranteeGrants(s, role);
     ensureDefaultRoles(s);
     exec(s, "DELETE FROM main.KDB_DEFAULT_ROLES WHERE role = ?1", {Value(role)});
-    if (s.onServer() && any)
-        s.connection().execute("DROP OWNED BY " + serverRole(s, role) + "; DROP ROLE " + serverRole(s, role));
+    if (s.onServer() && any) {
+        s.connection().execute("DROP OWNED BY " + serverRole(s, role));
+        backend::dropServerRole(s.connection(), s.database().loginRole(role));
+    }
     bumpVersion(s);
     return any;
 }

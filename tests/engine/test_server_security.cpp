@@ -454,4 +454,71 @@ TEST_F(ServerSecurity, TheEnginesOwnChangesStillPass) {
     EXPECT_EQ(oraCode([&] { mallory->execute("GRANT boss TO mallory"); }), ora::InsufficientPrivileges);
 }
 
+// SYSTEM manages the roles of its own database through the engine, and holds no right
+// on the server to manage any other: signed in directly, it reaches no role of another
+// database on the same server, and makes no role outside its own.
+TEST_F(ServerSecurity, SystemManagesTheRolesOfItsOwnDatabaseAndNoOther) {
+    for (const char* statement : {
+             "ALTER USER alice IDENTIFIED BY \"Alice#2\"",
+             "CREATE USER temp1 IDENTIFIED BY \"Temp#1\"",
+             "CREATE ROLE temps",
+             "GRANT temps TO temp1",
+             "REVOKE temps FROM temp1",
+             "DROP ROLE temps",
+             "DROP ROLE clerks",
+         })
+        EXPECT_NO_THROW(system->execute(statement)) << statement;
+    EXPECT_NO_THROW(db->connect("ALICE", "Alice#2"));
+    EXPECT_NO_THROW(db->connect("TEMP1", "Temp#1"));
+    EXPECT_NO_THROW(system->execute("DROP USER temp1"));
+    EXPECT_EQ(oraCode([&] { db->connect("TEMP1", "Temp#1"); }), ora::LogonDenied);
+
+    auto other = createTestServerDatabase("Other#1");
+    other->connect("SYSTEM", "Other#1")->execute("CREATE USER victim IDENTIFIED BY \"Victim#1\"");
+    std::string theirs = other->url().substr(other->url().rfind('/') + 1);
+    std::string mine = serverName();
+    auto quoted = [](const std::string& role) { return "\"" + role + "\""; };
+    auto literal = [](const std::string& role) { return "'" + role + "'"; };
+    const std::string verifier = "'SCRAM-SHA-256$4096:c2FsdHNhbHQ=$AAAA:BBBB'";
+    struct Case {
+        std::string what;
+        std::string as;
+        std::string attack;
+    };
+    std::vector<Case> cases = {
+        {"another database's SYSTEM's password", "SYSTEM",
+         "ALTER ROLE " + quoted(theirs + "$SYSTEM") + " PASSWORD 'Mine#1'"},
+        {"another database's user dropped", "SYSTEM", "DROP ROLE " + quoted(theirs + "$VICTIM")},
+        {"a role of the server made", "SYSTEM", "CREATE ROLE intruder LOGIN PASSWORD 'Intruder#1'"},
+        {"another database's users joined", "SYSTEM",
+         "GRANT " + quoted(theirs + "$$PUBLIC") + " TO " + quoted(mine + "$SYSTEM")},
+        {"its own right to manage roles", "SYSTEM", "ALTER ROLE " + quoted(mine + "$SYSTEM") + " CREATEROLE"},
+        {"another database's login through the functions", "SYSTEM",
+         "SELECT kdb_admin.set_login(" + literal(theirs + "$SYSTEM") + ", " + verifier + ")"},
+        {"a role of the server made through the functions", "SYSTEM",
+         "SELECT kdb_admin.create_role('intruder')"},
+        {"the administrator's login through the functions", "SYSTEM",
+         "SELECT kdb_admin.set_login('keran_admin', " + verifier + ")"},
+        {"another database's user dropped through the functions", "SYSTEM",
+         "SELECT kdb_admin.drop_role(" + literal(theirs + "$VICTIM") + ")"},
+        {"a password in the clear", "SYSTEM",
+         "SELECT kdb_admin.set_login(" + literal(mine + "$ALICE") + ", 'Plain#1')"},
+        {"SYSTEM dropped", "SYSTEM", "SELECT kdb_admin.drop_role(" + literal(mine + "$SYSTEM") + ")"},
+        {"a user calling the functions", "ALICE",
+         "SELECT kdb_admin.create_role(" + literal(mine + "$ALICE2") + ")"},
+        {"a user changing another's password", "ALICE",
+         "ALTER ROLE " + quoted(mine + "$MALLORY") + " PASSWORD 'Mine#1'"},
+    };
+    for (const Case& c : cases) {
+        auto server = c.as == "SYSTEM" ? direct("SYSTEM", kSystemPassword) : direct("ALICE", "Alice#2");
+        EXPECT_THROW(server->execute(c.attack), backend::Failure) << c.what;
+    }
+    EXPECT_NO_THROW(other->connect("SYSTEM", "Other#1"));
+    EXPECT_NO_THROW(other->connect("VICTIM", "Victim#1"));
+    EXPECT_NO_THROW(db->connect("ALICE", "Alice#2"));
+    EXPECT_EQ(evidence("SELECT count(*) FROM pg_roles WHERE rolname IN ('intruder', '" + mine +
+                       "$ALICE2') OR (rolname = '" + mine + "$SYSTEM' AND rolcreaterole)"),
+              "0");
+}
+
 } // namespace
