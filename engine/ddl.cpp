@@ -89,6 +89,13 @@ public:
             prepareStorage();
             Session::Impl::StatementScope scope(session_, true);
             run();
+            // A program stored before the tables it reads existed is registered now.
+            if (server() &&
+                (st_.kind == StatementKind::CreateTable || st_.kind == StatementKind::AlterTable ||
+                 st_.kind == StatementKind::CreateView || st_.kind == StatementKind::CreateSequence)) {
+                session_.database().invalidate();
+                plsql::registered::registerPending(session_);
+            }
             scope.done();
         } catch (const backend::Failure& f) {
             session_.database().invalidate();

@@ -103,8 +103,11 @@ std::string installScript(backend::Dialect dialect) {
         return "CREATE SCHEMA IF NOT EXISTS main;"
                "CREATE TABLE IF NOT EXISTS main.KDB_DEFAULT_ROLES (grantee TEXT NOT NULL, role TEXT NOT NULL,"
                " mode TEXT NOT NULL, PRIMARY KEY (grantee, role));"
+               // `pending`: a statement of the unit could not be registered (a table it
+               // reads did not exist yet): registering is tried again after DDL.
                "CREATE TABLE IF NOT EXISTS main.KDB_PLSQL_SOURCE (owner TEXT NOT NULL, name TEXT NOT NULL,"
-               " type TEXT NOT NULL, source TEXT NOT NULL, PRIMARY KEY (owner, name, type));"
+               " type TEXT NOT NULL, source TEXT NOT NULL, pending BOOLEAN NOT NULL DEFAULT false,"
+               " PRIMARY KEY (owner, name, type));"
                "CREATE TABLE IF NOT EXISTS main.KDB_PLSQL_VERSION (v BIGINT NOT NULL);"
                "INSERT INTO main.KDB_PLSQL_VERSION SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM "
                "main.KDB_PLSQL_VERSION);"

@@ -145,7 +145,9 @@ bool isDml(sql::StatementKind k) {
 // Translates `text` as its owner's program would and registers it; the name of its
 // function. A statement the server cannot take as one query of known types is left out:
 // it runs with the caller's own rights.
-std::optional<std::string> registerText(Session::Impl& s, const std::string& owner, const Text& text) {
+// `made`: the function is new.
+std::optional<std::string> registerText(Session::Impl& s, const std::string& owner, const Text& text,
+                                        bool& made) {
     sql::SqlStatement st = sql::Parser(text.sql).parseStatement();
     if (st.kind != sql::StatementKind::Select && !isDml(st.kind))
         return std::nullopt;
@@ -176,6 +178,7 @@ std::optional<std::string> registerText(Session::Impl& s, const std::string& own
                    {Value(owner), Value(name), Value(joined(shape->parameterTypes)),
                     Value(joined(shape->columnTypes)), Value(shape->sql)});
     remember(s, owner, name, shape->parameterTypes);
+    made = true;
     return name;
 }
 
@@ -268,20 +271,23 @@ void forgetView(Session::Impl& s, const std::string& owner, const std::string& n
     s.database().forgetRegistered();
 }
 
-void registerUnit(Session::Impl& s, const std::string& owner, const std::string& name,
+bool registerUnit(Session::Impl& s, const std::string& owner, const std::string& name,
                   const std::string& type) {
     if (!s.onServer())
-        return;
+        return false;
     Collector c;
     std::set<std::string> functions;
-    if (collect(s, owner, name, type == "PACKAGE BODY" ? "PACKAGE" : type, c))
+    bool made = false, pending = false;
+    bool stored = collect(s, owner, name, type == "PACKAGE BODY" ? "PACKAGE" : type, c);
+    if (stored)
         interpreterOf(s).asOwner(owner, [&] {
             for (const auto& text : c.texts) {
                 // Left out, the statement runs with the caller's own rights (see the header).
                 try {
-                    if (auto function = registerText(s, owner, text))
+                    if (auto function = registerText(s, owner, text, made))
                         functions.insert(*function);
                 } catch (const std::exception&) {
+                    pending = true;
                 }
             }
         });
@@ -289,8 +295,37 @@ void registerUnit(Session::Impl& s, const std::string& owner, const std::string&
     // goes, so a statement taken out of a program is no one's to call.
     catalog::query(s, "SELECT main.kdb_unit_statements(?1, ?2, coalesce(string_to_array(?3, ','), '{}'))",
                    {Value(owner), Value(name), Value(joined({functions.begin(), functions.end()}))});
+    if (stored)
+        catalog::query(
+            s,
+            "UPDATE main.kdb_plsql_source SET pending = ?3::boolean WHERE owner = ?1 AND name = ?2 AND "
+            "pending <> ?3::boolean",
+            {Value(owner), Value(name), Value(pending ? "true" : "false")});
     s.database().forgetRegistered();
     syncGrants(s);
+    return made;
+}
+
+void registerPending(Session::Impl& s) {
+    if (!s.onServer())
+        return;
+    auto units =
+        catalog::query(s,
+                       "SELECT owner, name, type FROM main.kdb_plsql_source WHERE pending AND type <> "
+                       "'PACKAGE BODY' AND (owner = ?1 OR ?1 = 'SYSTEM')",
+                       {Value(s.user())});
+    bool made = false;
+    for (const auto& unit : units) {
+        // A unit that still cannot be registered stays as it was: the DDL that gave
+        // the chance succeeded all the same.
+        try {
+            made = registerUnit(s, unit[0].toString(), unit[1].toString(), unit[2].toString()) || made;
+        } catch (const std::exception&) {
+        }
+    }
+    // Sessions of other processes look their statements up again.
+    if (made)
+        catalog::bumpVersion(s);
 }
 
 void syncGrants(Session::Impl& s) {

@@ -25,9 +25,14 @@ std::optional<DatabaseState::Registered> lookup(Session::Impl& s, const std::str
 // Registers the static statements of `owner`'s unit NAME of TYPE, as stored, and drops the
 // functions of statements no unit of the owner's runs any more (all of the unit's, when
 // it is no longer stored). Run by the owner's session (or SYSTEM's) right after storing
-// or dropping the unit.
-void registerUnit(Session::Impl& s, const std::string& owner, const std::string& name,
+// or dropping the unit. A unit with a statement that could not be translated (a table
+// it reads does not exist yet) is kept as pending. True when a function was made.
+bool registerUnit(Session::Impl& s, const std::string& owner, const std::string& name,
                   const std::string& type);
+
+// Tries again to register the pending units this session may register (its user's;
+// SYSTEM's: everyone's), after DDL that may have made what they lacked.
+void registerPending(Session::Impl& s);
 
 // The server function with which whoever was granted SELECT on `owner`'s view NAME reads
 // it, when the view still stands for `query`; nothing when none.

@@ -268,4 +268,28 @@ TEST_F(ServerDatabase, AUserReadsAnotherSchemaOnlyWithAGrantOnTheServerToo) {
               ora::LogonDenied);
 }
 
+// A program stored before the table it writes exists runs with its owner's rights once
+// the table is made, by its owner or by SYSTEM, in every process.
+TEST_F(ServerDatabase, AProgramStoredBeforeItsTableRunsWithItsOwnersRightsOnceTheTableExists) {
+    system->execute("CREATE USER owner2 IDENTIFIED BY \"Owner#2\"");
+    system->execute("CREATE USER reader2 IDENTIFIED BY \"Reader#2\"");
+    auto owner = db->connect("OWNER2", "Owner#2");
+    auto reader = Database::openServer(db->url())->connect("READER2", "Reader#2");
+    for (const char* table : {"later", "later_by_system"}) {
+        const std::string t = table;
+        owner->execute("CREATE OR REPLACE PROCEDURE note_" + t + "(p IN VARCHAR2) AS BEGIN INSERT INTO " + t +
+                       " VALUES (p); END;");
+        owner->execute("GRANT EXECUTE ON note_" + t + " TO reader2");
+        EXPECT_NE(oraCode([&] { reader->execute("BEGIN owner2.note_" + t + "('early'); END;"); }), 0) << t;
+        if (t == "later")
+            owner->execute("CREATE TABLE later (v VARCHAR2(20))");
+        else
+            system->execute("CREATE TABLE owner2.later_by_system (v VARCHAR2(20))");
+        EXPECT_EQ(oraCode([&] { reader->execute("BEGIN owner2.note_" + t + "('theirs'); END;"); }), 0) << t;
+        EXPECT_EQ(scalar(*owner, "SELECT COUNT(*) FROM " + t).toString(), "1") << t;
+        // The reader still has no right on the table itself.
+        EXPECT_NE(oraCode([&] { scalar(*reader, "SELECT COUNT(*) FROM owner2." + t); }), 0) << t;
+    }
+}
+
 } // namespace
