@@ -331,13 +331,22 @@ private:
             }
             std::vector<Value> args;
             for (const auto& a : call.arguments)
-                args.push_back(a.value(binds_));
+                args.push_back(a.query.empty() ? a.value(binds_) : storageArgument(a));
             Value result = plsql::callFunction(session_, call.function, args);
             if (result.kind() == Value::Kind::Text && result.text().empty())
                 result = Value();
             binds_[call.parameter] = std::move(result);
             bound_[call.parameter] = true;
         }
+    }
+
+    // An argument only the storage computes, with the values bound so far (those of the
+    // calls before this one included).
+    Value storageArgument(const sql::EngineCall::Argument& a) {
+        auto c = session_.connection().prepare("SELECT " + a.query);
+        for (int i = 0; i < c->parameterCount(); ++i)
+            c->bind(i, bound_[static_cast<std::size_t>(i)] ? binds_[static_cast<std::size_t>(i)] : Value());
+        return c->step() ? c->column(0, a.date) : Value();
     }
 
     // A server holds a date as its day number, so a bind's value does not say that it is

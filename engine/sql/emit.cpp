@@ -1075,10 +1075,50 @@ private:
         default:
             break;
         }
-        auto computed = computedInEngine(e);
-        if (!computed)
+        if (auto computed = computedInEngine(e)) {
+            out.computed = std::move(*computed);
+            return true;
+        }
+        if (!rowFreeButColumns(e))
             return false;
-        out.computed = std::move(*computed);
+        // Compiled with no table in scope: a column makes it fail, and so the argument
+        // is one that changes from row to row.
+        try {
+            Scope none;
+            Emitted value = expr(e, none);
+            out.query = value.sql;
+            out.date = value.type == Type::Date;
+        } catch (const Error&) {
+            return false;
+        }
+        return true;
+    }
+
+    // Whether `e` has nothing in it that changes from row to row, columns apart (which
+    // only the tables in scope tell): no row number, sequence, aggregate or sub-query.
+    static bool rowFreeButColumns(const Expr& e) {
+        switch (e.kind) {
+        case ExprKind::Name: {
+            const std::string& last = e.name.back().name;
+            return !(last == "ROWNUM" || last == "ROWID" || last == "LEVEL" || last == "NEXTVAL" ||
+                     last == "CURRVAL");
+        }
+        case ExprKind::Star:
+        case ExprKind::Exists:
+        case ExprKind::Subquery:
+            return false;
+        case ExprKind::Function:
+            if (e.name.size() == 1 && isAggregate(e.name[0].name))
+                return false;
+            break;
+        default:
+            break;
+        }
+        if (e.subquery)
+            return false;
+        for (const auto& a : e.args)
+            if (!rowFreeButColumns(*a))
+                return false;
         return true;
     }
 

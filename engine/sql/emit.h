@@ -80,6 +80,11 @@ struct EngineCall {
         Value literal;
         int parameter = -1; // >= 0: the value bound to params[parameter]
         Computed computed;  // when set, the value
+        // When set, the value is what the storage answers to "SELECT <query>" with the
+        // statement's parameters: an expression the same for every row that only the
+        // storage computes (TO_CHAR(SYSDATE, 'YYYY'), USER); a date when `date`.
+        std::string query;
+        bool date = false;
         Value value(const std::vector<Value>& params) const {
             if (computed)
                 return computed(params);

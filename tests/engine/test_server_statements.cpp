@@ -150,6 +150,31 @@ TEST_F(ServerStatements, StoredFunctionsCalledFromSqlRunInTheEngine) {
         EXPECT_EQ(got, expected) << argument;
     }
 
+    // Arguments the same for every row that only the storage computes (the session's
+    // user, its date functions) are asked of it before the statement, after the calls
+    // they hold; a date stays a date.
+    system->execute("CREATE FUNCTION year_of(d DATE) RETURN NUMBER IS BEGIN "
+                    "RETURN TO_NUMBER(TO_CHAR(d, 'YYYY')); END;");
+    const std::pair<const char*, const char*> asked[] = {
+        {"SELECT 0 + twice(LENGTH(USER)) FROM dual", "12"},
+        {"SELECT 0 + twice(TO_CHAR(TO_DATE(:d, 'DD/MM/YYYY'), 'MM')) FROM dual", "6"},
+        {"SELECT 0 + twice(twice(LENGTH(USER)) + 1) FROM dual", "26"},
+        {"SELECT 0 + year_of(TO_DATE(:d, 'DD/MM/YYYY') + 365) FROM dual", "2026"},
+        {"SELECT COUNT(*) FROM t WHERE n = twice(LENGTH(USER)) AND year_of(SYSDATE) > 2000", "1"},
+    };
+    for (const auto& [query, expected] : asked) {
+        std::vector<std::pair<std::string, Value>> binds;
+        if (std::string(query).find(":d") != std::string::npos)
+            binds.emplace_back("d", Value("05/03/2025"));
+        std::string got;
+        try {
+            got = run(query, binds);
+        } catch (const Error& e) {
+            got = e.what();
+        }
+        EXPECT_EQ(got, expected) << query;
+    }
+
     // With values of the row, as a column of the outermost query, it runs for each row
     // read; anywhere else the server would have to call it, which it cannot.
     EXPECT_EQ(run("SELECT SYSTEM.twice(n) FROM t WHERE n > 10", {}), "24");
