@@ -5,12 +5,15 @@
 #include "engine/backend/postgres_catalog_security.h"
 #include "engine/sql/emit.h"
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace kdb {
@@ -75,16 +78,34 @@ struct DatabaseState {
     }
     void invalidate() {
         std::lock_guard lock(mutex_);
-        cache_.clear();
-        registered_.clear();
+        invalidateLocked();
     }
+    // The catalogue's version as a session read it: a version other than the one last
+    // read means translations may be stale.
+    void followVersion(long long version) {
+        std::lock_guard lock(mutex_);
+        long long before = std::exchange(version_, version);
+        if (before != -1 && before != version)
+            invalidateLocked();
+    }
+    // Counts invalidations: a statement or program compiled under an older generation
+    // is compiled again before it runs.
+    std::uint64_t generation() const { return generation_; }
 
     static std::filesystem::path mainFile(const std::filesystem::path& dir) { return dir / "main.db"; }
 
 private:
+    void invalidateLocked() {
+        cache_.clear();
+        registered_.clear();
+        ++generation_;
+    }
+
     std::mutex mutex_;
+    long long version_ = -1;
     std::unordered_map<std::string, std::shared_ptr<const sql::Translation>> cache_;
     std::unordered_map<std::string, std::optional<Registered>> registered_;
+    std::atomic<std::uint64_t> generation_{0};
 };
 
 } // namespace kdb

@@ -96,6 +96,10 @@ public:
                 session_.database().invalidate();
                 plsql::registered::registerPending(session_);
             }
+            // Other processes compile against the catalogue as it now stands.
+            if (st_.kind != StatementKind::TruncateTable && st_.kind != StatementKind::CreateIndex &&
+                st_.kind != StatementKind::DropIndex && st_.kind != StatementKind::AlterUser)
+                session_.announceCatalogChange();
             scope.done();
         } catch (const backend::Failure& f) {
             session_.database().invalidate();

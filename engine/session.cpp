@@ -179,6 +179,8 @@ Session::Impl::Impl(std::shared_ptr<DatabaseState> database, std::unique_ptr<bac
     // when the session first names them.
     if (!onServer())
         refreshStorage();
+    // What this process compiled before may be older than the catalogue.
+    followCatalog(true);
 }
 
 Session::Impl::~Impl() {
@@ -389,6 +391,44 @@ double Session::Impl::sysdate() const {
 
 void Session::Impl::startStatement() {
     statementTime_ = currentSerial();
+}
+
+void Session::Impl::followCatalog(bool now) {
+    // A server tells of other sessions' changes as they commit; a file tells whether
+    // another connection committed anything since, and only then is the catalogue's
+    // version worth reading.
+    if (!now) {
+        if (onServer()) {
+            if (connection_->catalogChanged())
+                database_->invalidate();
+            return;
+        }
+        if (!dataVersion_)
+            dataVersion_ = connection_->prepare("PRAGMA data_version");
+        dataVersion_->reset();
+        long long data =
+            dataVersion_->step() ? static_cast<long long>(dataVersion_->column(0, false).number()) : 0;
+        dataVersion_->reset();
+        if (data == std::exchange(seenData_, data))
+            return;
+    }
+    try {
+        if (!catalogVersion_)
+            catalogVersion_ = connection_->prepare("SELECT v FROM main.KDB_PLSQL_VERSION");
+        catalogVersion_->reset();
+        if (catalogVersion_->step())
+            database_->followVersion(static_cast<long long>(catalogVersion_->column(0, false).number()));
+        catalogVersion_->reset();
+    } catch (const backend::Failure&) {
+        // A database being made has no catalogue yet, and nothing compiled against it.
+        catalogVersion_.reset();
+    }
+}
+
+void Session::Impl::announceCatalogChange() {
+    connection_->execute("UPDATE main.KDB_PLSQL_VERSION SET v = v + 1");
+    connection_->announceCatalogChange();
+    database_->invalidate();
 }
 
 std::string Session::Impl::storageSchema(const std::string& schema) {

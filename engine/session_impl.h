@@ -98,6 +98,13 @@ struct Session::Impl {
     sql::Catalog& catalog() { return *catalog_; }
     // Fixes SYSDATE for the statement about to run (Oracle reads the clock once per statement).
     void startStatement();
+    // Takes in the catalogue changes other processes announced since the last look
+    // (`now`: reads the catalogue's version whatever the storage tells): what this
+    // process compiled against an older catalogue is compiled again.
+    void followCatalog(bool now = false);
+    // Counts a change of the catalogue (DDL, grants, programs) and tells the other
+    // sessions and processes on the database, once the transaction commits.
+    void announceCatalogChange();
     double statementTime() const { return statementTime_; }
     // The storage name of a schema ("main" for SYSTEM); empty when the schema has no file yet.
     std::string storageSchema(const std::string& schema);
@@ -147,6 +154,10 @@ private:
     std::unique_ptr<sql::Catalog> catalog_;
     std::vector<std::pair<std::string, double>> currentValues_;
     std::vector<OpenQuery*> openQueries_;
+    // The cursors that read the commits of other connections to a database file and
+    // the catalogue's version; the former last seen.
+    std::unique_ptr<backend::Cursor> dataVersion_, catalogVersion_;
+    long long seenData_ = -1;
 };
 
 } // namespace kdb

@@ -174,8 +174,8 @@ class SqlStatementImpl final : public Statement::Impl, public Session::Impl::Ope
 public:
     SqlStatementImpl(Session::Impl& session, std::shared_ptr<const sql::Translation> translation,
                      std::string key)
-        : session_(session), tr_(std::move(translation)), key_(std::move(key)), binds_(tr_->params.size()),
-          bound_(tr_->params.size(), false) {
+        : session_(session), tr_(std::move(translation)), generation_(session.database().generation()),
+          key_(std::move(key)), binds_(tr_->params.size()), bound_(tr_->params.size(), false) {
         nameParameters();
     }
     ~SqlStatementImpl() { close(); }
@@ -228,6 +228,9 @@ public:
                 throw oraError(ora::NotAllBound);
         session_.startStatement();
         close();
+        session_.followCatalog();
+        if (generation_ != session_.database().generation())
+            refreshTranslation();
         bufferedMode_ = false;
         buffered_.clear();
         position_ = 0;
@@ -362,6 +365,12 @@ private:
         if (dates == dateBinds_)
             return;
         dateBinds_ = std::move(dates);
+        refreshTranslation();
+    }
+
+    // The translation as the catalogue stands now.
+    void refreshTranslation() {
+        generation_ = session_.database().generation();
         cursor_.reset();
         if (auto known = session_.database().cached(translationKey()))
             adopt(known);
@@ -377,6 +386,7 @@ private:
     }
 
     void retranslate() {
+        generation_ = session_.database().generation();
         std::string text = key_.substr(key_.find('\n') + 1);
         sql::SqlStatement st = sql::Parser(text).parseStatement();
         adopt(std::make_shared<const sql::Translation>(sql::translate(st, session_.catalog(), dateBinds_)));
@@ -559,6 +569,7 @@ private:
 
     Session::Impl& session_;
     std::shared_ptr<const sql::Translation> tr_;
+    std::uint64_t generation_; // of the catalogue tr_ was compiled against
     std::vector<std::string> names_;
     std::string key_;
     std::set<std::string> dateBinds_; // binds the translation was compiled to treat as dates

@@ -2,7 +2,8 @@
 // translation cache; (b) the log viewer's period query over 1,000,000 log rows that
 // returns 10,000, through the engine against the same query hand-written for SQLite
 // on the same file (the baseline); (c) the sum of a million two-decimal amounts, exact
-// in the engine, against SQLite's own floating-point sum.
+// in the engine, against SQLite's own floating-point sum; (d) one row by its key through a
+// statement prepared once, against SQLite's own.
 #include "engine/database_state.h"
 #include "engine/kdb.h"
 #include "engine/session_impl.h"
@@ -320,6 +321,44 @@ void BM_SumAmountsSqliteBaseline(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kLogRows);
 }
 BENCHMARK(BM_SumAmountsSqliteBaseline)->Unit(benchmark::kMillisecond);
+
+// One log row by its key through a statement prepared once and run again and again:
+// what the engine adds to every run of a statement (checks, looking whether the
+// catalogue changed) beside SQLite's own step over the same file.
+void BM_KeyLookupEngine(benchmark::State& state) {
+    auto& s = *fixture().session;
+    auto st =
+        s.prepare("select id_integracao_recurso from keran_mat.integracao_log where id_integracao_log = :id");
+    long long id = 1;
+    for (auto _ : state) {
+        st->bind("id", static_cast<double>(id));
+        st->execute();
+        st->fetch();
+        benchmark::DoNotOptimize(st->value(0));
+        id = id % kLogRows + 1;
+    }
+}
+BENCHMARK(BM_KeyLookupEngine);
+
+void BM_KeyLookupSqliteBaseline(benchmark::State& state) {
+    auto& f = fixture();
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2((f.dir / "db" / "keran_mat.db").c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(raw, "select id_integracao_recurso from integracao_log where id_integracao_log = ?1",
+                       -1, &st, nullptr);
+    long long id = 1;
+    for (auto _ : state) {
+        sqlite3_bind_double(st, 1, static_cast<double>(id));
+        if (sqlite3_step(st) == SQLITE_ROW)
+            benchmark::DoNotOptimize(sqlite3_column_double(st, 0));
+        sqlite3_reset(st);
+        id = id % kLogRows + 1;
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
+}
+BENCHMARK(BM_KeyLookupSqliteBaseline);
 
 } // namespace
 

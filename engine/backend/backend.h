@@ -117,6 +117,13 @@ public:
         (void)samples;
         return std::nullopt;
     }
+    // Whether another connection has changed the catalogue (tables, views, grants) since
+    // the last call: what was compiled against it may be stale. Always false on a
+    // storage that cannot tell.
+    virtual bool catalogChanged() { return false; }
+    // Tells the other connections that this one changed the catalogue, once its
+    // transaction commits.
+    virtual void announceCatalogChange() {}
 };
 
 // Opens (creating when missing) a SQLite file in WAL mode with a busy timeout.

@@ -337,7 +337,7 @@ public:
         }
         PQsetNoticeProcessor(
             conn_, [](void*, const char*) {}, nullptr);
-        execute("SET datestyle = ISO; SET extra_float_digits = 3");
+        execute("SET datestyle = ISO; SET extra_float_digits = 3; LISTEN kdb_catalog");
         // SYSDATE on the server is the engine's local time: the session takes the
         // process's time zone when the server knows it.
         if (std::string zone = localTimeZone(); !zone.empty()) {
@@ -438,6 +438,22 @@ public:
         auto status = PQtransactionStatus(conn_);
         return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
     }
+
+    // Other sessions' catalogue changes arrive as notifications, read with whatever the
+    // connection receives; a look at the socket takes those that wait there.
+    bool catalogChanged() override {
+        std::lock_guard lock(streamMutex_);
+        if (!streaming_)
+            PQconsumeInput(conn_);
+        bool changed = false;
+        while (PGnotify* n = PQnotifies(conn_)) {
+            changed = changed || n->be_pid != PQbackendPID(conn_);
+            PQfreemem(n);
+        }
+        return changed;
+    }
+
+    void announceCatalogChange() override { execute("NOTIFY kdb_catalog"); }
 
     void defineFunction(const std::string&, int, ScalarFunction, bool) override {}
     void defineAggregate(const std::string&, int, AggregateFactory) override {}

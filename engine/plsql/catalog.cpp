@@ -184,9 +184,8 @@ long long version(Session::Impl& s) {
 }
 
 void bumpVersion(Session::Impl& s) {
-    exec(s, "UPDATE main.KDB_PLSQL_VERSION SET v = v + 1");
     // Translations may name stored functions: they are made again.
-    s.database().invalidate();
+    s.announceCatalogChange();
 }
 
 std::optional<std::string> source(Session::Impl& s, const std::string& owner, const std::string& name,

@@ -319,6 +319,39 @@ TEST_F(EngineTest, TranslationsFollowTablesChangedElsewhere) {
     EXPECT_EQ(again->value(0), kdb::Value("x"));
 }
 
+// A view replaced by another process is read as it stands now, by statements prepared
+// before and by programs compiled before, in every session of this process.
+TEST_F(EngineTest, ViewsReplacedElsewhereAreReadAsTheyStandNow) {
+    sys_->execute("create view keran_mat.primeira as select nome from keran_mat.integracao_api where "
+                  "id_integracao_api = 1");
+    sys_->execute("insert into keran_mat.integracao_api (id_integracao_api, nome) values (2, 'OUTRA')");
+    sys_->execute("create function keran_mat.nome_visto return varchar2 is n varchar2(60); begin "
+                  "select nome into n from keran_mat.primeira; return n; end;");
+    auto prepared = sys_->prepare("select nome from keran_mat.primeira");
+    auto other = db_->connect("system", "manager");
+    auto read = [](kdb::Session& s, const std::string& sql) {
+        auto st = s.prepare(sql);
+        st->execute();
+        return st->fetch() ? st->value(0).toString() : "none";
+    };
+    for (kdb::Session* s : {sys_.get(), other.get()})
+        EXPECT_EQ(read(*s, "select keran_mat.nome_visto from dual"), "RUDEVEVIZAV");
+    prepared->execute();
+    ASSERT_TRUE(prepared->fetch());
+
+    auto elsewhere = kdb::Database::open(root_ / "db")->connect("system", "manager");
+    elsewhere->execute(
+        "create or replace view keran_mat.primeira as select nome from keran_mat.integracao_api "
+        "where id_integracao_api = 2");
+    prepared->execute();
+    ASSERT_TRUE(prepared->fetch());
+    EXPECT_EQ(prepared->value(0).toString(), "OUTRA");
+    for (kdb::Session* s : {sys_.get(), other.get()}) {
+        EXPECT_EQ(read(*s, "select nome from keran_mat.primeira"), "OUTRA");
+        EXPECT_EQ(read(*s, "select keran_mat.nome_visto from dual"), "OUTRA");
+    }
+}
+
 TEST_F(EngineTest, ColumnsOfUnknownTypeTakeTheTypeOfTheirValues) {
     auto st = sys_->prepare("select :a a, :b b, :c c from dual");
     st->bind("a", 1.5);

@@ -292,4 +292,30 @@ TEST_F(ServerDatabase, AProgramStoredBeforeItsTableRunsWithItsOwnersRightsOnceTh
     }
 }
 
+// A view replaced by another process (another workstation) is read as it stands now by
+// the statements this process prepared before, and by its programs.
+TEST_F(ServerDatabase, AViewReplacedElsewhereIsReadAsItStandsNow) {
+    system->execute("CREATE TABLE items (n NUMBER)");
+    system->execute("INSERT INTO items VALUES (1)");
+    system->execute("INSERT INTO items VALUES (2)");
+    system->execute("CREATE VIEW picked AS SELECT n FROM items WHERE n = 1");
+    system->execute("CREATE FUNCTION pick RETURN NUMBER IS x NUMBER; BEGIN SELECT n INTO x FROM picked; "
+                    "RETURN x; END;");
+    auto elsewhere = Database::openServer(db->url())->connect("SYSTEM", kSystemPassword);
+    auto prepared = elsewhere->prepare("SELECT n FROM picked");
+    auto read = [&] {
+        prepared->execute();
+        return prepared->fetch() ? prepared->value(0).toString() : "none";
+    };
+    const std::string call = "SELECT pick FROM dual";
+    EXPECT_EQ(read(), "1");
+    EXPECT_EQ(scalar(*elsewhere, "SELECT n FROM picked").toString(), "1");
+    EXPECT_EQ(scalar(*elsewhere, call).toString(), "1");
+
+    system->execute("CREATE OR REPLACE VIEW picked AS SELECT n FROM items WHERE n = 2");
+    EXPECT_EQ(read(), "2");
+    EXPECT_EQ(scalar(*elsewhere, "SELECT n FROM picked").toString(), "2");
+    EXPECT_EQ(scalar(*elsewhere, call).toString(), "2");
+}
+
 } // namespace
