@@ -125,47 +125,32 @@ TEST_F(ServerStatements, StoredFunctionsCalledFromSqlRunInTheEngine) {
     EXPECT_EQ(run("SELECT COUNT(*) || '/' || SUM(x) FROM calls", {}), "2/9.5");
 
     // Arguments the engine works out before the statement: Oracle's functions of NULL,
-    // DECODE (NULL matching NULL) and the engine's own functions.
-    const std::pair<const char*, const char*> arguments[] = {
-        {"NVL(:b, 6)", "12"},
-        {"NVL2(:b, 1, 4)", "8"},
-        {"COALESCE(NULL, :b, 3)", "6"},
-        {"DECODE(:k, 'a', 1, 'b', 2, 5)", "4"},
-        {"DECODE(:b, NULL, 10, 20)", "20"},
-        {"DECODE(:k, 'z', 1, 5)", "10"},
-        {"BITAND(6, 3) + 1", "6"},
-    };
-    for (const auto& [argument, expected] : arguments) {
-        std::vector<std::pair<std::string, Value>> binds;
-        if (std::string(argument).find(":b") != std::string::npos)
-            binds.emplace_back("b", Value());
-        if (std::string(argument).find(":k") != std::string::npos)
-            binds.emplace_back("k", Value("b"));
-        std::string got;
-        try {
-            got = run(std::string("SELECT twice(") + argument + ") FROM dual", binds);
-        } catch (const Error& e) {
-            got = e.what();
-        }
-        EXPECT_EQ(got, expected) << argument;
-    }
-
-    // Arguments the same for every row that only the storage computes (the session's
-    // user, its date functions) are asked of it before the statement, after the calls
-    // they hold; a date stays a date.
+    // DECODE (NULL matching NULL) and the engine's own functions. Those the same for
+    // every row that only the storage computes (the session's user, its date functions)
+    // are asked of it before the statement, after the calls they hold; a date stays a
+    // date.
     system->execute("CREATE FUNCTION year_of(d DATE) RETURN NUMBER IS BEGIN "
                     "RETURN TO_NUMBER(TO_CHAR(d, 'YYYY')); END;");
-    const std::pair<const char*, const char*> asked[] = {
+    const std::pair<const char*, const char*> calls[] = {
+        {"SELECT twice(NVL(:b, 6)) FROM dual", "12"},
+        {"SELECT twice(NVL2(:b, 1, 4)) FROM dual", "8"},
+        {"SELECT twice(COALESCE(NULL, :b, 3)) FROM dual", "6"},
+        {"SELECT twice(DECODE(:k, 'a', 1, 'b', 2, 5)) FROM dual", "4"},
+        {"SELECT twice(DECODE(:b, NULL, 10, 20)) FROM dual", "20"},
+        {"SELECT twice(DECODE(:k, 'z', 1, 5)) FROM dual", "10"},
+        {"SELECT twice(BITAND(6, 3) + 1) FROM dual", "6"},
         {"SELECT 0 + twice(LENGTH(USER)) FROM dual", "12"},
         {"SELECT 0 + twice(TO_CHAR(TO_DATE(:d, 'DD/MM/YYYY'), 'MM')) FROM dual", "6"},
         {"SELECT 0 + twice(twice(LENGTH(USER)) + 1) FROM dual", "26"},
         {"SELECT 0 + year_of(TO_DATE(:d, 'DD/MM/YYYY') + 365) FROM dual", "2026"},
         {"SELECT COUNT(*) FROM t WHERE n = twice(LENGTH(USER)) AND year_of(SYSDATE) > 2000", "1"},
     };
-    for (const auto& [query, expected] : asked) {
+    for (const auto& [query, expected] : calls) {
         std::vector<std::pair<std::string, Value>> binds;
-        if (std::string(query).find(":d") != std::string::npos)
-            binds.emplace_back("d", Value("05/03/2025"));
+        for (const auto& [name, value] :
+             {std::pair{":b", Value()}, std::pair{":k", Value("b")}, std::pair{":d", Value("05/03/2025")}})
+            if (std::string(query).find(name) != std::string::npos)
+                binds.emplace_back(name + 1, value);
         std::string got;
         try {
             got = run(query, binds);
