@@ -397,12 +397,12 @@ void Session::Impl::followCatalog(bool now) {
     // A server tells of other sessions' changes as they commit; a file tells whether
     // another connection committed anything since, and only then is the catalogue's
     // version worth reading.
-    if (!now) {
-        if (onServer()) {
-            if (connection_->catalogChanged())
-                database_->invalidate();
+    if (onServer()) {
+        if (connection_->catalogChanged())
+            database_->invalidate();
+        if (!now)
             return;
-        }
+    } else if (!now) {
         if (!dataVersion_)
             dataVersion_ = connection_->prepare("PRAGMA data_version");
         dataVersion_->reset();

@@ -225,6 +225,7 @@ public:
         t.writes = writes_ || st.kind != StatementKind::Select;
         t.accesses = accesses_;
         t.engineCalls = engineCalls_;
+        t.readsViews = readsViews_;
         return t;
     }
 
@@ -336,6 +337,7 @@ private:
             // through the owner's function instead, as the server lets no one else read
             // the owner's tables.
             std::size_t params = params_.size();
+            readsViews_ = true;
             std::string sql = viewQuery(info);
             if (params_.size() == params)
                 if (auto reader = catalog_.viewReader(info.schema, info.name, sql, viewOwner_)) {
@@ -2067,6 +2069,7 @@ private:
     std::vector<EngineCall> engineCalls_;
     EngineGuard guard_; // when the engine calls compiled now run; unset: always
     std::vector<RowCall> rowCalls_;
+    bool readsViews_ = false;
     bool rowCallsAllowed_ = false; // the next query compiled is a statement's outermost one
     bool writes_ = false;
     int subqueries_ = 0;

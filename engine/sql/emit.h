@@ -120,6 +120,7 @@ struct Translation {
     std::vector<Access> accesses;          // every table, view and sequence it names
     std::vector<EngineCall> engineCalls;   // on a server: stored functions run before it
     std::vector<RowCall> rowCalls;         // on a server: stored functions run per row read
+    bool readsViews = false;               // expands a view in place
 };
 
 // Whether a parameter of a translation carries an engine call's result.
