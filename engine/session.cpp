@@ -180,7 +180,7 @@ Session::Impl::Impl(std::shared_ptr<DatabaseState> database, std::unique_ptr<bac
     if (!onServer())
         refreshStorage();
     // What this process compiled before may be older than the catalogue.
-    followCatalog(true);
+    readCatalogVersion();
 }
 
 Session::Impl::~Impl() {
@@ -393,25 +393,33 @@ void Session::Impl::startStatement() {
     statementTime_ = currentSerial();
 }
 
-void Session::Impl::followCatalog(bool now) {
-    // A server tells of other sessions' changes as they commit; a file tells whether
-    // another connection committed anything since, and only then is the catalogue's
-    // version worth reading.
+void Session::Impl::followCatalog(bool readsViews) {
+    // A statement compiled against a table changed since fails and is compiled again
+    // then; one that expands a view would read it as it was, without an error. A server
+    // tells of other sessions' changes as they commit, and a statement that reads a view
+    // asks for the version itself rather than wait for that word; a file tells whether
+    // another connection committed anything since, and only then is the version worth
+    // reading.
     if (onServer()) {
         if (connection_->catalogChanged())
             database_->invalidate();
-        if (!now)
-            return;
-    } else if (!now) {
-        if (!dataVersion_)
-            dataVersion_ = connection_->prepare("PRAGMA data_version");
-        dataVersion_->reset();
-        long long data =
-            dataVersion_->step() ? static_cast<long long>(dataVersion_->column(0, false).number()) : 0;
-        dataVersion_->reset();
-        if (data == std::exchange(seenData_, data))
-            return;
+        if (readsViews)
+            readCatalogVersion();
+        return;
     }
+    if (!readsViews)
+        return;
+    if (!dataVersion_)
+        dataVersion_ = connection_->prepare("PRAGMA data_version");
+    dataVersion_->reset();
+    long long data =
+        dataVersion_->step() ? static_cast<long long>(dataVersion_->column(0, false).number()) : 0;
+    dataVersion_->reset();
+    if (data != std::exchange(seenData_, data))
+        readCatalogVersion();
+}
+
+void Session::Impl::readCatalogVersion() {
     try {
         if (!catalogVersion_)
             catalogVersion_ = connection_->prepare("SELECT v FROM main.KDB_PLSQL_VERSION");

@@ -98,10 +98,10 @@ struct Session::Impl {
     sql::Catalog& catalog() { return *catalog_; }
     // Fixes SYSDATE for the statement about to run (Oracle reads the clock once per statement).
     void startStatement();
-    // Takes in the catalogue changes other processes announced since the last look
-    // (`now`: reads the catalogue's version whatever the storage tells): what this
-    // process compiled against an older catalogue is compiled again.
-    void followCatalog(bool now = false);
+    // Before a statement runs: takes in the catalogue changes other processes made
+    // since the last look, so that what this process compiled against an older
+    // catalogue is compiled again. `readsViews`: the statement expands a view.
+    void followCatalog(bool readsViews);
     // Counts a change of the catalogue (DDL, grants, programs) and tells the other
     // sessions and processes on the database, once the transaction commits.
     void announceCatalogChange();
@@ -140,6 +140,8 @@ private:
     void restartScopes();
     void registerFunctions();
     void clearTemporaryRowsOnCommit();
+    // Reads the catalogue's version: another than this process last read clears what it compiled.
+    void readCatalogVersion();
 
     std::shared_ptr<DatabaseState> database_;
     std::unique_ptr<backend::Connection> connection_;

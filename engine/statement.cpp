@@ -228,10 +228,7 @@ public:
                 throw oraError(ora::NotAllBound);
         session_.startStatement();
         close();
-        // A view is expanded in the translation, so a view replaced elsewhere would be
-        // read as it was without an error: such a statement reads the catalogue's version
-        // itself rather than wait for the server's word of the change.
-        session_.followCatalog(tr_->readsViews && session_.onServer());
+        session_.followCatalog(tr_->readsViews);
         if (generation_ != session_.database().generation())
             refreshTranslation();
         bufferedMode_ = false;
