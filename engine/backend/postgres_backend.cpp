@@ -1072,16 +1072,23 @@ void setDatabaseLogin(Connection& system, std::string_view role, std::string_vie
     server->setLogin(role, password, true);
 }
 
-void createServerRole(Connection& system, const std::string& role) {
-    auto c = system.prepare("SELECT kdb_admin.create_role(?1)");
+namespace {
+
+// Calls the database's role function `function` for `role` through SYSTEM's connection.
+void callRoleFunction(Connection& system, const char* function, const std::string& role) {
+    auto c = system.prepare(std::string("SELECT kdb_admin.") + function + "(?1)");
     c->bind(0, Value(role));
     c->step();
 }
 
+} // namespace
+
+void createServerRole(Connection& system, const std::string& role) {
+    callRoleFunction(system, "create_role", role);
+}
+
 void dropServerRole(Connection& system, const std::string& role) {
-    auto c = system.prepare("SELECT kdb_admin.drop_role(?1)");
-    c->bind(0, Value(role));
-    c->step();
+    callRoleFunction(system, "drop_role", role);
 }
 
 namespace {

@@ -145,9 +145,7 @@ bool isDml(sql::StatementKind k) {
 // Translates `text` as its owner's program would and registers it; the name of its
 // function. A statement the server cannot take as one query of known types is left out:
 // it runs with the caller's own rights.
-// `made`: the function is new.
-std::optional<std::string> registerText(Session::Impl& s, const std::string& owner, const Text& text,
-                                        bool& made) {
+std::optional<std::string> registerText(Session::Impl& s, const std::string& owner, const Text& text) {
     sql::SqlStatement st = sql::Parser(text.sql).parseStatement();
     if (st.kind != sql::StatementKind::Select && !isDml(st.kind))
         return std::nullopt;
@@ -178,7 +176,6 @@ std::optional<std::string> registerText(Session::Impl& s, const std::string& own
                    {Value(owner), Value(name), Value(joined(shape->parameterTypes)),
                     Value(joined(shape->columnTypes)), Value(shape->sql)});
     remember(s, owner, name, shape->parameterTypes);
-    made = true;
     return name;
 }
 
@@ -271,20 +268,20 @@ void forgetView(Session::Impl& s, const std::string& owner, const std::string& n
     s.database().forgetRegistered();
 }
 
-bool registerUnit(Session::Impl& s, const std::string& owner, const std::string& name,
+void registerUnit(Session::Impl& s, const std::string& owner, const std::string& name,
                   const std::string& type) {
     if (!s.onServer())
-        return false;
+        return;
     Collector c;
     std::set<std::string> functions;
-    bool made = false, pending = false;
+    bool pending = false;
     bool stored = collect(s, owner, name, type == "PACKAGE BODY" ? "PACKAGE" : type, c);
     if (stored)
         interpreterOf(s).asOwner(owner, [&] {
             for (const auto& text : c.texts) {
                 // Left out, the statement runs with the caller's own rights (see the header).
                 try {
-                    if (auto function = registerText(s, owner, text, made))
+                    if (auto function = registerText(s, owner, text))
                         functions.insert(*function);
                 } catch (const std::exception&) {
                     pending = true;
@@ -303,7 +300,6 @@ bool registerUnit(Session::Impl& s, const std::string& owner, const std::string&
             {Value(owner), Value(name), Value(pending ? "true" : "false")});
     s.database().forgetRegistered();
     syncGrants(s);
-    return made;
 }
 
 void registerPending(Session::Impl& s) {
@@ -314,18 +310,16 @@ void registerPending(Session::Impl& s) {
                        "SELECT owner, name, type FROM main.kdb_plsql_source WHERE pending AND type <> "
                        "'PACKAGE BODY' AND (owner = ?1 OR ?1 = 'SYSTEM')",
                        {Value(s.user())});
-    bool made = false;
+    // Sessions of other processes look their statements up again when the DDL that
+    // calls this counts its change of the catalogue.
     for (const auto& unit : units) {
         // A unit that still cannot be registered stays as it was: the DDL that gave
         // the chance succeeded all the same.
         try {
-            made = registerUnit(s, unit[0].toString(), unit[1].toString(), unit[2].toString()) || made;
+            registerUnit(s, unit[0].toString(), unit[1].toString(), unit[2].toString());
         } catch (const std::exception&) {
         }
     }
-    // Sessions of other processes look their statements up again.
-    if (made)
-        catalog::bumpVersion(s);
 }
 
 void syncGrants(Session::Impl& s) {

@@ -26,12 +26,13 @@ std::optional<DatabaseState::Registered> lookup(Session::Impl& s, const std::str
 // functions of statements no unit of the owner's runs any more (all of the unit's, when
 // it is no longer stored). Run by the owner's session (or SYSTEM's) right after storing
 // or dropping the unit. A unit with a statement that could not be translated (a table
-// it reads does not exist yet) is kept as pending. True when a function was made.
-bool registerUnit(Session::Impl& s, const std::string& owner, const std::string& name,
+// it reads does not exist yet) is kept as pending.
+void registerUnit(Session::Impl& s, const std::string& owner, const std::string& name,
                   const std::string& type);
 
 // Tries again to register the pending units this session may register (its user's;
-// SYSTEM's: everyone's), after DDL that may have made what they lacked.
+// SYSTEM's: everyone's), from DDL that may have made what they lacked; the DDL then
+// tells the other processes.
 void registerPending(Session::Impl& s);
 
 // The server function with which whoever was granted SELECT on `owner`'s view NAME reads
